@@ -1,0 +1,68 @@
+// The frame driver: one pass of the running machine per call (paced 1/60 s frame of 256
+// scanline slices, sound, controllers, frame skipping and drawing), and the settings and
+// states that steer it.
+#pragma once
+
+#include <cstdint>
+
+// Frame skipping and FPS-text state; persists across games.
+struct FrameSkipState {
+    uint32_t frames_skipped;    // frames not drawn in this window (the fixed setting in fixed mode)
+    uint32_t window_frames;     // frames emulated in this window
+    uint32_t skip_shift;        // fixed-mode pattern, shifted right once per emulated frame
+    uint32_t fps_history[4];    // drawn-frame counts of the previous four windows (automatic mode)
+    uint32_t fps_index;         // 0..3
+    uint32_t fps_window_start;  // timer_now at the end of the previous window (fixed and turbo)
+};
+
+extern FrameSkipState frame_skip_state;
+
+// Fixed-skip patterns for settings 0..11: bit k set = frame k+1 of a 12-frame window is not drawn.
+extern const uint32_t frameskip_patterns[12];
+
+constexpr uint32_t kSpeedAutoSkip = 0x1;  // speed_flags bit 0: automatic frame skip
+constexpr uint32_t kSpeedTurbo = 0x2;     // bit 1: turbo (no pacing, no skipping)
+constexpr uint32_t kSpeedShowFps = 0x8;   // bit 3: FPS text
+
+extern uint32_t speed_flags;        // start-up value 0x1
+extern uint32_t frameskip_setting;  // 0..11 fixed; 12 stands for automatic
+
+extern uint32_t current_scanline;   // 0..255, the line the 68000 is running
+extern uint32_t palette_bank_seen;  // palette_bank at the last drawn frame
+
+// States that stop emulation and the one on-screen message.
+extern uint32_t emulation_running;  // set by game start, cleared when play returns to the menu
+extern uint32_t emulation_paused;
+extern uint32_t save_menu_open;
+extern uint32_t load_menu_open;
+extern char osd_message[44];        // at most 43 characters and the terminator
+extern uint32_t osd_message_frames; // running frames the message stays
+
+// Writes the on-screen message (cut to 43 characters) and its duration.
+void osd_message_set(uint32_t frames, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// One pass of the emulation (see the frame driver's notes in frame_driver.cpp).
+void emu_run_frame();
+
+// Start-up initialiser: z80_cycles_per_frame = z80_clock / 60 (100,000 for the start-up clock).
+void emu_init_frame_cycles();
+
+// The 68000 as the slice loops see it. The default binds to the real core; tests swap in
+// a recording CPU.
+struct FrameCpu {
+    void (*interrupt)(int level);
+    void (*execute)(int32_t cycles);
+    int32_t (*get_balance)();
+    void (*set_balance)(int32_t balance);
+    uint32_t (*get_pc)();
+    void (*set_pc)(uint32_t pc);
+    uint8_t (*idle_flag)();
+    void (*clear_idle_flag)();
+};
+extern FrameCpu frame_cpu;
+FrameCpu frame_cpu_default();
+
+// The 256 scanline slices of one frame (step 7) and the program-counter check (step 8).
+void frame_run_m68k_slices();
+// True when the 68000 program counter lies in the program ROM (and its banked window) or the BIOS.
+bool frame_pc_valid(uint32_t pc);

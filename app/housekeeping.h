@@ -1,0 +1,24 @@
+// Per-frame housekeeping: sprite auto-animation counters and the rewriting of a game's
+// busy-wait loops into the 68000 core's idle-branch opcodes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern uint8_t anim_frame_count;   // frames since the last animation step; never reset at game start
+extern uint8_t anim_counter12;     // 0..11
+// Position of the PC at the end of the previous frame (image id and byte offset: never a pointer
+// kept across frames into freed memory), and the count of later frames that ended there.
+extern const void* idle_patch_image;
+extern size_t idle_patch_offset;
+extern uint32_t idle_patch_frames;
+
+void emu_frame_housekeeping();
+
+// The animation step alone (reads and writes anim_speed, anim_counter8, anim_counter12, anim_frame_count).
+void housekeeping_animation_step();
+
+// The idle-loop rewrite on one host image of 16-bit host-order words: `offset` is the byte
+// offset of the opcode word at which the 68000 stopped. Words outside the image match nothing;
+// an offset outside the image (or odd) does nothing and resets the tracking.
+void housekeeping_idle_rewrite(uint8_t* image, size_t image_bytes, size_t offset);

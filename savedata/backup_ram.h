@@ -1,0 +1,32 @@
+// Zero-run packing and the per-game backup-RAM files.
+//
+// Packing: a non-zero byte stands for itself; the pair 0x00, n (n = 1..255) stands for n
+// zero bytes. After packing, byte i is XORed with mask[i % 4]; the same mask undoes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using PackMask = uint8_t[4];
+extern const PackMask backup_ram_mask;
+
+// Worst case of packing `length` bytes (zero and non-zero bytes alternating).
+constexpr size_t zrun_packed_bound(size_t length) { return length + length / 2 + 2; }
+
+// Packs `length` bytes into `out` (room for `out_capacity` bytes) and masks them.
+// Returns the packed length, or 0 when `out` is too small (nothing usable written).
+size_t zrun_pack(const uint8_t* in, size_t length, uint8_t* out, size_t out_capacity, const PackMask mask);
+
+// Unmasks `packed` in place (`packed_length` bytes) and unpacks into `out`, which is cleared
+// first over `out_limit` bytes. Output stops at `out_limit`; a 0x00 without its count ends
+// the walk. Returns the number of bytes produced.
+size_t zrun_unpack(uint8_t* packed, size_t packed_length, uint8_t* out, size_t out_limit, const PackMask mask);
+
+// Saves backup_ram to record_path + game_name + ".brm" (arcade) or ".brmc" (console). Silent on failure.
+void sram_save_file();
+// Loads the game's backup RAM; a missing file clears backup_ram.
+void sram_load_file();
+
+// The file name for the current set and system type ("" when no usable name can be formed).
+// Exposed for tests.
+const char* sram_file_name(char* out, size_t out_size);
