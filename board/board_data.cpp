@@ -19,7 +19,6 @@ uint32_t raster_timer_reload_lines;
 uint32_t raster_timer_next_line;
 uint32_t status_pulse_counter;
 uint32_t backup_ram_unlocked;
-uint32_t current_scanline;
 
 RomSet rom_set;
 char game_name[NAME_CAPACITY];

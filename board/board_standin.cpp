@@ -1,24 +1,7 @@
 // Stand-in bodies for the board's entry points whose real code is not written yet.
 #include "board/board.h"
 
-BusHandlerTables bus_handler_tables;
 const GameFixEntry game_fix_table[GAME_FIX_ROWS + 1] = {};
-
-void board_registers_save(uint8_t out[BOARD_REGISTERS_SAVED_BYTES]) {
-    for (size_t i = 0; i < BOARD_REGISTERS_SAVED_BYTES; ++i) out[i] = 0;
-}
-void board_registers_load(const uint8_t*) {}
-void bus_callback_none() {}
-void bus_write_ignore(uint32_t, uint32_t) {}
-uint32_t bus_read_unmapped_byte(uint32_t) { return 0xFF; }
-uint32_t bus_read_unmapped_word(uint32_t) { return 0xFFFF; }
-uint32_t bus_read_unmapped_long(uint32_t) { return 0xFFFFFFFF; }
-void bus_map_reset() {}
-void bus_map_prom_bank(uint32_t) {}
-void bus_set_palette_bank(uint8_t bank) { palette_bank = bank ? 0xFF : 0; }
-void bus_set_backup_ram_unlocked(uint32_t unlocked) { backup_ram_unlocked = unlocked ? 1 : 0; }
-void bus_set_bank_ff_word_writer(BusWriteHandler) {}
-void bus_set_program_rom(uint8_t*, uint32_t) {}
 
 uint32_t rom_file_size(const char*) { return 0; }
 uint32_t rom_file_read_whole(const char*, uint8_t*, uint32_t) { return 0; }
@@ -31,7 +14,6 @@ int rom_load_graphics() { return 0; }
 int rom_load_program() { return 0; }
 int rom_load_samples() { return 0; }
 void rom_unload() {}
-void rom_free_buffers() {}
 void rom_interleave_program(uint8_t*, const uint8_t*) {}
 int bios_load(const char*, const char*) { return 0; }
 

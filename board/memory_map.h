@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "m68k/m68k.h"
+
 static_assert(std::endian::native == std::endian::little, "the memory map assumes a little-endian host");
 
 // ---------------------------------------------------------------------------------------------
@@ -51,6 +53,7 @@ inline const uint8_t* bytes_of(const uint16_t* words) { return reinterpret_cast<
 // Saved layout (53 bytes, little-endian, gaps zero), written and read by board_registers_save /
 // board_registers_load:
 //   0  u32 last_host_pc   (always saved as 0: a host position is never stored in a file)
+//      (irq_count below is m68k_irq_count)
 //   4  u16 vram_address    6  2 reserved
 //   8  u16 vram_modulo    10  2 reserved
 //  12  u16 video_mode     14 10 reserved
@@ -58,13 +61,13 @@ inline const uint8_t* bytes_of(const uint16_t* words) { return reinterpret_cast<
 //  28  u32 mode_zero_word
 //  32  u32 prom_bank
 //  36 16 reserved (four words, 0)   52  1 reserved
+// The host PC at the last exit and the interrupt count are kept by the 68000 core
+// (m68k_last_host_pc, m68k_irq_count); the saved form takes irq_count from there.
 struct BoardRegisters {
-    uintptr_t last_host_pc;   // host position of the 68000 PC at the last core exit (run time only)
     uint16_t vram_address;    // video RAM word address of the video port
     uint16_t vram_modulo;     // added to vram_address after each data write (16-bit wrap)
     uint16_t video_mode;      // last value written to the video mode register
-    uint32_t irq_count;       // interrupts taken by the 68000
-    uint32_t mode_zero_word;  // cleared when the mode register is written 0
+    uint32_t mode_zero_word;  // cleared when the mode register is written 0; nothing reads it
     uint32_t prom_bank;       // selected program-ROM bank, 0-3
 };
 inline constexpr size_t BOARD_REGISTERS_SAVED_BYTES = 53;
@@ -72,8 +75,8 @@ inline constexpr size_t BOARD_REGISTERS_SAVED_BYTES = 53;
 extern BoardRegisters board_registers;
 
 void board_registers_save(uint8_t out[BOARD_REGISTERS_SAVED_BYTES]);
-// Restores the fields (last_host_pc is left as it is) and re-maps the banked program window
-// for the restored prom_bank.
+// Restores the fields (and m68k_irq_count; the core's host PC is left as it is) and re-maps the
+// banked program window for the restored prom_bank.
 void board_registers_load(const uint8_t in[BOARD_REGISTERS_SAVED_BYTES]);
 
 // Board variables beside the registers.
@@ -84,7 +87,6 @@ extern uint32_t raster_timer_reload_lines;  // raster timer period in scanlines
 extern uint32_t raster_timer_next_line;     // scanline of the next raster interrupt (frame driver advances it)
 extern uint32_t status_pulse_counter;       // incremented once per frame by the frame driver
 extern uint32_t backup_ram_unlocked;        // 0 or 1; change it only through bus_set_backup_ram_unlocked
-extern uint32_t current_scanline;           // scanline being run (kept by the frame driver)
 
 // ---------------------------------------------------------------------------------------------
 // Bus handlers and tables.
@@ -103,11 +105,36 @@ struct BusHandlerTables {
 };
 extern BusHandlerTables bus_handler_tables;
 
-void bus_callback_none();
+// The empty callback of the region records that have nothing to do.
+void bus_callback_none(uint32_t value, int32_t cycles_left);
 void bus_write_ignore(uint32_t address, uint32_t value);
 uint32_t bus_read_unmapped_byte(uint32_t address);
 uint32_t bus_read_unmapped_word(uint32_t address);
 uint32_t bus_read_unmapped_long(uint32_t address);
+
+// The region lists the 68000 context points at (record order as the handlers and the save-state
+// code rely on). Storage fields are rewritten by the loader, bank select, the palette latches
+// and save-state loading. Each list ends with a record whose first field is 0xFFFFFFFF.
+//   fetch:      1 program ROM, 2 BIOS, 3 banked program ROM, 4 work RAM
+//   read byte:  1 program ROM, 2 work RAM, 3 BIOS, 4 backup RAM, 5 I/O (0x300000-0x3FFFFF),
+//               6 banked ROM, 7 palette (current bank), 8 memory card, 9 0x500000-0x50FFFF
+//               (unused), 10 sound command write callback, 11 sound reply read callback,
+//               12 empty callback
+//   read word:  1-8 as read byte
+//   write byte: 1 work RAM, 2 backup RAM, 3 palette, 4 0x2FFFF0-0x3FFFFF, 5 memory card,
+//               6 0x500000-0x50FFFF (unused)
+//   write word: 1-5 as write byte
+struct BusRegionLists {
+    FetchRegion fetch[5];
+    MemRegion read_byte[13];
+    MemRegion read_word[9];
+    MemRegion write_byte[7];
+    MemRegion write_word[6];
+};
+extern BusRegionLists bus_region_lists;
+
+// Points the five region-list fields of m68k_context at bus_region_lists (game start).
+void bus_attach_context();
 
 // Restores every table entry to the machine's map (start-up and tests): bank-0xD0 writers
 // installed, bank-0xFF word writes dropped, first palette bank, banked window on bank 0.
