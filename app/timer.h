@@ -1,0 +1,25 @@
+// Real time in ticks of 0.1 ms, and the heap calls every subsystem uses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern uint32_t timer_uses_qpc;   // 1: the high-resolution counter is the source; 0: the millisecond timer
+extern uint32_t timer_frequency;  // 0xFFFFFFFF until timer_init; counter frequency (low 32 bits) or 1000
+extern uint32_t frame_period;     // ticks per emulated frame: 166 and 167 alternately
+extern uint32_t frame_clock;      // due time of the next frame in ticks
+
+// Chooses the time source once; later calls return 0. Returns 1 only when the millisecond
+// timer refused its 1 ms period (callers ignore it).
+uint32_t timer_init();
+// Current time in 0.1 ms ticks. Wraps; every user treats a due time 4096 ticks or more ahead
+// of now as a jump of the clock and resynchronises.
+uint32_t timer_now();
+// Ends the millisecond timer's period when that timer is in use: 1, else 0.
+uint32_t timer_shutdown();
+// Forgets the chosen time source (tests).
+void timer_reset();
+
+// Heap block of `size` bytes or null; mem_free ignores null.
+void* mem_alloc(size_t size);
+void mem_free(void* block);

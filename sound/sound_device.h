@@ -1,0 +1,42 @@
+// The host sound device: opening it in the format the sound options ask for, publishing the
+// format it really took (the stream output and the WAV header follow it), and static effect
+// buffers made from the program's WAVE resources (the menu click).
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern AudioDevice* dsound_device;    // null while closed
+extern AudioBuffer* dsound_primary;   // unused on this host: the device's own format stands for it
+extern uint32_t dsound_output_rate;   // samples per second the device took (22050 or 44100)
+extern uint32_t sound_sample_bits;    // 8 or 16; 8 before the first init
+extern uint32_t sound_stereo;         // 1 for two channels; 1 before the first init
+extern uint32_t sound_channels;       // 1 or 2
+extern uint16_t sound_chip_rate;      // the rate the chip is emulated and recorded at: 22050 once opened
+extern uint8_t wav_header[44];        // WAV header template of the recordings
+
+// Shared sound options: 0x1 ADPCM, 0x2 FM and SSG, 0x4 16-bit, 0x8 stereo, 0x10 44,100 Hz,
+// 0x20 interpolation, 0x40 WAV recording; start-up 0x0B.
+extern uint32_t sound_flags;
+extern uint32_t sound_enabled;        // sound emulation on
+
+// What a WAVE image holds (pointers into the image).
+struct WaveResource {
+    uint32_t data_size;
+    const uint8_t* format;   // the "fmt " chunk's contents (at least 14 bytes)
+    const uint8_t* data;
+    uint32_t format_size;    // bytes of the "fmt " chunk
+};
+
+// 1 ok, 0 failure. device null = the default device; rate 22050 or 44100.
+int dsound_init(WindowHandle window, const char* device, uint32_t rate);
+void dsound_release();
+// A heap copy of WAVE resource `id` (free with mem_free) with `record` pointing into it, or null.
+uint8_t* dsound_load_wave_resource(uint16_t id, WaveResource* record);
+// Walks a RIFF WAVE image of `image_bytes`; 1 when every requested output was found.
+int wav_parse_riff(const uint8_t* image, size_t image_bytes, const uint8_t** format_out, uint32_t* format_size_out,
+                   const uint8_t** data_out, uint32_t* size_out);
+// A static buffer holding WAVE resource `id`; 0 and *out set on success.
+int32_t dsound_create_effect_buffer(uint16_t id, AudioBuffer** out);
