@@ -37,8 +37,7 @@ extern char cpu_vendor[13];
 constexpr size_t kWorkBufferBytes = 0x100000;  // 1 MB
 constexpr size_t kFixTilesBytes = 0x200000;    // 2 MB: game fix tiles, then the system tiles
 extern uint8_t* work_buffer;       // the WorkBuffer: menu picture, emulated frame slot, scratch
-extern uint8_t* fix_tiles;         // decoded fix store, one byte per pixel, 64 bytes per tile
-extern uint8_t* fix_tiles_active;  // the half in use: fix_tiles or fix_tiles + 1 MB
+// fix_tiles and fix_tiles_active (board/rom_set.h) are allocated and freed here, kFixTilesBytes.
 
 extern uint16_t* menu_background;     // 640 x 480 16-bit pixels
 extern uint16_t* menu_pointer_image;  // 20 x 20

@@ -13,8 +13,6 @@ PlatformMessage app_message = {};
 char cpu_vendor[13] = {};
 
 uint8_t* work_buffer = nullptr;
-uint8_t* fix_tiles = nullptr;
-uint8_t* fix_tiles_active = nullptr;
 
 uint16_t* menu_background = nullptr;
 uint16_t* menu_pointer_image = nullptr;

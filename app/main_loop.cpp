@@ -1,5 +1,6 @@
 // The main loop, the menu pacing, and the first-run initialisation that prepares the menu.
 #include "app/app.h"
+#include "board/rom_set.h"
 
 #include "app/frame_driver.h"
 #include "app/game_start.h"

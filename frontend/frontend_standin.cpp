@@ -1,6 +1,7 @@
 // Stand-ins for the front end until the menu, the configuration file and the game list are
 // built: the menu shows its background and pointer, and Escape leaves through the menu's exit.
 #include "app/app.h"
+#include "board/rom_set.h"
 #include "frontend/config.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
@@ -11,7 +12,18 @@
 
 #include <cstring>
 
-MenuState menu_state = {190, -1, -1, {-1, -1, -1}};
+namespace {
+MenuState menu_start_state() {
+    MenuState state{};
+    state.intro_count = 190;
+    state.previewed_game = -1;
+    state.selected_game = -1;
+    for (auto& drawn : state.button_drawn_state) drawn = -1;
+    return state;
+}
+}  // namespace
+
+MenuState menu_state = menu_start_state();
 uint32_t quit_requested = 0;
 GameListEntry game_list[kGameListBuiltin + kGameListExtraSlots + 1] = {};
 
@@ -30,7 +42,7 @@ uint32_t game_list_count() {
 }
 
 void menu_reset_state() {
-    menu_state = MenuState{190, -1, -1, {-1, -1, -1}};
+    menu_state = menu_start_state();
     quit_requested = 0;
 }
 

@@ -145,10 +145,9 @@ std::optional<int64_t> file_time(std::string_view path) {
     auto host = path_resolve_existing(path);
     std::error_code error;
     if (!host || !fs::is_regular_file(*host, error)) return std::nullopt;
-    auto time = fs::last_write_time(*host, error);
-    if (error) return std::nullopt;
-    auto system = std::chrono::clock_cast<std::chrono::system_clock>(time);
-    return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+    struct stat info {};
+    if (::stat(host->c_str(), &info) != 0) return std::nullopt;
+    return static_cast<int64_t>(info.st_mtime);
 }
 
 std::vector<std::string> dir_find(std::string_view dir, std::string_view pattern) {
