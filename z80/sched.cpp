@@ -1,0 +1,108 @@
+// Emulated sound time and the event-timer queue.
+#include "z80/sched.h"
+
+#include <cmath>
+
+#include "z80/neighbours.h"
+#include "z80/z80.h"
+
+uint32_t z80_clock = 6000000;
+uint32_t z80_cycles_per_frame = 6000000 / 60;
+int32_t sched_frame_cycles = 0;
+int32_t sched_second_cycles = 0;
+double sched_seconds = 0;
+int32_t sched_slice_cycles = 0;
+uint32_t sched_timer_pending = 0;
+TimerEvent sched_timer_queue[kSchedQueueSize];
+uint32_t sched_timer_count = 0;
+uint32_t sched_last_timer_id = 0;
+
+void sched_set_clock(uint32_t clock) {
+  z80_clock = clock;
+  z80_cycles_per_frame = clock / 60;
+}
+
+void sched_reset_time() {
+  sched_second_cycles = 0;
+  sched_seconds = 0;
+  sched_timer_count = 0;
+  sched_last_timer_id = 0;
+  sched_frame_cycles = 0;
+}
+
+void sched_end_frame() {
+  sched_second_cycles += int32_t(z80_cycles_per_frame);
+  if (uint32_t(sched_second_cycles) >= z80_clock) {
+    sched_seconds += 1;
+    sched_second_cycles = 0;  // what lay beyond the second is dropped
+  }
+}
+
+double sched_now_seconds() {
+  uint32_t cycles = uint32_t(z80_get_elapsed_cycles(0)) + uint32_t(sched_frame_cycles) + uint32_t(sched_second_cycles);
+  return sched_seconds + double(cycles) / double(z80_clock);
+}
+
+uint32_t sched_timer_add(double expiry, uint32_t parameter, TimerCallback callback) {
+  uint32_t id = ++sched_last_timer_id;
+  if (sched_timer_count >= kSchedQueueSize) return id;  // full: dropped, the id is still used up
+  uint32_t i = sched_timer_count;
+  while (i > 0 && double(sched_timer_queue[i - 1].expiry) > expiry) {
+    sched_timer_queue[i] = sched_timer_queue[i - 1];
+    --i;
+  }
+  // Truncated towards zero; a value outside the 32-bit range is held at its end.
+  double clamped = std::isnan(expiry) ? 0.0 : std::fmin(std::fmax(expiry, -2147483648.0), 2147483647.0);
+  sched_timer_queue[i] = {id, int32_t(clamped), parameter, callback};
+  ++sched_timer_count;
+  return id;
+}
+
+void sched_timer_remove(uint32_t id) {
+  for (uint32_t i = 0; i < sched_timer_count; ++i) {
+    if (sched_timer_queue[i].id != id) continue;
+    for (uint32_t k = i + 1; k < sched_timer_count; ++k) sched_timer_queue[k - 1] = sched_timer_queue[k];
+    --sched_timer_count;
+    sched_timer_queue[sched_timer_count] = {};
+    return;
+  }
+}
+
+void sched_sound_catch_up(int32_t minimum, int32_t end_of_frame) {
+  double into_frame = (sched_now_seconds() - sched_seconds) * double(z80_clock);
+  int64_t cycles = int64_t(into_frame) - sched_second_cycles;
+  int64_t per_frame = int64_t(stream_slots[0].samples_per_frame);
+  int64_t due;
+  if (cycles > int64_t(z80_cycles_per_frame) - 5) {
+    due = per_frame;
+  } else {
+    due = int64_t(double(cycles) / double(z80_cycles_per_frame) * double(per_frame));
+  }
+  int64_t count = due - int64_t(stream_rendered_samples);
+  if (count > minimum) {
+    // Only into a stream that was set up, and only inside its segment.
+    uint8_t* destination = stream_sample_pointer(0, stream_gen_segment, stream_rendered_samples);
+    if (destination && due <= per_frame) ym2610_update(0, destination, int(count));
+    stream_rendered_samples = uint32_t(due);
+  }
+  if (end_of_frame) {
+    stream_rendered_samples = 0;
+    stream_gen_segment = (stream_gen_segment + 1) % 4;
+  }
+}
+
+namespace {
+void put32(uint8_t* p, uint32_t v) { for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k)); }
+uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+}  // namespace
+
+void sched_timer_event_save(const TimerEvent& event, uint8_t out[kTimerEventSize]) {
+  put32(out + 0, event.id);
+  put32(out + 4, uint32_t(event.expiry));
+  put32(out + 8, event.parameter);
+  put32(out + 12, 0);  // the callback is never stored
+}
+
+TimerEvent sched_timer_event_load(const uint8_t in[kTimerEventSize], TimerCallback callback) {
+  return {get32(in + 0), int32_t(get32(in + 4)), get32(in + 8), callback};
+}
