@@ -11,6 +11,10 @@ uint8_t sound_reply = 0;
 uint8_t sound_command_last = 0;
 uint32_t sound_nmi_enabled = 1;
 
+// The sound output owns this option; a weak default keeps the program whole until its strong
+// definition is linked, which then replaces this one.
+__attribute__((weak)) uint32_t sound_enabled = 1;
+
 // Every port except 0xFFFF reaches the two handlers.
 Z80PortHandler z80_port_read_list[2] = {{0x0000, 0xFFFE, soundcpu_port_read, nullptr, nullptr}, {}};
 Z80PortHandler z80_port_write_list[2] = {{0x0000, 0xFFFE, nullptr, soundcpu_port_write, nullptr}, {}};
