@@ -160,6 +160,9 @@ void m68k_interrupt(uint32_t level);
 // or 0xFFFFFFFF when no region holds it. A pure look-up: no run state changes.
 uint32_t m68k_fetch_word(uint32_t address);
 
+// True when the opcode table (built by m68k_build_opcode_table) has a handler for the word.
+bool m68k_opcode_handled(uint32_t opcode);
+
 // Saved form of the context (104 bytes, layout above).
 uint32_t m68k_context_size();
 void m68k_get_context(void* destination);       // writes 104 bytes, pointer part zero
