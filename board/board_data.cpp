@@ -28,9 +28,3 @@ uint8_t* sprite_tiles;
 uint8_t* fix_tiles;
 uint8_t* fix_tiles_active;
 
-uint32_t m68k_cycles_per_line = 813;
-uint8_t frame_raster_mode;
-uint8_t frame_timer_line_mode;
-uint8_t video_keep_tile_count;
-uint32_t video_tile_bank_mask;
-uint32_t video_tile_wrap;

@@ -28,3 +28,10 @@ void rom_free_buffers() {
     free_and_clear(rom_set.prom);
     free_and_clear(rom_set.m1);
 }
+
+void rom_interleave_program(uint8_t* destination, const uint8_t* file) {
+    for (uint32_t i = 0; i < 0x40000; ++i) {
+        destination[2 * i] = file[i];
+        destination[2 * i + 1] = file[0x40000 + i];
+    }
+}
