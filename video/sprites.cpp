@@ -1,0 +1,434 @@
+// Sprite renderer: the walk over the 384 sprite entries of video RAM (chains, shrinking, loop
+// modes, auto-animation, bank extension, clipping) and the 80 tile draw routines of each renderer.
+//
+// Positions are integers: a slot line (negative above the slot) and a column (down to -7, which lands
+// in the last pixels of the line above, as a linear index over the work buffer's lines would).
+// Nothing is written outside slot lines -16..239 and columns -7..326 of the work buffer.
+#include <emmintrin.h>
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "video/neighbours.h"
+#include "video/video.h"
+#include "video/video_internal.h"
+
+const uint32_t shrink_masks[16] = {0x0100, 0x1010, 0x2084, 0x2222, 0x4892, 0x4A52, 0x552A, 0x5555,
+                                   0xAAD5, 0xADB5, 0xB6ED, 0xBBBB, 0xEF7B, 0xEFFB, 0xFF7F, 0xFFFF};
+const uint32_t shrink_masks8[8] = {0x1010, 0x2222, 0x5252, 0x5555, 0xD5D5, 0xDBDB, 0xF7F7, 0xFFFF};
+
+namespace {
+
+SpriteDrawLog* draw_log = nullptr;
+
+constexpr uint32_t bits_of(std::initializer_list<int> positions) {
+  uint32_t m = 0;
+  for (int p : positions) m |= 1u << p;
+  return m;
+}
+constexpr uint32_t kOdd = 0xAAAA;    // positions 1, 3, ..., 15
+constexpr uint32_t kEven = 0x5555;   // positions 0, 2, ..., 14
+
+// Positions (0-15 in drawing order) that a row of width h (7-15) drops.
+constexpr uint32_t dropped_positions(int depth, int h, bool mirrored, bool opaque) {
+  if (depth == 0) {
+    switch (h) {
+      case 7: return (!mirrored && !opaque) ? kEven : kOdd;
+      case 8: return bits_of({1, 3, 5, 7, 10, 12, 14});
+      case 9: return bits_of({1, 3, 6, 9, 12, 14});
+      case 10: return (!mirrored && opaque) ? bits_of({1, 4, 8, 11, 14}) : bits_of({1, 4, 7, 11, 14});
+      case 11: return bits_of({1, 5, 9, 13});
+      case 12: return bits_of({3, 8, 13});
+      case 13: return (!mirrored && opaque) ? bits_of({5, 11}) : bits_of({4, 11});
+      case 14: return (mirrored && !opaque) ? bits_of({8}) : bits_of({7});
+      default: return 0;
+    }
+  }
+  switch (h) {
+    case 7: return mirrored ? kOdd : kEven;   // the right pixel of every byte
+    case 8: return bits_of({1, 3, 5, 7, 10, 12, 14});
+    case 9: return bits_of({1, 3, 6, 9, 12, 14});
+    case 10: return bits_of({1, 4, 7, 10, 13});
+    case 11: return bits_of({1, 5, 9, 13});
+    case 12: return (mirrored && opaque) ? bits_of({3, 8, 13}) : bits_of({3, 8, 12});
+    case 13: return opaque ? bits_of({5, 13}) : bits_of({4, 12});
+    case 14: return bits_of({7});
+    default: return 0;
+  }
+}
+
+// Pixel value at drawing position j of a row (mirrored: source pixel 15 - j).
+inline uint32_t row_pixel(const uint8_t* row, int j, bool mirrored) {
+  const int source = mirrored ? 15 - j : j;
+  const uint8_t b = row[source >> 1];
+  return (source & 1) ? (b & 0x0F) : (b >> 4);
+}
+
+// Positions selected by a narrow (class 0) column mask.
+inline uint32_t narrow_positions(int depth, uint32_t column_mask, bool mirrored) {
+  if (depth == 0) return column_mask & 0xFFFF;
+  uint32_t positions = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (column_mask & (1u << k)) positions |= 1u << (mirrored ? 2 * k : 2 * k + 1);
+  }
+  return positions;
+}
+
+template <int Depth>
+inline void put(uint8_t* out, int column, uint32_t colour_index) {
+  if constexpr (Depth == 0) {
+    reinterpret_cast<uint16_t*>(out)[column] = static_cast<uint16_t>(converted_palette.slot[colour_index]);
+  } else {
+    out[column] = converted_palette.index[colour_index];
+  }
+}
+
+// One row through the selection: writes the kept positions to consecutive columns.
+template <int Depth, bool Tested>
+inline void draw_row_selected(const uint8_t* row, uint32_t keep, bool mirrored, uint32_t base, uint8_t* out) {
+  int column = 0;
+#pragma GCC unroll 16
+  for (int j = 0; j < 16; ++j) {
+    if (!(keep & (1u << j))) continue;
+    const uint32_t value = row_pixel(row, j, mirrored);
+    if (!Tested || value != 0) put<Depth>(out, column, base + value);
+    ++column;
+  }
+}
+
+// A full-width opaque row unpacked with vector code: the 16 nibbles in drawing order, looked up
+// and written with 16-byte stores.
+template <int Depth>
+inline void draw_row_vector(const uint8_t* row, bool mirrored, uint32_t base, uint8_t* out) {
+  uint64_t bytes;
+  std::memcpy(&bytes, row, 8);
+  if (mirrored) bytes = __builtin_bswap64(bytes);
+  const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(bytes));
+  const __m128i low_mask = _mm_set1_epi8(0x0F);
+  const __m128i lo = _mm_and_si128(v, low_mask);
+  const __m128i hi = _mm_and_si128(_mm_srli_epi64(v, 4), low_mask);
+  const __m128i nibbles = mirrored ? _mm_unpacklo_epi8(lo, hi) : _mm_unpacklo_epi8(hi, lo);
+  alignas(16) uint8_t values[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(values), nibbles);
+  if constexpr (Depth == 0) {
+    alignas(16) uint16_t pixels[16];
+    const uint32_t* slots = converted_palette.slot + base;
+    for (int j = 0; j < 16; ++j) pixels[j] = static_cast<uint16_t>(slots[values[j]]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_load_si128(reinterpret_cast<const __m128i*>(pixels)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(pixels + 8)));
+  } else {
+    alignas(16) uint8_t pixels[16];
+    const uint8_t* indices = converted_palette.index + base;
+    for (int j = 0; j < 16; ++j) pixels[j] = indices[values[j]];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_load_si128(reinterpret_cast<const __m128i*>(pixels)));
+  }
+}
+
+// The draw routine of one depth (0 = 16-bit, 1 = 8-bit), width class, flip and renderer.
+template <int Depth, int Class, int Flip, bool Vector>
+uint32_t draw_tile(const uint8_t* tile, uint32_t row_flags, uint32_t row_mask, uint32_t column_mask,
+                   uint32_t base, uint8_t* out) {
+  constexpr bool mirrored = (Flip & 1) != 0;
+  constexpr bool vflip = (Flip & 2) != 0;
+  constexpr int h = Class == 0 ? 0 : Class + 6;
+  constexpr size_t line_bytes = WORK_LINE_BYTES;
+  // 8-bit narrow routines without the vertical flip read the row mask from bit 15 down.
+  constexpr bool mask_from_top = Depth == 1 && Class == 0 && !vflip;
+  constexpr bool vector_opaque = Vector && Class == 9 && !(Depth == 1 && mirrored);
+
+  if constexpr (Class == 9) {
+    if (row_mask == 0xFFFF && row_flags == SPRITE_ROWS_ALL_OPAQUE) {
+      for (int i = 0; i < 16; ++i) {
+        const uint8_t* row = tile + 8 * (vflip ? 15 - i : i);
+        if constexpr (Vector) {
+          draw_row_vector<Depth>(row, mirrored, base, out);
+        } else {
+          draw_row_selected<Depth, false>(row, 0xFFFF, mirrored, base, out);
+        }
+        out += line_bytes;
+      }
+      return 16;
+    }
+  }
+
+  uint32_t keep_opaque, keep_tested;
+  if constexpr (Class == 0) {
+    keep_opaque = keep_tested = narrow_positions(Depth, column_mask, mirrored);
+  } else {
+    keep_opaque = 0xFFFF & ~dropped_positions(Depth, h, mirrored, true);
+    keep_tested = 0xFFFF & ~dropped_positions(Depth, h, mirrored, false);
+  }
+
+  uint32_t lines = 0;
+  for (int i = 0; i < 16; ++i) {
+    const int bit = mask_from_top ? 15 - i : i;
+    if (!(row_mask & (1u << bit))) continue;
+    const int source_row = vflip ? 15 - i : i;
+    const uint32_t flags = (row_flags >> (2 * source_row)) & 3;
+    const uint8_t* row = tile + 8 * source_row;
+    if (flags == 1) {
+      if constexpr (vector_opaque) {
+        draw_row_vector<Depth>(row, mirrored, base, out);
+      } else {
+        draw_row_selected<Depth, false>(row, keep_opaque, mirrored, base, out);
+      }
+    } else if (flags == 0) {
+      draw_row_selected<Depth, true>(row, keep_tested, mirrored, base, out);
+    }
+    out += line_bytes;
+    ++lines;
+  }
+  return lines;
+}
+
+template <bool Vector, size_t... I>
+constexpr std::array<SpriteDrawRoutine, 80> make_table(std::index_sequence<I...>) {
+  return {&draw_tile<static_cast<int>(I / 40), static_cast<int>((I % 40) / 4), static_cast<int>(I % 4), Vector>...};
+}
+
+}  // namespace
+
+const std::array<SpriteDrawRoutine, 80> render_jump_tables[2] = {
+    make_table<false>(std::make_index_sequence<80>{}), make_table<true>(std::make_index_sequence<80>{})};
+
+namespace {
+
+// What the walk hands on for every tile that is drawn.
+struct TileDraw {
+  uint32_t tile;         // tile number (offset / 128)
+  const uint8_t* bytes;  // its 128 bytes
+  uint32_t row_flags;
+  int32_t line;          // slot line of the top
+  int32_t x;
+  uint32_t lines;
+  uint32_t row_mask;
+  uint32_t width_class;
+  uint32_t column_mask;  // class 0 only
+  uint32_t flip;
+  uint32_t palette;
+};
+
+bool frame_slot_usable() {
+  return work_buffer != nullptr && frame_slot_line >= 16 &&
+         (static_cast<uint64_t>(frame_slot_line) + 240) * WORK_LINE_BYTES <= WORK_BUFFER_SIZE;
+}
+
+// The sprite walk; calls on_tile for every tile that would be drawn, in drawing order.
+template <int Depth, typename OnTile>
+void sprite_walk(OnTile&& on_tile) {
+  sprite_chain_count = 0;
+  const uint32_t anim8 = anim_counter8;
+  const uint32_t anim12 = anim_counter12;
+  const uint32_t store_size = rom_set.sprite_tiles_size;
+  const uint8_t* store = sprite_tiles;
+  const uint32_t* row_flags_table = rom_set.sprite_row_flags;
+  const bool have_store = store != nullptr && row_flags_table != nullptr && store_size >= 128;
+  const uint32_t bank_mask = video_tile_bank_mask;
+  const uint32_t wrap = video_tile_wrap;
+  const bool keep_count = video_keep_tile_count != 0;
+  constexpr int64_t ppl = Depth == 0 ? 512 : 1024;   // pixels per work-buffer line
+  constexpr int64_t top = -15 * ppl;
+  constexpr int64_t bottom = 224 * ppl;
+
+  for (uint32_t n = 0; n < 384; ++n) {
+    const uint32_t y_word = video_ram[0x8200 + n];
+    if (y_word == 0 || (y_word & 0x40)) continue;
+    const uint32_t v = video_ram[0x8000 + n] & 0xFF;
+    const uint32_t size = y_word & 0x3F;
+    if (v == 0 || size == 0) continue;
+
+    const uint8_t chain = sprite_chain_count++;
+    const bool hidden = sprite_hide_enable != 0 && ((sprite_hide_bits[chain >> 5] >> (chain & 31)) & 1);
+
+    int32_t x = static_cast<int32_t>(video_ram[0x8400 + n] >> 7);
+    if (x >= 320) x -= 512;
+    int32_t y = 0x1F0 - static_cast<int32_t>(y_word >> 7);
+    if (y > 256) y -= 512;
+
+    int mode;
+    uint32_t count;
+    if (size < 32) {
+      mode = 0;
+      count = (keep_count || v == 0xFF) ? size : (size * 256 + v) / (v + 1);
+      if (count > 32) count = 32;
+    } else if (size == 32 && v < 0xFF) {
+      mode = 1;
+      count = 32;
+    } else {
+      mode = 2;
+      count = 32;
+      while (y < -16) y += static_cast<int32_t>((v + 1) * 2);
+    }
+    const int32_t loop_lines = static_cast<int32_t>((v + 1) * 2);
+
+    uint32_t m = n;
+    for (;;) {
+      if (x >= 320) x -= 512;
+      const uint32_t h = (video_ram[0x8000 + m] >> 8) & 0x0F;
+      if (!hidden && x >= -7 && x < 312) {
+        const uint32_t width_class = sprite_width_class(h);
+        const uint32_t column_mask = h <= 6 ? (Depth == 0 ? shrink_masks[h] : shrink_masks8[h]) : 0;
+        int32_t acc = 16;
+        int32_t line = y;
+        for (uint32_t t = 0; t < count; ++t) {
+          uint32_t lines = 16, row_mask = 0xFFFF;
+          if (v != 0xFF) {
+            int32_t r = static_cast<int32_t>(v >> 4);
+            acc -= 15 - static_cast<int32_t>(v & 15);
+            if (acc < 0) {
+              acc += 16;
+              r -= 1;
+            }
+            if (r < 0) {
+              lines = 0;
+            } else {
+              lines = static_cast<uint32_t>(r) + 1;
+              row_mask = shrink_masks[r];
+            }
+          }
+          if (mode == 1 && t == 16) line -= loop_lines;
+          if (lines == 0) continue;
+
+          const int64_t p = static_cast<int64_t>(line) * ppl + x;
+          if (p < top) {
+            line += static_cast<int32_t>(lines);
+            continue;
+          }
+          if (p >= bottom) {
+            if (mode == 0) line -= 512;
+            else if (mode == 2) line -= loop_lines;
+            line += static_cast<int32_t>(lines);
+            continue;
+          }
+          const uint32_t attributes = video_ram[64 * m + 2 * t + 1];
+          const uint32_t palette = attributes >> 8;
+          if (v != 0xFF && palette == 0) {
+            line += static_cast<int32_t>(lines);
+            continue;
+          }
+          uint32_t tile = video_ram[64 * m + 2 * t];
+          switch ((attributes >> 2) & 3) {
+            case 1: tile ^= anim8 & 3; break;
+            case 2: tile ^= anim8 & 7; break;
+            case 3: tile ^= anim12 & 15; break;
+            default: break;
+          }
+          tile += (attributes & 0xFF & bank_mask) * 4096;
+          uint32_t offset = tile * 128;
+          if (offset >= store_size) {
+            offset -= wrap;
+            if (offset >= store_size) offset = 0;
+          }
+          // A tile must lie wholly inside the store; without a store nothing is drawn.
+          if (!have_store || offset > store_size - 128) {
+            line += static_cast<int32_t>(lines);
+            continue;
+          }
+          const uint32_t row_flags = row_flags_table[offset / 128];
+          if (row_flags == SPRITE_ROWS_ALL_EMPTY) {
+            line += static_cast<int32_t>(lines);
+            continue;
+          }
+          on_tile(TileDraw{offset / 128, store + offset, row_flags, line, x, lines, row_mask, width_class,
+                           column_mask, attributes & 3, palette});
+          line += static_cast<int32_t>(lines);
+        }
+      }
+      x += static_cast<int32_t>(h) + 1;
+      if (m + 1 < 384 && (video_ram[0x8200 + m + 1] & 0x40)) {
+        ++m;
+      } else {
+        break;
+      }
+    }
+    n = m;
+  }
+}
+
+template <int Depth>
+void fill_backdrop_and_guards() {
+  constexpr int bytes = Depth == 0 ? 2 : 1;
+  uint8_t* slot = work_buffer + static_cast<size_t>(frame_slot_line) * WORK_LINE_BYTES;
+  // Neighbours that the blitters read around the picture: the line above, the line below and the
+  // pixels right of each line start cleared, so a frame never shows what an older frame left there.
+  std::memset(slot - WORK_LINE_BYTES, 0, 320 * bytes);
+  std::memset(slot + FRAME_LINES * WORK_LINE_BYTES, 0, 320 * bytes);
+  for (uint32_t y = 0; y < FRAME_LINES; ++y) {
+    uint8_t* line = slot + y * WORK_LINE_BYTES;
+    std::memset(line + 312 * bytes, 0, 8 * bytes);
+    if constexpr (Depth == 0) {
+      const uint16_t colour = static_cast<uint16_t>(converted_palette.slot[4095]);
+      uint16_t* px = reinterpret_cast<uint16_t*>(line);
+      for (uint32_t x = PICTURE_FIRST_PIXEL; x < PICTURE_FIRST_PIXEL + PICTURE_WIDTH; ++x) px[x] = colour;
+    } else {
+      std::memset(line + PICTURE_FIRST_PIXEL, converted_palette.index[4095], PICTURE_WIDTH);
+    }
+  }
+}
+
+template <int Depth, bool Vector>
+void render_sprites() {
+  if (!frame_slot_usable()) return;
+  fill_backdrop_and_guards<Depth>();
+  const std::array<SpriteDrawRoutine, 80>& table = render_jump_tables[Vector ? 1 : 0];
+  uint8_t* slot = work_buffer + static_cast<size_t>(frame_slot_line) * WORK_LINE_BYTES;
+  sprite_walk<Depth>([&](const TileDraw& d) {
+    if (draw_log != nullptr && draw_log->count < draw_log->capacity) {
+      draw_log->records[draw_log->count++] =
+          SpriteDrawRecord{d.tile, d.line, d.x, d.lines, d.row_mask, d.width_class, d.flip, d.palette};
+    }
+    uint8_t* out = slot + static_cast<ptrdiff_t>(d.line) * WORK_LINE_BYTES + static_cast<ptrdiff_t>(d.x) * (Depth == 0 ? 2 : 1);
+    table[Depth * 40 + d.width_class * 4 + d.flip](d.bytes, d.row_flags, d.row_mask, d.column_mask,
+                                                   d.palette * 16, out);
+  });
+}
+
+}  // namespace
+
+void video_set_sprite_draw_log(SpriteDrawLog* log) { draw_log = log; }
+
+void video_render_sprites() {
+  if (video_flags & VIDEO_FLAG_8BIT) {
+    render_sprites<1, false>();
+  } else {
+    render_sprites<0, false>();
+  }
+}
+
+void video_render_sprites_mmx() {
+  if (video_flags & VIDEO_FLAG_8BIT) {
+    render_sprites<1, true>();
+  } else {
+    render_sprites<0, true>();
+  }
+}
+
+namespace {
+inline void add_used_palette(uint32_t palette) {
+  for (uint32_t i = pal8_used_count; i-- > 0;) {
+    if (pal8_used_list[i] == palette) return;
+  }
+  if (pal8_used_count < 256) pal8_used_list[pal8_used_count++] = static_cast<uint8_t>(palette);
+}
+}  // namespace
+
+void pal8_collect_sprite_palettes() {
+  pal8_used_count = 0;
+  sprite_walk<1>([](const TileDraw& d) { add_used_palette(d.palette); });
+}
+
+void pal8_collect_fix_palettes() {
+  const uint8_t* flags = rom_set.fix_tile_flags;
+  if (flags == nullptr || fix_tiles_active == nullptr) return;
+  const uint32_t base = (fix_tiles != nullptr && fix_tiles_active == fix_tiles + FIX_TILES_HALF_BYTES) ? 16384 : 0;
+  for (uint32_t c = 0; c < 40; ++c) {
+    for (uint32_t r = 2; r < 30; ++r) {
+      const uint32_t cell = video_ram[0x7000 + 32 * c + r];
+      if (flags[base + (cell & 0xFFF)] & FIX_TILE_EMPTY) continue;
+      add_used_palette(cell >> 12);
+    }
+  }
+}
