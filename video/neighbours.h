@@ -4,12 +4,9 @@
 
 #include <cstdint>
 
+#include "app/app.h"
 #include "app/frame_driver.h"
 #include "app/housekeeping.h"
+#include "app/timer.h"
 #include "board/board.h"
 
-// Stand-in declarations until app/ publishes the timer and heap face.
-extern uint8_t* work_buffer;
-uint32_t timer_now();
-extern uint32_t frame_period;
-extern uint32_t frame_clock;

@@ -115,6 +115,10 @@ union ConvertedPalette {
 };
 extern ConvertedPalette converted_palette;
 
+// The menu's colour ramps: red, green, blue; entry 0 full intensity, entry 15 zero. Filled by the
+// first-run initialisation of app/ from the display's pixel format.
+extern uint16_t colour_levels[3][16];
+
 // Shifts of the red, green and blue channels stored by the last colour-table build: the position
 // of each channel mask's highest bit (15 = top), or -1 for an empty mask.
 extern int32_t colour_table_top_bits[3];

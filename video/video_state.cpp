@@ -10,6 +10,7 @@ uint32_t page_flipping = 0;
 
 alignas(64) ColourTable colour_table;
 alignas(64) ConvertedPalette converted_palette;
+uint16_t colour_levels[3][16];
 int32_t colour_table_top_bits[3] = {-1, -1, -1};
 
 uint32_t pal8_frame_palette[256];
