@@ -80,6 +80,9 @@ void app_user_close();
 // The start-up calls that stand for the original's static initialisers, in their order.
 void app_static_init();
 
+// The BIOS loader the start-up step calls (the board's bios_load; tests may replace it).
+extern int (*app_bios_loader)();
+
 // Start-up state of the shell for tests: every shell global back to its start value.
 void app_reset_state();
 extern uint32_t app_first_init_ok;   // 1 after the first-run initialisation succeeded

@@ -11,6 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+int load_bios_from_folders() { return bios_load(); }
+}  // namespace
+
+int (*app_bios_loader)() = load_bios_from_folders;
+
 void app_static_init() {
     emu_init_frame_cycles();
     display_construct();
@@ -44,7 +50,7 @@ int app_startup() {
         return 0;
     }
     // The BIOS loader shows its own message box when it fails.
-    if (!bios_load()) {
+    if (!app_bios_loader()) {
         app_free_buffers();
         return 0;
     }

@@ -69,10 +69,14 @@ void HeadlessPlatform::cursor_visible(bool visible) { cursor_is_visible = visibl
 
 void HeadlessPlatform::pump_events(std::vector<PlatformMessage>& out) {
     ++pump_count;
-    if (!scripted_messages.empty()) {
-        out.push_back(scripted_messages.front());
-        scripted_messages.pop_front();
+    if (scripted_messages.empty()) return;
+    if (pumps_since_delivery < script_gap_pumps) {
+        ++pumps_since_delivery;
+        return;
     }
+    pumps_since_delivery = 0;
+    out.push_back(scripted_messages.front());
+    scripted_messages.pop_front();
 }
 void HeadlessPlatform::wait_events(uint32_t timeout_ms) { advance_ms(timeout_ms); }
 
@@ -86,7 +90,11 @@ bool HeadlessPlatform::counter_frequency(uint64_t* counts_per_second) {
     *counts_per_second = frequency;
     return true;
 }
-uint64_t HeadlessPlatform::counter_now() { return counter; }
+uint64_t HeadlessPlatform::counter_now() {
+    uint64_t now = counter;
+    counter += counter_step_per_read;
+    return now;
+}
 uint32_t HeadlessPlatform::milliseconds_now() { return milliseconds; }
 uint32_t HeadlessPlatform::timer_begin_period(uint32_t) {
     ++begin_period_calls;

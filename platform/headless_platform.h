@@ -32,6 +32,8 @@ public:
     bool window_open_fails = false;
     bool cursor_is_visible = true;
     std::deque<PlatformMessage> scripted_messages;  // handed to the queue one pump at a time
+    uint32_t script_gap_pumps = 0;                  // empty pumps before each scripted message
+    uint32_t pumps_since_delivery = 0;
     uint32_t pump_count = 0;
     struct Box {
         std::string text, caption;
@@ -42,6 +44,9 @@ public:
     bool has_counter = true;
     uint64_t frequency = 10000000;  // counts per second
     uint64_t counter = 0;
+    // Every counter read moves the clock on by this many counts, so code that spins on the
+    // clock finishes; 0 freezes it between explicit advances.
+    uint64_t counter_step_per_read = 1000;
     uint32_t milliseconds = 0;
     uint32_t begin_period_answer = 0;
     int begin_period_calls = 0, end_period_calls = 0;

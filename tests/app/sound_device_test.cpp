@@ -1,0 +1,173 @@
+// The sound device: the format it publishes, the RIFF walk, the effect buffer.
+#include "shell_fixture.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class SoundDeviceTest : public ShellFixture {};
+
+uint32_t le32(const uint8_t* at) { return at[0] | (at[1] << 8) | (at[2] << 16) | (uint32_t(at[3]) << 24); }
+uint32_t le16(const uint8_t* at) { return at[0] | (at[1] << 8); }
+
+TEST_F(SoundDeviceTest, PublishesTheFormatTheDeviceTook) {
+    struct Case {
+        const char* name;
+        uint32_t flags_before;
+        uint32_t rate_asked;
+        std::optional<AudioFormat> taken;
+        uint32_t rate, bits, channels, flags_after, block_align, byte_rate;
+    } cases[] = {
+        {"as asked: 44.1k stereo 16", 0x1F, 44100, std::nullopt, 44100, 16, 2, 0x1F, 4, 88200},
+        {"44.1k stereo 16 asked, 22.05k taken", 0x3F, 44100, AudioFormat{1, 2, 22050, 88200, 4, 16}, 22050, 16, 2, 0x2F, 4,
+         88200},
+        {"mono 8 taken", 0x4F, 22050, AudioFormat{1, 1, 22050, 22050, 1, 8}, 22050, 8, 1, 0x43, 1, 22050},
+        {"mono 8 asked", 0x03, 22050, std::nullopt, 22050, 8, 1, 0x03, 1, 22050},
+        {"stereo 8 asked, 16 taken", 0x0B, 22050, AudioFormat{1, 2, 22050, 88200, 4, 16}, 22050, 16, 2, 0x0F, 4, 88200},
+    };
+    for (const auto& c : cases) {
+        sound_flags = c.flags_before;
+        backend.audio_take_format = c.taken;
+        ASSERT_EQ(dsound_init(1, nullptr, c.rate_asked), 1) << c.name;
+        ASSERT_TRUE(backend.audio_requested.has_value());
+        EXPECT_EQ(backend.audio_requested->samples_per_second, c.rate_asked);
+        EXPECT_EQ(backend.audio_requested->channels, (c.flags_before & 0x8) ? 2 : 1) << c.name;
+        EXPECT_EQ(backend.audio_requested->bits_per_sample, (c.flags_before & 0x4) ? 16 : 8) << c.name;
+        EXPECT_EQ(dsound_output_rate, c.rate) << c.name;
+        EXPECT_EQ(sound_sample_bits, c.bits) << c.name;
+        EXPECT_EQ(sound_channels, c.channels) << c.name;
+        EXPECT_EQ(sound_stereo, c.channels == 2 ? 1u : 0u) << c.name;
+        EXPECT_EQ(sound_chip_rate, 22050) << c.name;
+        EXPECT_EQ(sound_flags, c.flags_after) << c.name;
+        // The recording header always says 22,050 Hz.
+        EXPECT_EQ(le16(wav_header + 22), c.channels) << c.name;
+        EXPECT_EQ(le32(wav_header + 24), 22050u) << c.name;
+        EXPECT_EQ(le32(wav_header + 28), c.byte_rate) << c.name;
+        EXPECT_EQ(le16(wav_header + 32), c.block_align) << c.name;
+        EXPECT_EQ(le16(wav_header + 34), c.bits) << c.name;
+        EXPECT_EQ(std::memcmp(wav_header, "RIFF", 4), 0);
+        EXPECT_EQ(std::memcmp(wav_header + 36, "data", 4), 0);
+        dsound_release();
+        EXPECT_EQ(dsound_device, nullptr);
+        EXPECT_FALSE(backend.audio_device_open);
+    }
+    backend.audio_open_answer = kSoundNoDriver;
+    EXPECT_EQ(dsound_init(1, nullptr, 22050), 0);
+}
+
+// RIFF image builder: chunks of (id, bytes), with the pad byte after odd sizes.
+std::vector<uint8_t> riff(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chunks, int size_adjust = 0) {
+    std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    for (const auto& [id, bytes] : chunks) {
+        out.insert(out.end(), id.begin(), id.end());
+        uint32_t size = static_cast<uint32_t>(bytes.size());
+        for (int i = 0; i < 4; ++i) out.push_back((size >> (8 * i)) & 0xFF);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        if (size & 1) out.push_back(0);
+    }
+    uint32_t riff_size = static_cast<uint32_t>(out.size() - 8 + size_adjust);
+    for (int i = 0; i < 4; ++i) out[4 + i] = (riff_size >> (8 * i)) & 0xFF;
+    return out;
+}
+
+TEST(WavParse, RiffCases) {
+    const std::vector<uint8_t> fmt16(16, 1), fmt14(14, 2), fmt12(12, 3), data4 = {1, 2, 3, 4}, odd3 = {9, 9, 9};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+        bool want_format;
+        int result;
+        uint32_t data_size;
+        uint8_t first_data_byte;
+    } cases[] = {
+        {"valid", riff({{"fmt ", fmt16}, {"data", data4}}), true, 1, 4, 1},
+        {"fmt of 14 bytes", riff({{"fmt ", fmt14}, {"data", data4}}), true, 1, 4, 1},
+        {"short fmt", riff({{"fmt ", fmt12}, {"data", data4}}), true, 0, 0, 0},
+        {"odd chunk then pad", riff({{"LIST", odd3}, {"fmt ", fmt16}, {"data", data4}}), true, 1, 4, 1},
+        {"data before fmt", riff({{"data", data4}, {"fmt ", fmt16}}), true, 1, 4, 1},
+        {"no data", riff({{"fmt ", fmt16}}), true, 0, 0, 0},
+        {"data only wanted, no fmt", riff({{"data", data4}}), false, 1, 4, 1},
+        {"data only wanted, short fmt first", riff({{"fmt ", fmt12}, {"data", data4}}), false, 1, 4, 1},
+        {"riff size past the image", riff({{"fmt ", fmt16}, {"data", data4}}, 1000), true, 1, 4, 1},
+        {"riff size cuts the data chunk", riff({{"fmt ", fmt16}, {"data", data4}}, -2), true, 0, 0, 0},
+        {"not a wave", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}, true, 0, 0, 0},
+        {"too short", {'R', 'I', 'F'}, true, 0, 0, 0},
+    };
+    for (auto c : cases) {
+        // The image is copied into an exactly sized buffer so a read past it is caught.
+        std::vector<uint8_t> image(c.image);
+        const uint8_t* format = reinterpret_cast<const uint8_t*>(1);
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(1);
+        uint32_t size = 77, format_size = 77;
+        int result = wav_parse_riff(image.data(), image.size(), c.want_format ? &format : nullptr,
+                                    c.want_format ? &format_size : nullptr, &data, &size);
+        EXPECT_EQ(result, c.result) << c.name;
+        if (result) {
+            EXPECT_EQ(size, c.data_size) << c.name;
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(*data, c.first_data_byte) << c.name;
+            if (c.want_format) {
+                EXPECT_GE(format_size, 14u);
+            }
+        }
+    }
+    // A chunk size running past the end, with a huge value that would wrap a pointer.
+    auto image = riff({{"fmt ", fmt16}, {"data", data4}});
+    image[image.size() - 8] = 0xFF;
+    image[image.size() - 7] = 0xFF;
+    image[image.size() - 6] = 0xFF;
+    image[image.size() - 5] = 0xFF;
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(wav_parse_riff(image.data(), image.size(), nullptr, nullptr, &data, &size), 0);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST_F(SoundDeviceTest, ClickSoundResourceAndEffectBuffer) {
+    WaveResource record{};
+    uint8_t* copy = dsound_load_wave_resource(kResourceClickSound, &record);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(record.data_size, 2016u);  // 1,008 samples
+    EXPECT_EQ(le16(record.format), 1u);
+    EXPECT_EQ(le16(record.format + 2), 1u);
+    EXPECT_EQ(le32(record.format + 4), 22050u);
+    EXPECT_EQ(le16(record.format + 14), 16u);
+    std::vector<uint8_t> samples(record.data, record.data + record.data_size);
+    mem_free(copy);
+
+    AudioBuffer* buffer = nullptr;
+    EXPECT_NE(dsound_create_effect_buffer(kResourceClickSound, &buffer), 0);  // no device yet
+    EXPECT_EQ(buffer, nullptr);
+    ASSERT_EQ(dsound_init(1, nullptr, 22050), 1);
+    dsound_ready = 1;
+    ASSERT_EQ(app_click_sound_create(), 1);
+    ASSERT_NE(click_sound, nullptr);
+    auto* headless = static_cast<HeadlessAudioBuffer*>(click_sound);
+    EXPECT_EQ(headless->data, samples);
+    EXPECT_EQ(headless->volume, -700);
+    EXPECT_EQ(headless->format.samples_per_second, 22050u);
+    EXPECT_EQ(headless->flags, 0xE2u);
+    // Played once, it sounds the 1,008 samples and stops.
+    click_sound->play(false);
+    backend.advance_audio(4000);
+    EXPECT_EQ(headless->played, samples);
+    app_click_sound_release();
+    EXPECT_EQ(click_sound, nullptr);
+    EXPECT_TRUE(backend.audio_buffers.empty());
+
+    resource_override(ResourceType::Wave, kResourceClickSound, {}, true);
+    EXPECT_EQ(app_click_sound_create(), 0);
+    EXPECT_EQ(click_sound, nullptr);
+    static const std::vector<uint8_t> damaged = riff({{"fmt ", std::vector<uint8_t>(12, 0)}, {"data", {1, 2}}});
+    resource_override(ResourceType::Wave, kResourceClickSound, damaged);
+    EXPECT_EQ(app_click_sound_create(), 0);
+    backend.create_buffer_answer = kResultOutOfMemory;
+    resource_clear_overrides();
+    EXPECT_EQ(dsound_create_effect_buffer(kResourceClickSound, &buffer), kResultOutOfMemory);
+    EXPECT_EQ(buffer, nullptr);
+    dsound_ready = 0;
+}
+
+}  // namespace

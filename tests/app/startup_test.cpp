@@ -1,0 +1,183 @@
+// The start-up failure ladder and whole runs of the shell over the headless back end.
+#include "shell_fixture.h"
+
+#include "app/input.h"
+#include "board/rom_set.h"
+
+namespace {
+
+class StartupTest : public ShellFixture {
+protected:
+    int run() {
+        app_static_init();
+        return win_main(1, 0, "", 1);
+    }
+};
+
+TEST_F(StartupTest, MissingBiosShowsItsBoxAndEndsBeforeAnyWindow) {
+    // The BIOS loader's own failure path: its box, then 0.
+    app_bios_loader = [] {
+        message_box_show(0, "Imposible cargar la Bios del Sistema", "Kolvant Error");
+        return 0;
+    };
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(backend.message_boxes.size(), 1u);
+    EXPECT_EQ(backend.message_boxes[0].caption, "Kolvant Error");
+    EXPECT_EQ(backend.message_boxes[0].text, "Imposible cargar la Bios del Sistema");
+    EXPECT_FALSE(backend.window_is_open);
+    EXPECT_EQ(work_buffer, nullptr);  // nothing is left allocated
+    EXPECT_EQ(fix_tiles, nullptr);
+    EXPECT_EQ(app_frames_run, 0u);
+}
+
+TEST_F(StartupTest, RefusedDisplayShowsTheCodeAndEnds) {
+    backend.display_open_answer = kDisplayNoDevice;
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(backend.message_boxes.size(), 1u);
+    EXPECT_EQ(backend.message_boxes[0].text, "Direct Draw Init Failed (88760078)\n");
+    EXPECT_EQ(backend.message_boxes[0].caption, "ERROR");
+    EXPECT_FALSE(backend.window_is_open);
+    EXPECT_EQ(main_window, 0u);
+    EXPECT_EQ(work_buffer, nullptr);
+    EXPECT_EQ(app_frames_run, 0u);
+}
+
+TEST_F(StartupTest, RefusedWindowEndsSilently) {
+    backend.window_open_fails = true;
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(backend.message_boxes.empty());
+    EXPECT_EQ(work_buffer, nullptr);
+}
+
+TEST_F(StartupTest, FailingFirstInitRunsNoFrameAndShutsDownOnce) {
+    struct Case {
+        const char* name;
+        void (*arrange)(HeadlessPlatform&);
+    } cases[] = {
+        {"menu mode refused", [](HeadlessPlatform& b) { b.set_mode_answers = {kDisplayUnsupportedMode, kDisplayUnsupportedMode}; }},
+        {"menu picture missing", [](HeadlessPlatform&) { resource_override(ResourceType::Bitmap, kResourcePointer, {}, true); }},
+        {"menu picture cannot be locked", [](HeadlessPlatform& b) { b.lock_answers = {kResultFail}; }},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.arrange(backend);
+        // A user close arriving meanwhile must not run a second shut-down or any frame.
+        backend.scripted_messages.push_back({0, kMsgUserClose, 0, 0});
+        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_EQ(app_first_init_ok, 0u) << c.name;
+        EXPECT_EQ(app_frames_run, 0u) << c.name;
+        EXPECT_EQ(app_shutdown_done, 1u) << c.name;
+        EXPECT_EQ(work_buffer, nullptr) << c.name;
+        EXPECT_EQ(menu_background, nullptr) << c.name;
+        EXPECT_EQ(display.created, 0) << c.name;
+        EXPECT_EQ(backend.live_surfaces, 0) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(StartupTest, RunsTheMenuAndLeavesThroughItsExitOnClose) {
+    backend.script_gap_pumps = 5;
+    backend.scripted_messages = {
+        {0, kMsgMouseMove, 0, 100 | (200 << 16)},
+        {0, kMsgUserClose, 0, 0},
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(app_first_init_ok, 1u);
+    EXPECT_GT(app_frames_run, 0u);
+    EXPECT_EQ(quit_requested, 1u);  // the menu's exit ran (it writes the configuration)
+    EXPECT_EQ(app_shutdown_done, 1u);
+    EXPECT_EQ(work_buffer, nullptr);
+    EXPECT_EQ(menu_background, nullptr);
+    EXPECT_EQ(click_sound, nullptr);
+    EXPECT_EQ(dsound_device, nullptr);
+    EXPECT_EQ(display.created, 0);
+    EXPECT_EQ(backend.live_surfaces, 0);
+    EXPECT_TRUE(backend.audio_buffers.empty());
+    EXPECT_TRUE(backend.cursor_is_visible);
+    EXPECT_GT(backend.presented_count, 0);
+    // The menu picture reached the screen in 640x480x16.
+    EXPECT_EQ(backend.mode_width, 640);
+    EXPECT_EQ(backend.mode_bpp, 16);
+    // The log of the first run: processor, rescan, sound.
+    EXPECT_NE(std::string(message_log.log_lines[0]).find("with MMX"), std::string::npos);
+    EXPECT_STREQ(message_log.log_lines[1], "Buscando mas roms... Un momento!");
+    EXPECT_STREQ(message_log.log_lines[2], "DIRECT SOUND Tipo de Audio detectada");
+}
+
+TEST_F(StartupTest, EscapeInTheMenuQuits) {
+    backend.script_gap_pumps = 3;
+    backend.scripted_messages = {{0, kMsgKeyDown, 0x1B, key_lparam(0x01)}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(quit_requested, 1u);
+    EXPECT_EQ(app_shutdown_done, 1u);
+}
+
+TEST_F(StartupTest, NoSoundDeviceRunsSilently) {
+    backend.audio_open_answer = kSoundNoDriver;
+    backend.scripted_messages = {{0, kMsgUserClose, 0, 0}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(app_first_init_ok, 1u);
+    EXPECT_EQ(sound_enabled, 0u);
+    EXPECT_EQ(dsound_ready, 0u);
+}
+
+TEST_F(StartupTest, MissingClickSoundIsLoggedAndTheMenuRuns) {
+    resource_override(ResourceType::Wave, kResourceClickSound, {}, true);
+    backend.scripted_messages = {{0, kMsgUserClose, 0, 0}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(app_first_init_ok, 1u);
+    bool logged = false;
+    for (int line = 0; line < message_log.log_count; ++line)
+        logged |= std::string(message_log.log_lines[line]) == "Error en el menu de Sonidos";
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(StartupTest, JoystickChoosesPlayerOneDevice) {
+    joystick_count = 1;
+    app_static_init();
+    ASSERT_EQ(app_alloc_buffers(), 1);
+    main_window = window_create("t", win_window_proc);
+    ASSERT_EQ(display_create(main_window), 0);
+    ASSERT_EQ(app_first_init(), 1);
+    EXPECT_EQ(player_devices[0], 0x00010001u);
+    EXPECT_EQ(player_devices[1], 0x80000002u);
+    EXPECT_STREQ(message_log.log_lines[message_log.log_count - 1], "1 joystick(s) detectado");
+    joystick_count = 0;
+}
+
+TEST_F(StartupTest, MenuModeRetriesWhileStillDrawingButNotForever) {
+    app_static_init();
+    main_window = window_create("t", win_window_proc);
+    ASSERT_EQ(display_create(main_window), 0);
+    backend.set_mode_answers = {kDisplayStillDrawing, kDisplayStillDrawing, kDisplayStillDrawing};
+    page_flipping = 1;
+    EXPECT_EQ(app_set_menu_display_mode(), 1);
+    EXPECT_EQ(page_flipping, 0u);
+    EXPECT_EQ(backend.set_mode_calls, 4);
+    backend.set_mode_answers.assign(2 * kDisplayRetryLimit + 10, kDisplayStillDrawing);
+    backend.set_mode_calls = 0;
+    EXPECT_EQ(app_set_menu_display_mode(), 0);
+    EXPECT_EQ(backend.set_mode_calls, 2 * kDisplayRetryLimit);
+    EXPECT_EQ(display.primary, nullptr);
+    backend.set_mode_answers = {kDisplayUnsupportedMode, kDisplayUnsupportedMode};
+    EXPECT_EQ(app_set_menu_display_mode(), 0);
+}
+
+TEST_F(StartupTest, ShutdownRunsOnceEvenIfAskedTwice) {
+    app_static_init();
+    ASSERT_EQ(app_alloc_buffers(), 1);
+    main_window = window_create("t", win_window_proc);
+    message_post(main_window, kMsgClose, 0, 0);
+    message_post(main_window, kMsgClose, 0, 0);
+    PlatformMessage message;
+    int destroys = 0;
+    while (message_get(&message)) {
+        destroys += message.message == kMsgDestroy;
+        message_dispatch(message);
+    }
+    EXPECT_EQ(destroys, 2);
+    EXPECT_EQ(app_shutdown_done, 1u);
+    EXPECT_EQ(work_buffer, nullptr);
+}
+
+}  // namespace

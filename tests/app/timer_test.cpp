@@ -1,0 +1,102 @@
+// The 0.1 ms clock over a fake counter: divisor, wrap of the counter's low 32 bits, the
+// millisecond fallback and the once-only start.
+#include "app/timer.h"
+#include "platform/headless_platform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TimerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backend.counter_step_per_read = 0;
+        platform_install(&backend);
+        timer_reset();
+    }
+    void TearDown() override {
+        timer_reset();
+        platform_install(nullptr);
+    }
+    HeadlessPlatform backend;
+};
+
+TEST_F(TimerTest, DivisorIsFrequencyOverTenThousand) {
+    struct Case {
+        uint64_t frequency, counter;
+        uint32_t ticks;
+    } cases[] = {
+        {3579545, 357 * 10, 10},       // divisor 357: one tick is 357 counts
+        {3579545, 357 * 10 + 356, 10}, // truncated
+        {10000000, 1000 * 12345, 12345},
+        {1000000000, 100000ull * 7, 7},
+        {10000, 42, 42},               // divisor 1
+        {2000, 42, 42},                // below 10 kHz the divisor would be 0: one tick per count
+    };
+    for (const auto& c : cases) {
+        timer_reset();
+        backend.frequency = c.frequency;
+        backend.counter = c.counter;
+        EXPECT_EQ(timer_init(), 0u);
+        EXPECT_EQ(timer_uses_qpc, 1u);
+        EXPECT_EQ(timer_frequency, static_cast<uint32_t>(c.frequency));
+        EXPECT_EQ(timer_now(), c.ticks) << c.frequency;
+    }
+}
+
+TEST_F(TimerTest, OnlyTheLowThirtyTwoBitsOfTheCounterCount) {
+    backend.frequency = 10000000;
+    timer_init();
+    backend.counter = 0x1FFFFFFFFull;  // low 32 bits all ones
+    uint32_t before = timer_now();
+    EXPECT_EQ(before, 0xFFFFFFFFu / 1000);
+    backend.counter += 1;  // the low 32 bits wrap to 0
+    uint32_t after = timer_now();
+    EXPECT_EQ(after, 0u);
+    // Users see the clock jump back: a due time far "ahead" of now.
+    int32_t d = static_cast<int32_t>(after - before);
+    EXPECT_LE(d, -4096);
+}
+
+TEST_F(TimerTest, StartsOnceAndKeepsTheFirstChoice) {
+    backend.frequency = 3579545;
+    frame_period = 167;
+    EXPECT_EQ(timer_init(), 0u);
+    EXPECT_EQ(frame_period, 166u);
+    backend.has_counter = false;
+    EXPECT_EQ(timer_init(), 0u);
+    EXPECT_EQ(timer_uses_qpc, 1u);
+    EXPECT_EQ(timer_frequency, 3579545u);
+    EXPECT_EQ(timer_shutdown(), 0u);
+    EXPECT_EQ(backend.end_period_calls, 0);
+}
+
+TEST_F(TimerTest, MillisecondFallback) {
+    backend.has_counter = false;
+    backend.milliseconds = 1234;
+    EXPECT_EQ(timer_init(), 0u);
+    EXPECT_EQ(timer_uses_qpc, 0u);
+    EXPECT_EQ(timer_frequency, 1000u);
+    EXPECT_EQ(backend.begin_period_calls, 1);
+    EXPECT_EQ(timer_now(), 12340u);
+    EXPECT_EQ(timer_shutdown(), 1u);
+    EXPECT_EQ(backend.end_period_calls, 1);
+
+    timer_reset();
+    backend.begin_period_answer = 97;  // 1 ms refused: reported, not fatal
+    EXPECT_EQ(timer_init(), 1u);
+    EXPECT_EQ(timer_frequency, 1000u);
+}
+
+TEST(Heap, AllocatesAndIgnoresNull) {
+    void* block = mem_alloc(4096);
+    ASSERT_NE(block, nullptr);
+    static_cast<uint8_t*>(block)[4095] = 1;
+    mem_free(block);
+    mem_free(nullptr);
+    void* empty = mem_alloc(0);
+    EXPECT_NE(empty, nullptr);
+    mem_free(empty);
+}
+
+}  // namespace
