@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "sound/device_link.h"
+#include "sound/sound_device.h"
 #include "sound/ym2610_internal.h"
 
 int32_t adpcm_a_step_table[49 * 16];

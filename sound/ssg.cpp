@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "sound/device_link.h"
+#include "sound/sound_device.h"
 #include "sound/ym2610.h"
 
 SsgChip ssg_chips[1];

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-struct PlatformAudioBuffer;  // the platform's looping output ring
+class AudioBuffer;  // the platform's looping output ring
 
 using StreamRenderRoutine = void (*)(int chip, void* buffer, int samples);
 
@@ -15,7 +15,7 @@ inline constexpr int kStreamSegments = 4;
 
 struct StreamSlot {
   uint32_t samples_per_frame;        // rate / 60: 367 at 22,050 Hz
-  PlatformAudioBuffer* device_buffer;// created by the first write
+  AudioBuffer* device_buffer;  // created by the first write
   uint32_t ring_write_segment;       // 0-3
   uint32_t started;                  // 1 once the output ring exists and plays
   uint32_t pan;                      // 0 centre, 1 left, 2 right
@@ -33,6 +33,7 @@ extern uint32_t stream_gen_segment;      // segment being rendered this frame
 extern uint32_t stream_rendered_samples; // samples of the current frame already rendered
 extern int32_t sound_volume;             // master volume 0-100 (-100 = silent), start-up 80
 extern std::FILE* wav_file;              // the open recording, or none
+extern uint64_t wav_recorded_bytes;      // length of the open recording (header included)
 
 int stream_init(int count, int rate, int width, int unused, StreamRenderRoutine render);
 void stream_set_volume(int slot, int volume);

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sound/device_link.h"
+#include "sound/sound_device.h"
+#include "app/timer.h"
 #include "sound/stream.h"
 #include "sound/ym2610_internal.h"
 #include "z80/sched.h"
@@ -252,15 +253,17 @@ int ym2610_init(int clock, int rate, int sample_bits, const uint8_t* adpcm_b_rom
           ? stream_slots[ym2610_stream].channels == 2
           : sound_stereo != 0;
   const int entries = rate / 60 + 1;
-  adpcm_mix_left = static_cast<int32_t*>(std::calloc(static_cast<size_t>(2 * entries), sizeof(int32_t)));
+  adpcm_mix_left = static_cast<int32_t*>(mem_alloc(sizeof(int32_t) * static_cast<size_t>(2 * entries)));
   if (!adpcm_mix_left) return -1;
+  std::memset(adpcm_mix_left, 0, sizeof(int32_t) * static_cast<size_t>(2 * entries));
   adpcm_mix_right = adpcm_mix_left + entries;
   adpcm_mix_capacity = entries;
-  ym2610_chip = static_cast<Ym2610State*>(std::calloc(1, sizeof(Ym2610State)));
+  ym2610_chip = static_cast<Ym2610State*>(mem_alloc(sizeof(Ym2610State)));
+  if (ym2610_chip) std::memset(ym2610_chip, 0, sizeof(Ym2610State));
   if (!ym2610_chip || !fm_init_tables()) {
-    std::free(ym2610_chip);
+    mem_free(ym2610_chip);
     ym2610_chip = nullptr;
-    std::free(adpcm_mix_left);
+    mem_free(adpcm_mix_left);
     adpcm_mix_left = adpcm_mix_right = nullptr;
     adpcm_mix_capacity = 0;
     return -1;
@@ -334,9 +337,9 @@ void ym2610_shutdown() {
     }
   }
   fm_free_tables();
-  std::free(ym2610_chip);
+  mem_free(ym2610_chip);
   ym2610_chip = nullptr;
-  std::free(adpcm_mix_left);
+  mem_free(adpcm_mix_left);
   adpcm_mix_left = adpcm_mix_right = nullptr;
   adpcm_mix_capacity = 0;
   adpcm_a_rom_data = adpcm_b_rom_data = nullptr;

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sound/device_link.h"
+#include "app/timer.h"
+#include "sound/sound_device.h"
 #include "sound/ssg.h"
 #include "sound/ym2610_internal.h"
 #include "z80/z80.h"
@@ -90,8 +91,9 @@ void fm_set_prescaler(Ym2610State* chip, int fm_prescaler, int timer_prescaler, 
 }
 
 int fm_init_tables() {
-  fm_tl_table = static_cast<int32_t*>(std::calloc(16384, sizeof(int32_t)));
+  fm_tl_table = static_cast<int32_t*>(mem_alloc(16384 * sizeof(int32_t)));
   if (!fm_tl_table) return 0;
+  std::memset(fm_tl_table, 0, 16384 * sizeof(int32_t));
   for (int i = 0; i < 4095; ++i) {
     int32_t v = static_cast<int32_t>(std::trunc(67108863.0 / std::pow(10.0, i * 0.001171875)));
     fm_tl_table[i] = v;
@@ -113,7 +115,7 @@ int fm_init_tables() {
 }
 
 void fm_free_tables() {
-  std::free(fm_tl_table);
+  mem_free(fm_tl_table);
   fm_tl_table = nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound/device_link.h"
+#include "sound/sound_device.h"
 #include "sound/ssg.h"
 #include "sound/stream.h"
 #include "sound/ym2610.h"
