@@ -139,6 +139,7 @@ TEST_F(TimerTest, CatchUpBeforeAllButSsgWrites) {
 }
 
 TEST_F(TimerTest, EntryPointsWithoutAChipAreHarmless) {
+  start(true, false, 0x03);  // a 16-bit chip, then gone: silence is rendered in its format
   ym2610_shutdown();
   ym2610_write_address_a(0, 0x27);
   ym2610_write_data_a(0, 0x3F);
