@@ -7,10 +7,9 @@
 
 extern uint8_t anim_frame_count;   // frames since the last animation step; never reset at game start
 extern uint8_t anim_counter12;     // 0..11
-// Position of the PC at the end of the previous frame (image id and byte offset: never a pointer
-// kept across frames into freed memory), and the count of later frames that ended there.
-extern const void* idle_patch_image;
-extern size_t idle_patch_offset;
+// Host address of the PC at the end of the previous frame (only ever compared, never used to
+// reach memory), and the count of later frames that ended there.
+extern uintptr_t idle_patch_pc;
 extern uint32_t idle_patch_frames;
 
 void emu_frame_housekeeping();

@@ -1,0 +1,63 @@
+// Backup-RAM files: the 64 KB of battery-backed RAM of a game, zero-run packed and masked,
+// in record_path as "<set>.brm" (arcade) or "<set>.brmc" (console).
+#include "savedata/backup_ram.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/input.h"
+#include "board/board.h"
+#include "platform/files.h"
+#include "savedata/frontend_links.h"
+
+const PackMask backup_ram_mask = {0x4B, 0x56, 0x42, 0x52};
+
+namespace {
+constexpr size_t kRamBytes = 0x10000;
+constexpr size_t kMaxFileBytes = 0x40000;  // the largest file ever read (packed scratch area)
+}  // namespace
+
+const char* sram_file_name(char* out, size_t out_size) {
+    if (out_size == 0) return out;
+    out[0] = 0;
+    // The set name must be one plain file-name component.
+    const auto name = file_name_component(std::string(game_name, strnlen(game_name, sizeof game_name)));
+    if (!name) return out;
+    path_ensure_backslash(path_settings.record_path);
+    std::snprintf(out, out_size, input_ports.system_type == 0x80 ? "%s%s.brm" : "%s%s.brmc",
+                  path_settings.record_path, name->c_str());
+    return out;
+}
+
+void sram_save_file() {
+    std::vector<uint8_t> packed(zrun_packed_bound(kRamBytes));
+    const size_t n = zrun_pack(bytes_of(backup_ram), kRamBytes, packed.data(), packed.size(), backup_ram_mask);
+    if (n == 0) return;
+    char name[512];
+    sram_file_name(name, sizeof name);
+    if (!name[0]) return;
+    dir_create(path_settings.record_path);
+    SafeFileWriter writer;
+    if (!writer.open(name)) return;
+    if (!writer.write(packed.data(), n)) return;
+    writer.commit();
+}
+
+void sram_load_file() {
+    char name[512];
+    sram_file_name(name, sizeof name);
+    FILE* file = name[0] ? file_open(name, "rb") : nullptr;
+    if (file == nullptr) {
+        std::memset(backup_ram, 0, kRamBytes);
+        return;
+    }
+    // At most the packed scratch area's worth is read; a longer file is cut there.
+    std::vector<uint8_t> bytes(kMaxFileBytes);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    std::vector<uint8_t> ram(kRamBytes);
+    zrun_unpack(bytes.data(), got, ram.data(), ram.size(), backup_ram_mask);
+    std::memcpy(backup_ram, ram.data(), kRamBytes);
+}

@@ -1,0 +1,23 @@
+// Front-end settings that saved data and the in-game keys read. Kept here until the front end
+// lands its own; the front end's configuration file owns their values.
+#pragma once
+
+#include <cstdint>
+
+// Seven folders of up to 99 characters, Windows-style, each meant to end in a backslash.
+struct PathSettings {
+    char rom_path[100];
+    char rom_path2[100];
+    char image_path[100];
+    char photo_path[100];
+    char state_path[100];
+    char record_path[100];
+    char sound_path[100];
+};
+extern PathSettings path_settings;
+
+// 1 when some part of the sound chip is on for the running game (set by the loader).
+extern uint32_t game_sound_enabled;
+
+// Appends a backslash to a folder setting that lacks one (when there is room).
+void path_ensure_backslash(char (&folder)[100]);
