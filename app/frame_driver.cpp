@@ -24,7 +24,7 @@
 #include "platform/platform.h"
 #include "savedata/osd.h"
 #include "savedata/slot_menu.h"
-#include "sound/dsound.h"
+#include "sound/sound_device.h"
 #include "sound/stream.h"
 #include "video/display.h"
 #include "video/video.h"
@@ -172,7 +172,7 @@ void draw_frame() {
         video_render_sprites();
         if (!(video_flags & VIDEO_FLAG_FIX_HIDDEN)) video_draw_fix_layer8();
         if (pal8_changed_range.last != 0)
-            display_set_palette(0, pal8_changed_range.first, pal8_changed_range.last - pal8_changed_range.first + 1);
+            display_set_palette(pal8_changed_range.first, uint32_t(pal8_changed_range.last - pal8_changed_range.first + 1));
     } else {
         if (palette_bank != palette_bank_seen) {
             palette_bank_seen = palette_bank;
@@ -196,8 +196,8 @@ void draw_frame() {
     else if (save_menu_open)
         state_menu_save();
     if (emulation_running) {
-        const int surface = page_flipping ? kDisplayBackBuffer : kDisplayPrimary;
-        blit_dest = display_lock(surface);
+        DisplaySurface* surface = page_flipping ? display.back : display.primary;
+        blit_dest = static_cast<uint8_t*>(display_lock(surface));
         if (blit_dest != nullptr) {
             blitter();
             display_unlock(surface);
