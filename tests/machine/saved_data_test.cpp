@@ -1,0 +1,268 @@
+// Zero-run packing, backup-RAM files and on-screen drawing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "app/app.h"
+#include "app/input.h"
+#include "board/board.h"
+#include "savedata/backup_ram.h"
+#include "savedata/frontend_links.h"
+#include "savedata/osd.h"
+#include "video/video.h"
+
+namespace {
+
+const PackMask kNoMask = {0, 0, 0, 0};
+
+std::vector<uint8_t> pack(const std::vector<uint8_t>& in, const PackMask mask = kNoMask) {
+    std::vector<uint8_t> out(zrun_packed_bound(in.size()));
+    out.resize(zrun_pack(in.data(), in.size(), out.data(), out.size(), mask));
+    return out;
+}
+
+TEST(ZeroRun, PackingExamples) {
+    struct Case {
+        std::vector<uint8_t> in, out;
+    };
+    std::vector<uint8_t> run255(255, 0);
+    run255.push_back(7);
+    std::vector<uint8_t> run256(256, 0);
+    const Case cases[] = {
+        {{0x12, 0x00, 0x00, 0x34}, {0x12, 0x00, 0x02, 0x34}},
+        {run255, {0x00, 0xFF, 0x07}},  // no pair with count 0
+        {run256, {0x00, 0xFF, 0x00, 0x01}},
+        {{5, 6}, {5, 6}},
+        {{0}, {0x00, 0x01}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pack(c.in), c.out) << c.in.size();
+}
+
+TEST(ZeroRun, SixtyFourKilobytesOfZeros) {
+    const std::vector<uint8_t> packed = pack(std::vector<uint8_t>(65536, 0));
+    ASSERT_EQ(packed.size(), 516u);
+    for (size_t i = 0; i < 514; i += 2) EXPECT_EQ(packed[i + 1], 0xFF);
+    EXPECT_EQ(packed[515], 0x01);
+}
+
+TEST(ZeroRun, RoundTripsWithMaskAndWorstCase) {
+    std::mt19937 rng(7);
+    std::vector<std::vector<uint8_t>> inputs;
+    std::vector<uint8_t> alternating(65536);
+    for (size_t i = 0; i < alternating.size(); ++i) alternating[i] = (i & 1) ? 0x5A : 0;
+    inputs.push_back(alternating);
+    std::vector<uint8_t> sparse(70000);
+    for (auto& b : sparse) b = (rng() % 9 == 0) ? uint8_t(rng()) : 0;
+    inputs.push_back(sparse);
+    for (const auto& in : inputs) {
+        std::vector<uint8_t> packed = pack(in, backup_ram_mask);
+        EXPECT_LE(packed.size(), zrun_packed_bound(in.size()));
+        std::vector<uint8_t> out(in.size());
+        EXPECT_EQ(zrun_unpack(packed.data(), packed.size(), out.data(), out.size(), backup_ram_mask), in.size());
+        EXPECT_EQ(out, in);
+    }
+    EXPECT_EQ(pack(alternating).size(), 98304u);  // one and a half times the input
+}
+
+TEST(ZeroRun, PackRefusesATooSmallOutput) {
+    std::vector<uint8_t> in(100, 1), out(99);
+    EXPECT_EQ(zrun_pack(in.data(), in.size(), out.data(), out.size(), kNoMask), 0u);
+}
+
+TEST(ZeroRun, UnpackIsBoundedAndZeroFills) {
+    struct Case {
+        std::vector<uint8_t> packed;
+        size_t limit;
+        std::vector<uint8_t> out;
+        size_t produced;
+    };
+    const Case cases[] = {
+        {{0x12, 0x00, 0x02, 0x34}, 6, {0x12, 0, 0, 0x34, 0, 0}, 4},  // ends on a literal: zero tail
+        {{0x00, 0xFF, 0x00, 0xFF}, 10, std::vector<uint8_t>(10, 0), 10},
+        {{1, 2, 3, 4, 5}, 3, {1, 2, 3}, 3},
+        {{9, 0x00}, 4, {9, 0, 0, 0}, 1},  // a 0x00 without its count ends the walk
+        {{0x00, 0x00, 7}, 3, {7, 0, 0}, 1},  // a run of 0 gives nothing
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> packed = c.packed;
+        std::vector<uint8_t> out(c.limit, 0xEE);
+        EXPECT_EQ(zrun_unpack(packed.data(), packed.size(), out.data(), out.size(), kNoMask), c.produced);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+class BackupRamFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("kv_brm_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        old_cwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        std::strcpy(path_settings.record_path, "RECORDS");  // no backslash: one is appended
+        std::strcpy(game_name, "kvtest");
+        input_ports.system_type = 0x80;
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_cwd_);
+        std::filesystem::remove_all(dir_);
+        input_ports.system_type = 0x80;
+    }
+    std::filesystem::path dir_, old_cwd_;
+};
+
+TEST_F(BackupRamFileTest, SavedFileLoadsBackAndUsesTheSystemsName) {
+    std::memset(backup_ram, 0, sizeof backup_ram);
+    uint8_t* ram = bytes_of(backup_ram);
+    for (int i = 0; i < 300; ++i) ram[i * 37] = uint8_t(i + 1);
+    sram_save_file();
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "RECORDS" / "kvtest.brm"));
+    EXPECT_STREQ(path_settings.record_path, "RECORDS\\");
+    const auto size = std::filesystem::file_size(dir_ / "RECORDS" / "kvtest.brm");
+    EXPECT_LT(size, 1000u);
+
+    std::vector<uint8_t> saved(ram, ram + 0x10000);
+    std::memset(backup_ram, 0xAB, sizeof backup_ram);
+    sram_load_file();
+    EXPECT_EQ(0, std::memcmp(saved.data(), ram, 0x10000));
+
+    input_ports.system_type = 0x00;  // the console keeps its own file
+    sram_load_file();
+    EXPECT_EQ(ram[37], 0);
+    EXPECT_EQ(ram[0], 0);
+    sram_save_file();
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "RECORDS" / "kvtest.brmc"));
+}
+
+TEST_F(BackupRamFileTest, DamagedAndShortFilesLoadBounded) {
+    std::filesystem::create_directories(dir_ / "RECORDS");
+    // A file of literals far longer than the RAM fills it and stops; one ending early leaves zeros.
+    {
+        std::ofstream f(dir_ / "RECORDS" / "kvtest.brm", std::ios::binary);
+        std::vector<uint8_t> bytes(300000, 0x77);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] ^= backup_ram_mask[i & 3];
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    sram_load_file();
+    EXPECT_EQ(bytes_of(backup_ram)[0xFFFF], 0x77);
+    {
+        std::ofstream f(dir_ / "RECORDS" / "kvtest.brm", std::ios::binary | std::ios::trunc);
+        uint8_t bytes[2] = {uint8_t(0x55 ^ backup_ram_mask[0]), uint8_t(0x00 ^ backup_ram_mask[1])};
+        f.write(reinterpret_cast<const char*>(bytes), 2);
+    }
+    sram_load_file();
+    EXPECT_EQ(bytes_of(backup_ram)[0], 0x55);
+    EXPECT_EQ(bytes_of(backup_ram)[1], 0);
+    EXPECT_EQ(bytes_of(backup_ram)[0xFFFF], 0);
+}
+
+TEST_F(BackupRamFileTest, MissingFileClearsTheRamAndBadNamesWriteNothing) {
+    std::memset(backup_ram, 0x11, sizeof backup_ram);
+    sram_load_file();
+    EXPECT_EQ(bytes_of(backup_ram)[0x1234], 0);
+    for (const char* bad : {"..", "a/b", "", "x\\y"}) {
+        std::strcpy(game_name, bad);
+        sram_save_file();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "RECORDS" / ".brm"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "a"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "x"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "RECORDS" / "...brm"));
+}
+
+// On-screen drawing into a work buffer with a font whose glyph c has pixel (row, col) = 2
+// (background) unless col == row, where it holds ink.
+class OsdTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        buffer_.assign(0x100000, 0x5A);
+        font_.assign(0x200000, 0);
+        for (int c = 0; c < 256; ++c)
+            for (int row = 0; row < 8; ++row)
+                for (int col = 0; col < 8; ++col) font_[0x100000 + c * 64 + row * 8 + col] = col == row ? 7 : 2;
+        saved_work_ = work_buffer;
+        saved_fix_ = fix_tiles;
+        work_buffer = buffer_.data();
+        fix_tiles = font_.data();
+        saved_flags_ = video_flags;
+    }
+    void TearDown() override {
+        work_buffer = saved_work_;
+        fix_tiles = saved_fix_;
+        video_flags = saved_flags_;
+    }
+    uint16_t pixel16(int column, int line) const {
+        uint16_t v;
+        std::memcpy(&v, &buffer_[size_t(line) * 1024 + size_t(column) * 2], 2);
+        return v;
+    }
+    uint8_t pixel8(int column, int line) const { return buffer_[size_t(line) * 1024 + size_t(column)]; }
+    std::vector<uint8_t> buffer_, font_;
+    uint8_t *saved_work_ = nullptr, *saved_fix_ = nullptr;
+    uint32_t saved_flags_ = 0;
+};
+
+TEST_F(OsdTest, TextCells16And8) {
+    video_flags &= ~VIDEO_FLAG_8BIT;
+    const char text[] = "0123456789012345678901234567890123456789012";  // 43 characters
+    osd_draw_text(text, 8, 16, 0);
+    EXPECT_EQ(pixel16(8, 16), 0xFFFF);   // glyph diagonal
+    EXPECT_EQ(pixel16(9, 16), 0x0000);   // background
+    EXPECT_EQ(pixel16(351, 23), 0xFFFF);
+    EXPECT_EQ(pixel16(352, 23), 0x5A5A);  // past the 43rd cell
+    EXPECT_EQ(pixel16(7, 16), 0x5A5A);
+    EXPECT_EQ(pixel16(8, 24), 0x5A5A);
+
+    video_flags |= VIDEO_FLAG_8BIT;
+    osd_draw_text("AB", 9, 100, 0);  // an odd 8-bit column is rounded down to an even address
+    EXPECT_EQ(pixel8(8, 100), 0xFF);
+    EXPECT_EQ(pixel8(9, 100), 0x00);
+    EXPECT_EQ(pixel8(23, 107), 0xFF);
+}
+
+TEST_F(OsdTest, TextStopsAfterEightyCharacters) {
+    video_flags |= VIDEO_FLAG_8BIT;
+    std::string text(100, 'x');
+    osd_draw_text(text.c_str(), 0, 300, 0);
+    EXPECT_EQ(pixel8(79 * 8, 300), 0xFF);
+    EXPECT_EQ(pixel8(80 * 8, 300), 0x5A);
+}
+
+TEST_F(OsdTest, TextNearTheBufferEndIsClipped) {
+    video_flags &= ~VIDEO_FLAG_8BIT;
+    osd_draw_text("ABCDEFGH", 500, 1020, 0);  // would run past the 1 MB buffer
+    EXPECT_EQ(pixel16(500, 1020), 0xFFFF);
+    EXPECT_EQ(buffer_.size(), 0x100000u);
+}
+
+TEST_F(OsdTest, WindowAndSelectBoxGeometry) {
+    video_flags &= ~VIDEO_FLAG_8BIT;
+    osd_draw_window(10, 10, 284, 204);
+    EXPECT_EQ(pixel16(18, 27), 0xFFFF);     // outer frame top-left
+    EXPECT_EQ(pixel16(301, 230), 0xFFFF);   // bottom-right
+    EXPECT_EQ(pixel16(302, 230), 0x5A5A & 0xFFFF);
+    EXPECT_EQ(pixel16(19, 28), 0x0000);     // gap between the frames
+    EXPECT_EQ(pixel16(20, 29), 0xFFFF);     // inner frame
+    EXPECT_EQ(pixel16(100, 41), 0xFFFF);    // title rule on row 14
+    EXPECT_EQ(pixel16(100, 42), 0x0000);
+    EXPECT_EQ(pixel16(0, 17), 0x0000);      // checkerboard outside the window
+    EXPECT_EQ(pixel16(1, 17), 0x5A5A);
+    EXPECT_EQ(pixel16(1, 18), 0x0000);
+    EXPECT_EQ(pixel16(0, 16), 0x5A5A);      // above the picture
+
+    osd_draw_select_box(90, 31, 202, 12);
+    EXPECT_EQ(pixel16(90, 48), 0xFFFF);
+    EXPECT_EQ(pixel16(290, 48), 0xFFFF);
+    EXPECT_EQ(pixel16(290, 60), 0xFFFF);
+    EXPECT_EQ(pixel16(91, 49), 0x0000);
+    EXPECT_EQ(pixel16(291, 48), 0x0000);    // column w-1 is left as the window drew it
+}
+
+}  // namespace
