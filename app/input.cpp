@@ -2,7 +2,8 @@
 // into the active-low controller bytes of input_ports.
 #include "app/input.h"
 
-#include "app/timer.h"
+#include "app/app.h"
+#include "platform/platform.h"
 
 InputPorts input_ports{0xFF, 0xFF, 0xFE, 0xFF, 0x03, 0x02, 0x80, 0x01};
 PlayerDevice player_devices[2] = {0x00010001u, 0x80000002u};
@@ -23,8 +24,16 @@ constexpr KeyMap kDefaultKeyMap = {{
     'B', 'N', 'M', 0x2C, 0x66, 0x64, 0x62, 0x68, 'Z', 'X', 'C', 'V',  // player 2
 }};
 
-uint32_t no_joystick_count() { return 0; }
-int no_joystick_read(uint32_t, JoystickReport*) { return 0; }
+// The host's joysticks through the platform layer.
+uint32_t platform_joystick_count() { return platform().joystick_ids(); }
+int platform_joystick_read(uint32_t id, JoystickReport* report) {
+    JoystickReading reading;
+    if (platform().joystick_read(id, &reading) != kJoystickOk) return 0;
+    report->x = reading.x;
+    report->y = reading.y;
+    report->buttons = reading.buttons;
+    return 1;
+}
 
 // The stick directions and buttons 1-4 of a slot's mask table; buttons 5-10 are filled by the
 // start-up initialisers.
@@ -56,7 +65,7 @@ bool key_down(uint8_t code) { return key_state[code] != 0; }
 
 }  // namespace
 
-JoystickSource joystick_source{no_joystick_count, no_joystick_read};
+JoystickSource joystick_source{platform_joystick_count, platform_joystick_read};
 
 void input_init_joy1_masks() { init_joy_masks(0); }
 void input_init_joy2_masks() { init_joy_masks(1); }

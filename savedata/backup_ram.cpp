@@ -50,7 +50,7 @@ void sram_load_file() {
     sram_file_name(name, sizeof name);
     FILE* file = name[0] ? file_open(name, "rb") : nullptr;
     if (file == nullptr) {
-        std::memset(backup_ram, 0, kRamBytes);
+        std::memset(bytes_of(backup_ram), 0, kRamBytes);
         return;
     }
     // At most the packed scratch area's worth is read; a longer file is cut there.
@@ -59,5 +59,5 @@ void sram_load_file() {
     std::fclose(file);
     std::vector<uint8_t> ram(kRamBytes);
     zrun_unpack(bytes.data(), got, ram.data(), ram.size(), backup_ram_mask);
-    std::memcpy(backup_ram, ram.data(), kRamBytes);
+    std::memcpy(bytes_of(backup_ram), ram.data(), kRamBytes);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "board/rom_set.h"
 #include "video/video.h"
 
 namespace {
@@ -14,8 +15,8 @@ constexpr int kMaxChars = 80;
 // Writes one pixel of the given depth; pixels outside the work buffer are dropped.
 template <typename Pixel>
 void put(uint8_t* buffer, int64_t column, int64_t line, Pixel colour) {
-    const int64_t at = line * kWorkLineBytes + column * int64_t(sizeof(Pixel));
-    if (at < 0 || at + int64_t(sizeof(Pixel)) > kWorkBufferBytes) return;
+    const int64_t at = line * kOsdLineBytes + column * int64_t(sizeof(Pixel));
+    if (at < 0 || at + int64_t(sizeof(Pixel)) > kOsdBufferBytes) return;
     std::memcpy(buffer + at, &colour, sizeof(Pixel));
 }
 
@@ -24,15 +25,15 @@ void draw_text(const char* text, uint8_t* buffer, int x, int y, Pixel colour, Pi
     if (buffer == nullptr || fix_tiles == nullptr || text == nullptr) return;
     const uint8_t* font = fix_tiles + kFontOffset + size_t(bank & 63) * 16384;
     // The destination is rounded down to an even address.
-    int64_t start = int64_t(y) * kWorkLineBytes + int64_t(x) * int64_t(sizeof(Pixel));
+    int64_t start = int64_t(y) * kOsdLineBytes + int64_t(x) * int64_t(sizeof(Pixel));
     start &= ~int64_t(1);
     for (int i = 0; i < kMaxChars && text[i] != 0; ++i) {
         const uint8_t* glyph = font + size_t(uint8_t(text[i])) * 64;
         for (int row = 0; row < 8; ++row) {
             for (int col = 0; col < 8; ++col) {
                 const Pixel value = glyph[row * 8 + col] == 2 ? background : colour;
-                const int64_t at = start + int64_t(row) * kWorkLineBytes + int64_t(i * 8 + col) * int64_t(sizeof(Pixel));
-                if (at < 0 || at + int64_t(sizeof(Pixel)) > kWorkBufferBytes) continue;
+                const int64_t at = start + int64_t(row) * kOsdLineBytes + int64_t(i * 8 + col) * int64_t(sizeof(Pixel));
+                if (at < 0 || at + int64_t(sizeof(Pixel)) > kOsdBufferBytes) continue;
                 std::memcpy(buffer + at, &value, sizeof(Pixel));
             }
         }
@@ -68,10 +69,10 @@ void osd_draw_text(const char* text, int x, int y, int bank) {
 
 void osd_draw_window(int x, int y, int w, int h) {
     // Checkerboard over the picture area halves the brightness behind the window.
-    for (int line = 0; line < kFrameLines; ++line)
-        for (int column = line & 1; column < 320; column += 2) put_pixel(column, kFrameFirstLine + line, false);
+    for (int line = 0; line < kOsdFrameLines; ++line)
+        for (int column = line & 1; column < 320; column += 2) put_pixel(column, kOsdFrameFirstLine + line, false);
     const int64_t left = int64_t(x) + 8;
-    const int64_t top = int64_t(y) + kFrameFirstLine;
+    const int64_t top = int64_t(y) + kOsdFrameFirstLine;
     for (int row = 0; row < h; ++row)
         for (int col = 0; col < w; ++col) put_pixel(left + col, top + row, false);
     auto white = [&](int col, int row) { put_pixel(left + col, top + row, true); };
@@ -97,7 +98,7 @@ void osd_draw_window(int x, int y, int w, int h) {
 }
 
 void osd_draw_select_box(int x, int y, int w, int h) {
-    const int64_t top = int64_t(y) + kFrameFirstLine;
+    const int64_t top = int64_t(y) + kOsdFrameFirstLine;
     for (int col = 0; col <= w - 2; ++col) {
         put_pixel(x + col, top, true);
         put_pixel(x + col, top + h, true);

@@ -17,7 +17,7 @@ void osd_draw_window(int x, int y, int w, int h);
 void osd_draw_select_box(int x, int y, int w, int h);
 
 // The work buffer's geometry for these routines.
-constexpr int kWorkLineBytes = 1024;
-constexpr int kWorkBufferBytes = 0x100000;
-constexpr int kFrameFirstLine = 17;
-constexpr int kFrameLines = 224;
+constexpr int kOsdLineBytes = 1024;
+constexpr int kOsdBufferBytes = 0x100000;
+constexpr int kOsdFrameFirstLine = 17;
+constexpr int kOsdFrameLines = 224;

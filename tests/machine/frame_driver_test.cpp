@@ -13,6 +13,7 @@
 #include "platform/headless_platform.h"
 #include "sound/sound_device.h"
 #include "video/video.h"
+#include "z80/sched.h"
 
 namespace {
 

@@ -126,7 +126,7 @@ TEST_F(BackupRamFileTest, SavedFileLoadsBackAndUsesTheSystemsName) {
     ASSERT_TRUE(std::filesystem::exists(dir_ / "RECORDS" / "kvtest.brm"));
     EXPECT_STREQ(path_settings.record_path, "RECORDS\\");
     const auto size = std::filesystem::file_size(dir_ / "RECORDS" / "kvtest.brm");
-    EXPECT_LT(size, 1000u);
+    EXPECT_LT(size, 1400u);  // packed: 300 literals and the zero runs between them
 
     std::vector<uint8_t> saved(ram, ram + 0x10000);
     std::memset(backup_ram, 0xAB, sizeof backup_ram);

@@ -123,7 +123,7 @@ bool HeadlessRun::start() {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(options_.work_dir, ec);
-    for (const std::string name : {std::string("neogeo.zip"), options_.set + ".zip"}) {
+    for (const std::string& name : {std::string("neogeo.zip"), options_.set + ".zip"}) {
         fs::copy_file(fs::path(options_.roms_dir) / name, fs::path(options_.work_dir) / name, fs::copy_options::overwrite_existing, ec);
         if (ec) {
             error_ = "cannot copy " + name + ": " + ec.message();
