@@ -96,6 +96,7 @@ protected:
         osd_message_frames = 0;
         std::memset(key_state, 0, sizeof key_state);
         frame_clock = timer_now();
+        platform_.counter_step_per_read = 0;  // the clock moves only when a test or the spin moves it
         spin_platform = &platform_;
         frame_spin_wait = [] { spin_platform->counter += 1000; };  // one tick per turn of the spin
     }

@@ -101,6 +101,7 @@ std::vector<uint8_t> InputScript::keys_at(uint32_t frame) const {
 
 HeadlessRun::HeadlessRun(RunnerOptions options) : options_(std::move(options)) {
     platform.quiet = true;
+    platform.counter_step_per_read = 0;  // time stands still unless the run moves it: runs are repeatable
     platform_install(&platform);
 }
 
