@@ -125,6 +125,8 @@ extern M68kContext m68k_context;
 extern M68kRunState m68k_run_state;
 
 // Host position of the PC at the last exit of m68k_execute (the board's last_host_pc).
+// Invalid after a fetch miss, while the CPU is stopped, after m68k_reset and after
+// m68k_set_context.
 extern M68kHostPosition m68k_last_host_pc;
 
 // Interrupts taken (the board's irq_count; the board saves and clears it).

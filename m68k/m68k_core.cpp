@@ -171,6 +171,7 @@ using namespace m68k;
 
 uint32_t m68k_execute(int32_t cycles) {
   if (m68k_context.stopped) {
+    m68k_last_host_pc = M68kHostPosition{};  // nothing ran: no position to offer
     m68k_context.cycle_balance = saturate(int64_t(m68k_context.cycle_balance) + cycles);
     return uint32_t(cycles);
   }
@@ -240,6 +241,7 @@ void m68k_reset() {
   m68k_context.other_sp = 0;
   m68k_context.sr = 0x2000;
   m68k_context.stopped = 0;
+  m68k_last_host_pc = M68kHostPosition{};  // the storage it named may be gone (a new set)
   m68k_context.a[7] = bus_read_long(0);
   m68k_context.pc = bus_read_long(4);
 }

@@ -27,6 +27,15 @@ TEST_F(Execute, StoppedCpuOnlyBanksTheCycles) {
   EXPECT_EQ(m68k_context.cycle_balance, 808);
   EXPECT_EQ(m68k_context.d[0], 0u);
   EXPECT_EQ(m68k_context.pc, 0x1000u);
+  EXPECT_FALSE(m68k_last_host_pc.valid());
+}
+
+TEST_F(Execute, ResetInvalidatesTheHostPosition) {
+  put_code(0x1000, {kNop, kNop});
+  m68k_execute(4);
+  ASSERT_TRUE(m68k_last_host_pc.valid());
+  m68k_reset();
+  EXPECT_FALSE(m68k_last_host_pc.valid());
 }
 
 TEST_F(Execute, StoppedBalanceSaturatesInsteadOfOverflowing) {
