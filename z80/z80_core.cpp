@@ -855,6 +855,9 @@ int32_t z80_exec(int32_t budget) {
   S.remaining_cycles = S.target_cycles;
   S.held_back_cycles = 0;
   if (C.halted) {
+    // The CPU idles through the slice; a budget that leaves nothing to run never counts
+    // backwards.
+    if (S.target_cycles < 0) S.target_cycles = 0;
     S.remaining_cycles = 0;
     return kZ80ExecOk;
   }
