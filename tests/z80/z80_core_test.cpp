@@ -731,3 +731,93 @@ TEST(Z80Reset, RegistersAndInterruptState) {
   EXPECT_EQ(z80_run_state.remaining_cycles, -3);  // counters are left alone
   EXPECT_NE(z80_context.base, nullptr);
 }
+
+// ---- idle-skip opcodes -------------------------------------------------------------------------
+
+struct IdleCase {
+  const char* name;
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> code;  // HALT (0x76) marks where a run goes on
+  uint8_t a, f;
+  uint16_t stack_top;
+  int32_t budget;
+  uint16_t pc;
+  int32_t elapsed;  // the budget when the slice was ended
+};
+
+TEST(Z80IdleSkip, Opcodes) {
+  constexpr uint8_t H = 0x76;
+  const IdleCase cases[] = {
+      {"ED 00 Z, scratch 0x1F ends", {{0x1000, {0xED, 0x01, 0xBF, 0xED, 0x00}}}, 0x3F, 0, 0, 1000, 0x1005 - 32, 1000},
+      {"ED 00 Z, scratch 0x1E goes on", {{0x1000, {0xED, 0x01, 0xBF, 0xED, 0x00}}, {0x1005 - 32, {H}}}, 0x3E, 0, 0, 1000,
+       0x1005 - 31, 7 + 4 + 7 + 4},
+      {"ED 00 NZ", {{0x1000, {0xED, 0x00, H}}}, 0, 0, 0, 1000, 0x1003, 11},
+      {"ED 01 masks A", {{0x1000, {0xED, 0x01, H}}}, 0xE7, kC, 0, 1000, 0x1003, 11},
+      {"ED 02 Z leaves at once", {{0x1000, {0xED, 0x02}}}, 0, kZ, 0, 1000, 0x1002 - 11, 1000},
+      {"ED 02 NZ", {{0x1000, {0xED, 0x02, H}}}, 0, 0, 0, 1000, 0x1003, 11},
+      {"ED 03 A = 8 goes on", {{0x1000, {0xED, 0x03, 0x08, H}}}, 8, 0, 0, 1000, 0x1004, 11},
+      {"ED 03 A != 8 ends", {{0x1000, {0xED, 0x03, 0x08}}}, 5, 0, 0, 1000, 0x1003, 1000},
+      {"ED 04 zero returns and ends", {{0x1000, {0xED, 0x04}}}, 0, 0, 0x2345, 1000, 0x2345, 1000},
+      {"ED 04 non-zero", {{0x1000, {0xED, 0x04, H}}}, 1, 0, 0, 1000, 0x1003, 13},
+      {"ED 05 NZ skips one byte without a budget check", {{0x1000, {0xED, 0x05, 0x00, H}}}, 0, 0, 0, 1, 0x1004, 16},
+      {"ED 05 Z with 0x015C on the stack ends", {{0x1000, {0xED, 0x05}}}, 0, kZ, 0x015C, 1000, 0x1002, 1000},
+      {"ED 05 Z with 0x015D goes on", {{0x1000, {0xED, 0x05, H}}}, 0, kZ, 0x015D, 1000, 0x1003, 11},
+      {"ED 06 Z ends", {{0x1000, {0xED, 0x06}}}, 0, kZ, 0, 1000, 0x1002 - 10, 1000},
+      {"ED 07 Z jumps and ends", {{0x1000, {0xED, 0x07}}}, 0, kZ, 0, 1000, 0x1E5B, 1000},
+      {"ED 07 NZ skips the address byte", {{0x1000, {0xED, 0x07, 0x1E, H}}}, 0, 0, 0, 1000, 0x1004, 14},
+      {"ED 08 Z ends", {{0x1000, {0xED, 0x08}}}, 0, kZ, 0, 1000, 0x1002 - 6, 1000},
+      {"ED 09 Z ends", {{0x1000, {0xED, 0x09}}}, 0, kZ, 0, 1000, 0x1002 - 27, 1000},
+      {"ED 09 Z after ED 0B jumped goes on", {{0x1000, {0xED, 0x0B}}, {0x101C, {0xBF, 0xED, 0x09, H}}}, 0, 0, 0, 1000,
+       0x1020, 12 + 4 + 7 + 4},
+      {"ED 0A NZ jumps 25", {{0x1000, {0xED, 0x0A}}, {0x1002 + 25, {H}}}, 0, 0, 0, 1000, 0x1002 + 26, 16},
+      {"ED 0A Z goes on", {{0x1000, {0xED, 0x0A, H}}}, 0, kZ, 0, 1000, 0x1003, 11},
+  };
+  for (const auto& c : cases) {
+    TestMachine m;
+    for (const auto& [at, bytes] : c.code)
+      for (size_t k = 0; k < bytes.size(); ++k) m.image[at + k] = bytes[k];
+    z80_context.pc = 0x1000;
+    z80_context.sp = 0x8000;
+    m.poke(0x8000, {uint8_t(c.stack_top), uint8_t(c.stack_top >> 8)});
+    m.set_a(c.a);
+    m.set_f(c.f);
+    EXPECT_EQ(z80_exec(c.budget), kZ80ExecOk) << c.name;
+    EXPECT_EQ(z80_context.pc, c.pc) << c.name;
+    EXPECT_EQ(z80_get_elapsed_cycles(1), c.elapsed) << c.name;
+  }
+}
+
+TEST(Z80IdleSkip, FlagsAndScratchLifetime) {
+  {
+    TestMachine m;  // ED 01: AND 0x1F with the flags of AND
+    m.poke(0, {0xED, 0x01});
+    m.set_a(0xE7);
+    m.set_f(kC | kN);
+    z80_exec(1);
+    EXPECT_EQ(m.a(), 0x07);
+    EXPECT_EQ(m.f(), kH);
+  }
+  {
+    TestMachine m;  // ED 04 returns: SP moves on, the fetch page comes from the target
+    z80_bank_offsets[1] = 0x4000;
+    m.poke(0, {0xED, 0x04});
+    z80_context.sp = 0x8000;
+    m.poke(0x8000 + 0x4000, {0x00, 0x90});  // pops are unbanked: this is not read
+    m.poke(0x8000, {0x00, 0x90});
+    z80_exec(1000);
+    EXPECT_EQ(z80_context.pc, 0x9000);
+    EXPECT_EQ(z80_context.sp, 0x8002);
+    EXPECT_EQ(z80_run_state.fetch_page_offset, 0x4000);
+  }
+  {
+    TestMachine m;  // the scratch byte starts at 0 in every exec
+    m.poke(0x1000, {0xED, 0x0B});
+    m.poke(0x101C, {0xBF, 0xED, 0x09});
+    z80_context.pc = 0x1000;
+    z80_exec(12);
+    EXPECT_EQ(z80_context.pc, 0x101C);
+    z80_get_elapsed_cycles(1);
+    z80_exec(500);
+    EXPECT_EQ(z80_context.pc, 0x101F - 27);
+    EXPECT_EQ(z80_get_elapsed_cycles(1), 500);
+  }
+}
