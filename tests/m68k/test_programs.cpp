@@ -34,6 +34,8 @@ const Program kPrograms[] = {
     {"bcd", host_bcd_main},     {"structs", host_structs_main},
 };
 
+void PrintTo(const Program& p, std::ostream* out) { *out << p.name; }
+
 class M68kProgram : public ::testing::TestWithParam<Program> {};
 
 TEST_P(M68kProgram, AgreesWithHostBuild) {
