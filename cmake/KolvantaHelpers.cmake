@@ -62,7 +62,7 @@ function(kolvanta_m68k_program target)
   endif()
   add_custom_command(OUTPUT ${ARG_OUTPUT} ${base}.elf
     COMMAND m68k-linux-gnu-as -m68000 -I ${CMAKE_CURRENT_SOURCE_DIR} -o ${base}.o ${src}
-    COMMAND m68k-linux-gnu-ld -N -e 0 -Ttext=${ARG_ORIGIN} -o ${base}.elf ${base}.o
+    COMMAND m68k-linux-gnu-ld -N -e 0 -Ttext=${ARG_ORIGIN} -z noexecstack --no-warn-rwx-segments -o ${base}.elf ${base}.o
     COMMAND m68k-linux-gnu-objcopy -O binary ${base}.elf ${base}.bin
     COMMAND kolvanta_wordswap ${base}.bin ${ARG_OUTPUT}
     DEPENDS ${src} kolvanta_wordswap ${ARG_DEPENDS}

@@ -36,7 +36,8 @@ uint32_t program_main(uint32_t* results) {
     uint32_t h = 0;
     for (int k = 0; k < 300; ++k) {
         uint32_t a = next_random(&seed);
-        uint32_t b = next_random(&seed) >> (next_random(&seed) >> 27);
+        uint32_t b = next_random(&seed);
+        b >>= next_random(&seed) >> 27;
         int32_t sa = (int32_t)a, sb = (int32_t)b;
         h = mix(h, a * b);
         if (b) h = mix(h, a / b), h = mix(h, a % b);

@@ -82,9 +82,11 @@ uint32_t program_main(uint32_t* results) {
     Box acc = make_box(0, 0, 1, 1, 0x00010001u);
     int32_t areas = 0;
     for (int k = 0; k < 40; ++k) {
-        Box b = make_box((int16_t)(next_random(&seed) >> 22), (int16_t)(next_random(&seed) >> 22),
-                         (int16_t)(next_random(&seed) >> 22), (int16_t)(next_random(&seed) >> 22),
-                         next_random(&seed));
+        /* One call per statement: the order of evaluation of arguments is unspecified. */
+        int16_t c[4];
+        for (int i = 0; i < 4; ++i) c[i] = (int16_t)(next_random(&seed) >> 22);
+        uint32_t colour = next_random(&seed);
+        Box b = make_box(c[0], c[1], c[2], c[3], colour);
         areas += area(b);
         acc = merge(acc, b);
     }
