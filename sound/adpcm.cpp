@@ -1,5 +1,6 @@
 // ADPCM-A (six channels at a fixed rate) and ADPCM-B (one channel at a
 // programmable rate, with looping): register writes, decoding and the mix.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,8 @@ void adpcm_a_init_step_table() {
 namespace {
 
 constexpr int kAdpcmB = 6;
+// Far beyond any output the decoder makes (32768 x 4080), far below overflow.
+constexpr int32_t kAdpcmBOutputLimit = 1 << 29;
 
 int32_t tl_entry(uint32_t index) { return index < 16384 && fm_tl_table ? fm_tl_table[index] : 0; }
 
@@ -203,6 +206,24 @@ inline void add(const Router& r, int i, int32_t value) {
 
 }  // namespace
 
+// Channel fields restored from a saved state are outside input: keep the ones
+// that feed the arithmetic below in the ranges the decoders produce.
+void adpcm_keep_in_range(Ym2610State* chip) {
+  for (int c = 0; c < 6; ++c) {
+    AdpcmChannel& a = chip->adpcm[c];
+    a.accumulator = fm_clamp(a.accumulator, 1023, -1024);
+    a.volume = fm_clamp(a.volume, 65535, 0);
+    a.output_value = fm_clamp(a.output_value, 1024 * 65535, -1024 * 65535);
+  }
+  AdpcmChannel& b = chip->adpcm[kAdpcmB];
+  b.accumulator = fm_clamp(b.accumulator, 32767, -32768);
+  b.midpoint = fm_clamp(b.midpoint, 32767, -32768);
+  b.volume = fm_clamp(b.volume, 255 * 16, 0);
+  b.slope_factor = fm_clamp(b.slope_factor, 65535, 0);
+  b.output_value = fm_clamp(b.output_value, kAdpcmBOutputLimit, -kAdpcmBOutputLimit);
+  b.slope = fm_clamp(b.slope, kAdpcmBOutputLimit, -kAdpcmBOutputLimit);
+}
+
 void adpcm_a_render(Ym2610State* chip, int n) {
   for (int c = 0; c < 6; ++c) {
     AdpcmChannel& a = chip->adpcm[c];
@@ -275,10 +296,12 @@ void adpcm_b_render(Ym2610State* chip, int n) {
         a.step_index = fm_clamp((adpcm_b_scales[nibble] * a.step_index) >> 6, 24576, 127);
       }
       if (stopped) break;
-      a.slope = (a.midpoint - before) * a.slope_factor;
+      a.slope = static_cast<int32_t>(std::clamp<int64_t>(int64_t(a.midpoint - before) * a.slope_factor,
+                                                          -kAdpcmBOutputLimit, kAdpcmBOutputLimit));
       a.output_value = before * a.volume;
     }
-    a.output_value += a.slope;
+    a.output_value = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t(a.output_value) + a.slope, -kAdpcmBOutputLimit, kAdpcmBOutputLimit));
     add(r, i, a.output_value);
   }
 }
@@ -288,6 +311,7 @@ void adpcm_mix(Ym2610State* chip, void* buffer, int n) {
   for (const AdpcmChannel& a : chip->adpcm) any = any || a.playing;
   if (!any || !adpcm_mix_left) return;
   if (n > adpcm_mix_capacity) n = adpcm_mix_capacity;
+  adpcm_keep_in_range(chip);
   std::memset(adpcm_mix_left, 0, sizeof(int32_t) * static_cast<size_t>(n));
   std::memset(adpcm_mix_right, 0, sizeof(int32_t) * static_cast<size_t>(n));
   adpcm_a_render(chip, n);

@@ -13,6 +13,7 @@ SsgChip ssg_chips[1];
 namespace {
 
 constexpr int32_t kSampleTime = 0x8000;
+constexpr int32_t kShortestPeriod = 256;
 
 SsgChip* chip_of(int chip) { return chip == 0 ? &ssg_chips[0] : nullptr; }
 
@@ -169,6 +170,13 @@ template <typename Sample, int kShift, int kLimit>
 void ssg_render(SsgChip* s, Sample* buffer, int n, bool stereo) {
   const int32_t block = n * kSampleTime;
   uint8_t* reg = s->registers;
+  // Periods and counters may come from a saved state: keep them positive so that
+  // every generator loop below ends.
+  // (The shortest real period is half a step, over a thousand units.)
+  for (int i = 0; i < 5; ++i) {
+    if (s->period[i] < kShortestPeriod) s->period[i] = kShortestPeriod;
+    if (s->counter[i] < 1) s->counter[i] = 1;
+  }
   for (int c = 0; c < 3; ++c) {
     const bool tone_off = reg[7] & (1 << c);
     if (tone_off || (reg[8 + c] == 0)) {

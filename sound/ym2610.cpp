@@ -89,17 +89,19 @@ void ym2610_timer_expired(uint32_t parameter) {
 uint8_t ym2610_timer_over(int, int timer) {
   Ym2610State* chip = ym2610_chip;
   if (!chip) return 0;
+  // The next overflow is queued before the flag raises the IRQ: taking the
+  // interrupt charges the Z80 cycles, which must not push the timer back.
   if (timer == 1) {
-    if (chip->mode & 0x08) fm_set_status(chip, 0x02);
     chip->timer_b_count = (256 - chip->timer_b_value) * 16;
     ym2610_schedule_timer(0, 1, chip->timer_b_count, chip->timer_base);
+    if (chip->mode & 0x08) fm_set_status(chip, 0x02);
   } else {
     ym2610_update_request();
     chip = ym2610_chip;
     if (!chip) return 0;
-    if (chip->mode & 0x04) fm_set_status(chip, 0x01);
     chip->timer_a_count = 1024 - chip->timer_a_value;
     ym2610_schedule_timer(0, 0, chip->timer_a_count, chip->timer_base);
+    if (chip->mode & 0x04) fm_set_status(chip, 0x01);
     if (chip->mode & 0x80) fm_csm_key_on(chip);
   }
   return chip->irq_state;

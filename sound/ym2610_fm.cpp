@@ -424,7 +424,8 @@ void mix_fm(Ym2610State* chip, void* buffer, int n, bool fm_on) {
   FmChannel* ch6 = &chip->channels[5];
   const int32_t* tl = fm_tl_table;
   for (int i = 0; i < n; ++i) {
-    fm_bus[2] = fm_bus[3] = fm_bus[4] = 0;
+    // Sum 0 (pan 0) is never heard; clearing it too keeps it from growing without bound.
+    fm_bus[1] = fm_bus[2] = fm_bus[3] = fm_bus[4] = 0;
     if (fm_on) {
       calc_channel(ch2, tl);
       calc_channel(ch3, tl);
@@ -457,7 +458,39 @@ void mix_fm(Ym2610State* chip, void* buffer, int n, bool fm_on) {
   }
 }
 
+// A block restored from a saved state is outside input: bring every field that
+// indexes a table or bounds a loop back into its range before rendering.
+void keep_in_range(Ym2610State* chip) {
+  for (FmChannel& ch : chip->channels) {
+    for (uint32_t& target : ch.target) target &= 7;
+    ch.feedback_shift &= 7;
+    ch.s1_previous = fm_clamp(ch.s1_previous, 67108863, -67108863);
+    for (FmOperator& op : ch.op) {
+      op.total_level = fm_clamp(op.total_level, 4095, 0);
+      op.sustain_level = fm_clamp(op.sustain_level, 0x1F800000, kEnvelopeDecayStart);
+      op.attack_step = fm_clamp(op.attack_step, 0x0FFFFFFF, 0);
+      op.decay_step = fm_clamp(op.decay_step, 0x0FFFFFFF, 0);
+      op.sustain_step = fm_clamp(op.sustain_step, 0x0FFFFFFF, 0);
+      op.release_step = fm_clamp(op.release_step, 0x0FFFFFFF, 0);
+      op.key_scale_shift &= 3;
+      if (op.envelope_phase > kEnvAttack) op.envelope_phase = kEnvOff;
+      op.envelope_counter = fm_clamp(op.envelope_counter, kEnvelopeOff, 0);
+      op.envelope_end = fm_clamp(op.envelope_end, kEnvelopeOff + 1, 0);
+      op.envelope_step = fm_clamp(op.envelope_step, 0x0FFFFFFF, 0);
+      op.effective_total_level = fm_clamp(op.effective_total_level, 4095, 0);
+      if (op.envelope_phase == kEnvOff) {
+        op.envelope_counter = kEnvelopeOff;
+        op.envelope_end = kEnvelopeOff + 1;
+        op.envelope_step = 0;
+      }
+    }
+  }
+  for (int i = 0; i < 6; ++i) chip->adpcm[i].step_index = fm_clamp(chip->adpcm[i].step_index, 768, 0);
+  chip->adpcm[6].step_index = fm_clamp(chip->adpcm[6].step_index, 24576, 127);
+}
+
 void render_block(Ym2610State* chip, uint8_t* buffer, int n) {
+  keep_in_range(chip);
   const bool sixteen = ym2610_output_16bit;
   const bool stereo = ym2610_output_stereo;
   const uint32_t flags = sound_flags;

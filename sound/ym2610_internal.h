@@ -51,5 +51,6 @@ void adpcm_a_init_step_table();
 void adpcm_a_write(int chip, int reg, int value);
 void adpcm_b_write(int chip, int reg, int value);
 void adpcm_mix(Ym2610State* chip, void* buffer, int n);
+void adpcm_keep_in_range(Ym2610State* chip);
 void adpcm_a_render(Ym2610State* chip, int n);
 void adpcm_b_render(Ym2610State* chip, int n);

@@ -18,7 +18,7 @@ TEST_P(StressTest, RandomRegisterWritesAndRenders) {
   for (uint8_t& b : rom_b) b = uint8_t(random());
   start(format & 1, format & 2, 0x03);
   const int limit = sixteen ? 32760 : 127;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 20000; ++round) {
     const int kind = random() % 16;
     if (kind < 11) {
       const int port = random() % 4;
@@ -45,5 +45,30 @@ TEST_P(StressTest, RandomRegisterWritesAndRenders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, StressTest, ::testing::Values(0, 1, 2, 3));
+
+}  // namespace
+
+namespace {
+
+// A chip block and SSG record filled with random bytes (a damaged saved state)
+// render without reading or writing outside any table and without hanging.
+class DamagedStateTest : public ChipFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DamagedStateTest, RandomBlockRendersSafely) {
+  std::mt19937 random(0xBAD + GetParam());
+  start(GetParam() & 1, GetParam() & 2, 0x03);
+  auto* raw = reinterpret_cast<uint8_t*>(ym2610_chip);
+  // Keep the tables the chip rebuilt (a state holds the same ones); damage everything else.
+  const size_t tables_end = offsetof(Ym2610State, fnum_table) + sizeof(ym2610_chip->fnum_table);
+  for (size_t i = offsetof(Ym2610State, channels); i < sizeof(Ym2610State); ++i) raw[i] = uint8_t(random());
+  for (size_t i = 0; i < offsetof(Ym2610State, detune); ++i) raw[i] = uint8_t(random());
+  (void)tables_end;
+  auto* ssg = reinterpret_cast<uint8_t*>(&ssg_chips[0]);
+  for (size_t i = 0; i < offsetof(SsgChip, volume_table); ++i) ssg[i] = uint8_t(random());
+  for (int k = 0; k < 20; ++k) render(367);
+  SUCCEED();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, DamagedStateTest, ::testing::Values(0, 1, 2, 3));
 
 }  // namespace
