@@ -175,6 +175,7 @@ uint32_t m68k_execute(int32_t cycles) {
     m68k_context.cycle_balance = saturate(int64_t(m68k_context.cycle_balance) + cycles);
     return uint32_t(cycles);
   }
+  if (opcode_table[0] == nullptr) m68k_build_opcode_table();  // never dispatch through an empty table
   m68k_run_state.cycles_requested = cycles;
   cpu.counter = saturate(int64_t(cycles) - 1);
   cpu.unhandled = false;
