@@ -106,6 +106,7 @@ struct SdlPlatform::State {
     int mode_width = 0, mode_height = 0, mode_bpp = 0;
     SdlSurface* primary = nullptr;
     std::vector<uint32_t> converted;
+    std::vector<uint32_t> rgb565;  // 16-bit pixel to ARGB, built on first use
     std::vector<SDL_Joystick*> joysticks;
 
     SDL_AudioDeviceID audio = 0;
@@ -209,20 +210,30 @@ void SdlPlatform::State::present(SdlSurface* surface) {
         if (!texture) return;
     }
     converted.resize(static_cast<size_t>(surface->width) * surface->height);
+    uint32_t lookup[256];
+    if (surface->bpp == 8) {
+        // 8-bit modes: the palette as it is at this present.
+        const PaletteEntry* entries = surface->palette ? surface->palette->entries : nullptr;
+        for (int i = 0; i < 256; ++i) {
+            lookup[i] = entries ? 0xFF000000u | (uint32_t{entries[i].red} << 16) | (uint32_t{entries[i].green} << 8) |
+                                      entries[i].blue
+                                : 0xFF000000u;
+        }
+    } else if (rgb565.empty()) {
+        rgb565.resize(65536);
+        for (uint32_t pixel = 0; pixel < 65536; ++pixel)
+            rgb565[pixel] = 0xFF000000u | (expand(pixel, 0xF800) << 16) | (expand(pixel, 0x07E0) << 8) | expand(pixel, 0x001F);
+    }
     for (int y = 0; y < surface->height; ++y) {
         const uint8_t* row = surface->pixels.data() + static_cast<size_t>(y) * surface->pitch;
         uint32_t* dest = converted.data() + static_cast<size_t>(y) * surface->width;
-        for (int x = 0; x < surface->width; ++x) {
-            if (surface->bpp == 8) {
-                // 8-bit modes: the palette as it is at this present.
-                const PaletteEntry* entries = surface->palette ? surface->palette->entries : nullptr;
-                dest[x] = entries ? 0xFF000000u | (uint32_t{entries[row[x]].red} << 16) |
-                                        (uint32_t{entries[row[x]].green} << 8) | entries[row[x]].blue
-                                  : 0xFF000000u;
-            } else {
+        if (surface->bpp == 8) {
+            for (int x = 0; x < surface->width; ++x) dest[x] = lookup[row[x]];
+        } else {
+            for (int x = 0; x < surface->width; ++x) {
                 uint16_t pixel;
                 std::memcpy(&pixel, row + 2 * x, 2);
-                dest[x] = 0xFF000000u | (expand(pixel, 0xF800) << 16) | (expand(pixel, 0x07E0) << 8) | expand(pixel, 0x001F);
+                dest[x] = rgb565[pixel];
             }
         }
     }

@@ -2,7 +2,10 @@
 #include "shell_fixture.h"
 
 #include "app/input.h"
+#include "app/game_start.h"
 #include "board/rom_set.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -178,6 +181,59 @@ TEST_F(StartupTest, ShutdownRunsOnceEvenIfAskedTwice) {
     EXPECT_EQ(destroys, 2);
     EXPECT_EQ(app_shutdown_done, 1u);
     EXPECT_EQ(work_buffer, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A user close while a game runs or is held behind the menu leaves the game as Escape does,
+// then takes the menu's exit.
+class UserCloseTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        old_dir_ = std::filesystem::current_path();
+        char pattern[] = "/tmp/kolvanta_close_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::filesystem::current_path(dir_);
+        app_static_init();
+        ASSERT_EQ(app_alloc_buffers(), 1);
+        main_window = window_create("t", win_window_proc);
+        ASSERT_EQ(display_create(main_window), 0);
+        ASSERT_EQ(app_first_init(), 1);
+        app_first_init_ok = 1;
+    }
+    void TearDown() override {
+        emulation_running = 0;
+        game_suspended = 0;
+        no_game_loaded = 1;
+        std::filesystem::current_path(old_dir_);
+        std::filesystem::remove_all(dir_);
+        StartupTest::TearDown();
+    }
+    std::filesystem::path old_dir_, dir_;
+};
+
+TEST_F(UserCloseTest, RunningGameLeavesByEscapeThenTheMenuExits) {
+    struct Case {
+        const char* name;
+        uint32_t running, suspended;
+    } cases[] = {{"running", 1, 0}, {"held behind the menu", 0, 1}, {"menu only", 0, 0}};
+    for (const auto& c : cases) {
+        quit_requested = 0;
+        emulation_running = c.running;
+        game_suspended = c.suspended;
+        no_game_loaded = (c.running || c.suspended) ? 0 : 1;
+        win_window_proc(main_window, kMsgUserClose, 0, 0);
+        EXPECT_EQ(emulation_running, 0u) << c.name;
+        EXPECT_EQ(game_suspended, 0u) << c.name;
+        EXPECT_EQ(no_game_loaded, 1u) << c.name;  // the set was unloaded (its backup RAM saved)
+        EXPECT_EQ(key_state[0x1B], 0) << c.name;
+        EXPECT_EQ(quit_requested, 1u) << c.name;  // the menu's exit ran
+        EXPECT_EQ(app_shutdown_done, 0u) << c.name;  // the loop closes the window next
+    }
 }
 
 }  // namespace
