@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <string>
 
@@ -19,22 +19,29 @@ struct Form {
   std::string text;
 };
 
+// Listing lines look like "0012 dd 36 01 05\t ld (ix+1),5 ; 19": address, bytes, tab, source with
+// the cost after the semicolon.
 std::vector<Form> read_listing(const std::string& path) {
   std::vector<Form> forms;
   std::ifstream in(path);
   std::string line;
-  std::regex shape(R"(^([0-9a-f]{4})((?: [0-9a-f]{2})+)\t+(.*);\s*(\d+)\s*$)");
-  std::smatch m;
+  auto is_hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
   while (std::getline(in, line)) {
-    if (!std::regex_match(line, m, shape)) continue;
+    if (line.size() < 8 || !is_hex(line[0]) || !is_hex(line[3]) || line[4] != ' ') continue;
+    size_t tab = line.find('\t');
+    size_t semicolon = line.rfind(';');
+    if (tab == std::string::npos || semicolon == std::string::npos || semicolon < tab) continue;
+    std::string bytes = line.substr(4, tab - 4);
+    std::string cost = line.substr(semicolon + 1);
+    if (cost.find_first_of("0123456789") == std::string::npos) continue;
     Form f;
-    f.address = uint16_t(std::stoi(m[1], nullptr, 16));
-    f.length = int(m[2].str().size() / 3);
-    f.text = m[3];
+    f.address = uint16_t(std::stoi(line.substr(0, 4), nullptr, 16));
+    f.length = int(bytes.size() / 3);
+    f.cycles = std::stoi(cost);
+    f.text = line.substr(tab, semicolon - tab);
     f.text.erase(0, f.text.find_first_not_of(" \t"));
     f.text.erase(f.text.find_last_not_of(" \t") + 1);
-    f.cycles = std::stoi(m[4]);
-    forms.push_back(f);
+    if (f.length > 0) forms.push_back(f);
   }
   return forms;
 }
