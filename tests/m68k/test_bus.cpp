@@ -13,6 +13,7 @@ namespace {
 alignas(4) std::array<uint8_t, kMemorySize> memory;
 FetchRegion regions[2] = {{0, kMemorySize - 1, memory.data()}, {kRegionListEnd, 0, nullptr}};
 bool recording = false;
+void (*write_hook)(uint32_t, uint32_t) = nullptr;
 std::vector<BusAccess> recorded;
 
 void record(char kind, int size, uint32_t address, uint32_t value) {
@@ -67,6 +68,8 @@ uint32_t load_image(const std::string& path, uint32_t origin) {
     return uint32_t(bytes.size());
 }
 
+void set_write_hook(void (*hook)(uint32_t, uint32_t)) { write_hook = hook; }
+
 void start_recording() {
     recorded.clear();
     recording = true;
@@ -91,6 +94,7 @@ void reset_machine() {
     }
     recording = false;
     recorded.clear();
+    write_hook = nullptr;
     clear_memory();
     set_fetch_range(0, kMemorySize - 1);
     m68k_context = M68kContext{};
@@ -148,12 +152,15 @@ uint32_t bus_read_long(uint32_t address) {
 void bus_write_byte(uint32_t address, uint32_t value) {
     m68k_test::record('w', 1, address, value & 0xFF);
     m68k_test::raw_write8(address, uint8_t(value));
+    if (m68k_test::write_hook) m68k_test::write_hook(address, value);
 }
 void bus_write_word(uint32_t address, uint32_t value) {
     m68k_test::record('w', 2, address, value & 0xFFFF);
     m68k_test::raw_write16(address, uint16_t(value));
+    if (m68k_test::write_hook) m68k_test::write_hook(address, value);
 }
 void bus_write_long(uint32_t address, uint32_t value) {
     m68k_test::record('w', 4, address, value);
     m68k_test::poke32(address, value);
+    if (m68k_test::write_hook) m68k_test::write_hook(address, value);
 }

@@ -37,6 +37,9 @@ void clear_memory();
 // Loads a fixture image (host-order words) at `origin`; returns its size in bytes.
 uint32_t load_image(const std::string& path, uint32_t origin = 0);
 
+// Called after every write the core makes (for tests of write handlers); empty to remove.
+void set_write_hook(void (*hook)(uint32_t address, uint32_t value));
+
 // Recording of bus accesses made by the core.
 void start_recording();
 std::vector<BusAccess> stop_recording();

@@ -178,3 +178,24 @@ TEST(M68kCensus, CoreHandledWordsPerFamily) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(M68kCensus, DispatchTableAgreesWithReferenceAndIsStableAcrossBuilds) {
+    reset_machine();
+    std::array<bool, 65536> first{};
+    for (uint32_t w = 0; w < 65536; ++w) first[w] = m68k_opcode_handled(w);
+    EXPECT_EQ(m68k_build_opcode_table(), 0);
+    int mismatches = 0;
+    for (uint32_t w = 0; w < 65536; ++w) {
+        EXPECT_EQ(m68k_opcode_handled(w), first[w]) << hex(w);
+        const bool expected = family_of(uint16_t(w)) != Family::unhandled;
+        if (first[w] != expected && ++mismatches <= 20) ADD_FAILURE() << hex(w) << " table says " << first[w];
+        // The table and the run agree (the census runs every word).
+        if (first[w] != core_census().handled[w] && ++mismatches <= 20)
+            ADD_FAILURE() << hex(w) << ": table and execution disagree";
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace

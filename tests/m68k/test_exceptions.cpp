@@ -443,3 +443,55 @@ TEST_F(M68kExceptions, ContextSavedFormIs104BytesWithPointersZero) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t seen_cycles_left = 0;
+void charge_on_write(uint32_t address, uint32_t) {
+    if (address == 0x100000) {
+        seen_cycles_left = m68k_cycles_left();
+        m68k_charge_cycles(100);
+    }
+}
+
+TEST_F(M68kExceptions, WriteHandlerChargesTheRunningSlice) {
+    set_write_hook(charge_on_write);
+    m68k_context.a[0] = 0x100000;
+    // One instruction: its cost of 8 plus the 100 charged.
+    EXPECT_EQ(run_at(at("do_write_byte"), 1), kM68kSliceDone);
+    EXPECT_EQ(m68k_context.cycle_balance, 1 - 8 - 100);
+    // In a long slice the charge shortens what is left; the NOP after it still runs.
+    seen_cycles_left = 0;
+    EXPECT_EQ(run_at(at("do_write_byte"), 1000), kM68kSliceDone);
+    EXPECT_GT(seen_cycles_left, 800);
+    EXPECT_LE(seen_cycles_left, 1000);
+    set_write_hook(nullptr);
+    EXPECT_EQ(m68k_cycles_left(), 0);  // outside m68k_execute
+}
+
+TEST_F(M68kExceptions, OddOperandAddressesGoToTheBusAsTheyAre) {
+    m68k_context.a[0] = 0x100001;
+    poke8(0x100001, 0x12);
+    poke8(0x100002, 0x34);
+    start_recording();
+    run_at(at("do_read_word_a0"), 1);
+    const auto log = stop_recording();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].address, 0x100001u);
+    EXPECT_EQ(log[0].size, 2);
+    EXPECT_EQ(m68k_context.d[0] & 0xFFFF, 0x1234u);  // what this test bus makes of it
+}
+
+TEST_F(M68kExceptions, JumpToAnOddAddressKeepsRunningInsideTheRegion) {
+    // No address error: the next opcode is read from the odd position. Whatever it decodes to,
+    // the core must stay inside its storage (the sanitizer build checks the reads).
+    for (uint32_t target : {0x100001u, 0x1FFFFFu}) {
+        SetUp();
+        m68k_context.a[0] = target;
+        const uint32_t result = run_at(at("do_jmp_a0"), 40);
+        EXPECT_TRUE(result == kM68kSliceDone || result == kM68kFetchMiss || (result & 1) == 1)
+            << std::hex << target << " -> " << result;
+    }
+}
+
+}  // namespace

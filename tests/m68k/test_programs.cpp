@@ -14,6 +14,7 @@ uint32_t host_sort_main(uint32_t* results);
 uint32_t host_muldiv_main(uint32_t* results);
 uint32_t host_bcd_main(uint32_t* results);
 uint32_t host_structs_main(uint32_t* results);
+uint32_t host_misc_main(uint32_t* results);
 }
 
 namespace {
@@ -31,7 +32,7 @@ struct Program {
 
 const Program kPrograms[] = {
     {"crc32", host_crc32_main}, {"sort", host_sort_main},       {"muldiv", host_muldiv_main},
-    {"bcd", host_bcd_main},     {"structs", host_structs_main},
+    {"bcd", host_bcd_main},     {"structs", host_structs_main}, {"misc", host_misc_main},
 };
 
 void PrintTo(const Program& p, std::ostream* out) { *out << p.name; }

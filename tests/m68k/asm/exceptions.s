@@ -90,3 +90,8 @@ do_countdown:   .word   0x4AFA,0x0004
 do_jmp_far:     jmp     0x00E00000              | no fetch region there
 do_jmp_high:    jmp     0x01000100              | bits 31-24 set: misses every region
 do_unhandled:   .word   0x4E7A                  | MOVEC, not a 68000 instruction
+        .globl  do_write_byte, do_read_word_a0, do_jmp_a0
+do_write_byte:  move.b  %d0,(%a0)
+                nop
+do_read_word_a0: move.w (%a0),%d0
+do_jmp_a0:      jmp     (%a0)
