@@ -6,8 +6,6 @@
 
 #include "app/frame_driver.h"
 #include "board/gamefix.h"
+#include "sound/sound_device.h"  // sound_enabled: switched off here on a Z80 error
 #include "sound/stream.h"
 #include "sound/ym2610.h"
-
-// Sound emulation on (the sound output's option; switched off here on a Z80 error).
-extern uint32_t sound_enabled;

@@ -11,8 +11,9 @@ uint8_t sound_reply = 0;
 uint8_t sound_command_last = 0;
 uint32_t sound_nmi_enabled = 1;
 
-// The sound output owns this option; a weak default keeps the program whole until its strong
-// definition is linked, which then replaces this one.
+// The sound output owns this option. A weak default lets the link be built into programs and
+// tests that do not bring in the sound device; wherever the device is linked, its definition
+// replaces this one.
 __attribute__((weak)) uint32_t sound_enabled = 1;
 
 // Every port except 0xFFFF reaches the two handlers.

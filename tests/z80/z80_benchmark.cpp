@@ -23,15 +23,18 @@ static void BM_Zexdoc(benchmark::State& state) {
   uint64_t cycles = 0;
   for (auto _ : state) {
     CpmMachine machine(program);
-    uint16_t record = groups.at(size_t(state.range(0))).record;
-    machine.image[table] = uint8_t(record);
-    machine.image[table + 1] = uint8_t(record >> 8);
-    machine.image[table + 2] = machine.image[table + 3] = 0;
+    if (state.range(0) >= 0) {  // one group; -1 runs the whole program
+      uint16_t record = groups.at(size_t(state.range(0))).record;
+      machine.image[table] = uint8_t(record);
+      machine.image[table + 1] = uint8_t(record >> 8);
+      machine.image[table + 2] = machine.image[table + 3] = 0;
+    }
     cycles += machine.run(100'000'000'000ull, 69376).cycles;
   }
   state.counters["emulated_MHz"] = benchmark::Counter(double(cycles) / 1e6, benchmark::Counter::kIsRate);
 }
-// Group 1 (add hl,rr), group 7 (aluop a,(ix+d)), group 10 (cpd<r>).
-BENCHMARK(BM_Zexdoc)->Arg(1)->Arg(7)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Group 1 (add hl,rr), group 7 (aluop a,(ix+d)), group 10 (cpd<r>), and the whole program (-1,
+// a long run: it stops at the first group that meets an undefined opcode, group 50).
+BENCHMARK(BM_Zexdoc)->Arg(1)->Arg(7)->Arg(10)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
