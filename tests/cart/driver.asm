@@ -19,13 +19,13 @@ OTHER_IRQ:      equ 0xF804
         im 1
         jp init
 
-        org 0x0038
+        ds 0x0038 - $           ; z80asm does not fill the gap of an org: pad by hand
         jp irq
 
-        org 0x0066
+        ds 0x0066 - $
         jp nmi
 
-        org 0x0100
+        ds 0x0100 - $
 init:
         ld hl, 0xF800
         ld b, 16

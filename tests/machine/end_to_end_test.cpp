@@ -21,9 +21,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Work folders of this process's runs; removed when the test program ends.
+struct WorkFolders {
+    std::vector<fs::path> made;
+    ~WorkFolders() {
+        std::error_code ec;
+        for (const fs::path& p : made) fs::remove_all(p, ec);
+    }
+} work_folders;
+
 std::string work_dir(const std::string& name) {
     const fs::path dir = fs::temp_directory_path() / ("kv_e2e_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir);
+    work_folders.made.push_back(dir);
     return dir.string();
 }
 
@@ -120,6 +130,8 @@ TEST(EndToEnd, SpriteMovesWithScriptedInput) {
 }
 
 TEST(EndToEnd, IdleLoopRewrittenInTheSeventhFrame) {
+    idle_patch_pc = 0;  // the tracking persists across games: start this one afresh
+    idle_patch_frames = 0;
     HeadlessRun run(options_for("idle"));
     ASSERT_TRUE(run.start()) << run.error();
     constexpr uint32_t kIdle = 0x2A8;  // "idle: bra.s idle" in the cartridge

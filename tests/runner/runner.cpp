@@ -201,8 +201,13 @@ void HeadlessRun::run_frame(const InputScript* script) {
     if (script)
         for (uint8_t k : script->keys_at(frames_)) key_state[k] = 1;
     emu_run_frame();
-    // Let the output device play what was pushed, so its ring never fills.
-    if (options_.sound) platform.advance_audio(1u << 16);
+    // The output device plays one frame of real time per emulated frame.
+    if (options_.sound && dsound_output_rate) {
+        const uint64_t per_second = uint64_t(dsound_output_rate) * sound_channels * (sound_sample_bits / 8);
+        const uint64_t due = uint64_t(frames_) * per_second / 60;
+        platform.advance_audio(uint32_t(due - audio_bytes_played_));
+        audio_bytes_played_ = due;
+    }
     if (!emulation_running) started_ = false;  // Escape in the script
 }
 

@@ -62,6 +62,7 @@ private:
     bool started_ = false;
     std::FILE* wav_ = nullptr;
     std::string old_cwd_;
+    uint64_t audio_bytes_played_ = 0;
 };
 
 // Work RAM long at a 68000 address of work RAM (0x100000-0x10FFFF), read big-endian as the 68000 sees it.
