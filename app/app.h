@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class AudioBuffer;
 
@@ -77,11 +78,16 @@ void app_compute_colour_levels(uint32_t red_mask, uint32_t green_mask, uint32_t 
 // Escape, then the menu's exit runs (configuration written) and quit_requested is set.
 void app_user_close();
 
+// The first picture of an ICO image (32 bits per pixel) as 0xAARRGGBB pixels, top row first.
+// False for anything else or a damaged image.
+bool app_decode_icon(const uint8_t* image, size_t bytes, int* width, int* height, std::vector<uint32_t>* pixels);
+
 // The start-up calls that stand for the original's static initialisers, in their order.
 void app_static_init();
 
 // The BIOS loader the start-up step calls (the board's bios_load; tests may replace it).
 extern int (*app_bios_loader)();
+int app_load_bios();  // the default: bios_load with the start-up ROM folders
 
 // Start-up state of the shell for tests: every shell global back to its start value.
 void app_reset_state();

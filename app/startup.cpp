@@ -5,17 +5,16 @@
 #include "app/input.h"
 #include "app/timer.h"
 #include "board/rom_set.h"
+#include "resources/resources.h"
 #include "sound/sound_device.h"
 #include "video/display.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace {
-int load_bios_from_folders() { return bios_load(); }
-}  // namespace
+int app_load_bios() { return bios_load(); }
 
-int (*app_bios_loader)() = load_bios_from_folders;
+int (*app_bios_loader)() = app_load_bios;
 
 void app_static_init() {
     emu_init_frame_cycles();
@@ -59,9 +58,46 @@ int app_startup() {
     return 1;
 }
 
+bool app_decode_icon(const uint8_t* image, size_t bytes, int* width, int* height, std::vector<uint32_t>* pixels) {
+    auto u16 = [&](size_t at) { return static_cast<uint32_t>(image[at] | (image[at + 1] << 8)); };
+    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    if (!image || bytes < 6 + 16 || u16(0) != 0 || u16(2) != 1 || u16(4) == 0) return false;
+    uint32_t size = u32(6 + 8);
+    uint32_t offset = u32(6 + 12);
+    if (offset > bytes || size > bytes - offset || size < 40) return false;
+    const uint8_t* header = image + offset;
+    auto h16 = [&](size_t at) { return static_cast<uint32_t>(header[at] | (header[at + 1] << 8)); };
+    auto h32 = [&](size_t at) { return h16(at) | (h16(at + 2) << 16); };
+    uint32_t header_size = h32(0);
+    int32_t w = static_cast<int32_t>(h32(4));
+    int32_t h = static_cast<int32_t>(h32(8)) / 2;  // the height counts the AND mask too
+    if (header_size < 40 || header_size > size || h16(14) != 32 || h32(16) != 0) return false;
+    if (w <= 0 || h <= 0 || w > 256 || h > 256) return false;
+    size_t pixel_bytes = static_cast<size_t>(w) * h * 4;
+    if (pixel_bytes > size - header_size) return false;
+    const uint8_t* bgra = header + header_size;
+    pixels->assign(static_cast<size_t>(w) * h, 0);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = bgra + static_cast<size_t>(h - 1 - y) * w * 4;  // stored bottom-up
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* p = row + 4 * x;
+            (*pixels)[static_cast<size_t>(y) * w + x] =
+                (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        }
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
 int win_create_main_window(InstanceHandle, int) {
     main_window = window_create("Kolvanta Emulator", win_window_proc);
     if (!main_window) return 0;
+    auto icon = resource_find(ResourceType::Icon, kResourceIcon);
+    int icon_width = 0, icon_height = 0;
+    std::vector<uint32_t> icon_pixels;
+    if (app_decode_icon(icon.data(), icon.size(), &icon_width, &icon_height, &icon_pixels))
+        window_set_icon(icon_width, icon_height, icon_pixels.data());
     window_show(main_window);
     int32_t result = display_create(main_window);
     if (result != kResultOk) {

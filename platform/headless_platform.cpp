@@ -66,6 +66,11 @@ void HeadlessPlatform::screen_size(int* width, int* height) {
     *height = screen_height;
 }
 void HeadlessPlatform::cursor_visible(bool visible) { cursor_is_visible = visible; }
+void HeadlessPlatform::window_icon(int width, int height, const uint32_t* argb) {
+    icon_width = width;
+    icon_height = height;
+    icon.assign(argb, argb + static_cast<size_t>(width) * height);
+}
 
 void HeadlessPlatform::pump_events(std::vector<PlatformMessage>& out) {
     ++pump_count;

@@ -31,6 +31,8 @@ public:
     bool window_is_open = false;
     bool window_open_fails = false;
     bool cursor_is_visible = true;
+    int icon_width = 0, icon_height = 0;
+    std::vector<uint32_t> icon;
     std::deque<PlatformMessage> scripted_messages;  // handed to the queue one pump at a time
     uint32_t script_gap_pumps = 0;                  // empty pumps before each scripted message
     uint32_t pumps_since_delivery = 0;
@@ -87,6 +89,7 @@ public:
     void window_close() override;
     void screen_size(int* width, int* height) override;
     void cursor_visible(bool visible) override;
+    void window_icon(int width, int height, const uint32_t* argb) override;
     void pump_events(std::vector<PlatformMessage>& out) override;
     void wait_events(uint32_t timeout_ms) override;
     void message_box(const char* text, const char* caption) override;

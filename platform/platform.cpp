@@ -85,6 +85,10 @@ int screen_metric_height() {
 
 void cursor_show(bool visible) { platform().cursor_visible(visible); }
 
+void window_set_icon(int width, int height, const uint32_t* argb) {
+    if (queue().window != 0 && width > 0 && height > 0 && argb) platform().window_icon(width, height, argb);
+}
+
 void message_post(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     queue().pending.push_back(PlatformMessage{window, message, wparam, lparam});
 }

@@ -154,6 +154,8 @@ public:
     virtual void window_close() = 0;
     virtual void screen_size(int* width, int* height) = 0;
     virtual void cursor_visible(bool visible) = 0;
+    // The window's icon: width x height pixels of 0xAARRGGBB, top row first.
+    virtual void window_icon(int width, int height, const uint32_t* argb) = 0;
     // Appends the host's pending input, translated into window messages.
     virtual void pump_events(std::vector<PlatformMessage>& out) = 0;
     // Blocks up to timeout_ms for input (the queue is empty).
@@ -196,6 +198,7 @@ void window_show(WindowHandle window);
 int screen_metric_width();
 int screen_metric_height();
 void cursor_show(bool visible);
+void window_set_icon(int width, int height, const uint32_t* argb);
 void message_post(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void message_post_quit(int exit_code);
 bool message_peek();                        // pumps the host, true when a message waits

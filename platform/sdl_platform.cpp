@@ -494,6 +494,16 @@ void SdlPlatform::screen_size(int* width, int* height) {
 
 void SdlPlatform::cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
+void SdlPlatform::window_icon(int width, int height, const uint32_t* argb) {
+    if (!state_->window) return;
+    std::vector<uint32_t> pixels(argb, argb + static_cast<size_t>(width) * height);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(state_->window, surface);
+    SDL_FreeSurface(surface);
+}
+
 void SdlPlatform::pump_events(std::vector<PlatformMessage>& out) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -536,6 +546,7 @@ void SdlPlatform::pump_events(std::vector<PlatformMessage>& out) {
         case SDL_MOUSEMOTION: {
             int x = std::clamp(event.motion.x, 0, 639), y = std::clamp(event.motion.y, 0, 479);
             uintptr_t buttons = (event.motion.state & SDL_BUTTON_LMASK) ? 1 : 0;
+            out.push_back({0, kMsgSetCursor, 0, 0});
             out.push_back({0, kMsgMouseMove, buttons, static_cast<intptr_t>(x | (y << 16))});
             break;
         }

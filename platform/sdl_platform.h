@@ -17,6 +17,7 @@ public:
     void window_close() override;
     void screen_size(int* width, int* height) override;
     void cursor_visible(bool visible) override;
+    void window_icon(int width, int height, const uint32_t* argb) override;
     void pump_events(std::vector<PlatformMessage>& out) override;
     void wait_events(uint32_t timeout_ms) override;
     void message_box(const char* text, const char* caption) override;

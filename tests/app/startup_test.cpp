@@ -5,6 +5,7 @@
 #include "app/game_start.h"
 #include "board/rom_set.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -31,6 +32,53 @@ TEST_F(StartupTest, MissingBiosShowsItsBoxAndEndsBeforeAnyWindow) {
     EXPECT_EQ(work_buffer, nullptr);  // nothing is left allocated
     EXPECT_EQ(fix_tiles, nullptr);
     EXPECT_EQ(app_frames_run, 0u);
+}
+
+// The real BIOS loader in a scratch directory: no BIOS anywhere, then a generated one.
+class BiosStartupTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        old_dir_ = std::filesystem::current_path();
+        char pattern[] = "/tmp/kolvanta_bios_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::filesystem::current_path(dir_);
+        app_bios_loader = app_load_bios;
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_dir_);
+        std::filesystem::remove_all(dir_);
+        StartupTest::TearDown();
+    }
+    std::filesystem::path old_dir_, dir_;
+};
+
+TEST_F(BiosStartupTest, NoBiosGivesTheLoadersBoxAndACleanEnd) {
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(backend.message_boxes.size(), 1u);
+    EXPECT_EQ(backend.message_boxes[0].text, "Imposible cargar la Bios del Sistema");
+    EXPECT_EQ(backend.message_boxes[0].caption, "Kolvant Error");
+    EXPECT_FALSE(backend.window_is_open);
+    EXPECT_EQ(work_buffer, nullptr);
+    EXPECT_EQ(app_frames_run, 0u);
+}
+
+TEST_F(BiosStartupTest, GeneratedBiosReachesTheMainLoop) {
+    // Two zero-filled 128 KB members, written by Python's zipfile.
+    ASSERT_EQ(std::system("python3 -c \"import zipfile\n"
+                          "with zipfile.ZipFile('neogeo.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                          "    z.writestr('neo-geo.rom', bytes(131072))\n"
+                          "    z.writestr('ng-sfix.rom', bytes(131072))\""),
+              0);
+    backend.script_gap_pumps = 10;
+    backend.scripted_messages = {{0, kMsgUserClose, 0, 0}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(backend.message_boxes.empty());
+    EXPECT_EQ(app_first_init_ok, 1u);
+    EXPECT_GT(app_frames_run, 5u);
+    EXPECT_EQ(app_shutdown_done, 1u);
+    EXPECT_EQ(work_buffer, nullptr);
 }
 
 TEST_F(StartupTest, RefusedDisplayShowsTheCodeAndEnds) {
@@ -98,6 +146,11 @@ TEST_F(StartupTest, RunsTheMenuAndLeavesThroughItsExitOnClose) {
     EXPECT_TRUE(backend.audio_buffers.empty());
     EXPECT_TRUE(backend.cursor_is_visible);
     EXPECT_GT(backend.presented_count, 0);
+    // The window got the generated icon: 32x32, opaque in the middle, clear in the corners.
+    ASSERT_EQ(backend.icon_width, 32);
+    ASSERT_EQ(backend.icon_height, 32);
+    EXPECT_EQ(backend.icon[16 * 32 + 16] >> 24, 0xFFu);
+    EXPECT_EQ(backend.icon[0] >> 24, 0u);
     // The menu picture reached the screen in 640x480x16.
     EXPECT_EQ(backend.mode_width, 640);
     EXPECT_EQ(backend.mode_bpp, 16);
@@ -105,6 +158,22 @@ TEST_F(StartupTest, RunsTheMenuAndLeavesThroughItsExitOnClose) {
     EXPECT_NE(std::string(message_log.log_lines[0]).find("with MMX"), std::string::npos);
     EXPECT_STREQ(message_log.log_lines[1], "Buscando mas roms... Un momento!");
     EXPECT_STREQ(message_log.log_lines[2], "DIRECT SOUND Tipo de Audio detectada");
+}
+
+TEST(Icon, DamagedImagesAreRefused) {
+    auto good = resource_find(ResourceType::Icon, kResourceIcon);
+    ASSERT_FALSE(good.empty());
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(app_decode_icon(good.data(), good.size(), &width, &height, &pixels));
+    EXPECT_EQ(pixels.size(), 32u * 32u);
+    for (size_t cut : {size_t{0}, size_t{5}, size_t{21}, size_t{22 + 39}, good.size() - 1}) {
+        EXPECT_FALSE(app_decode_icon(good.data(), cut, &width, &height, &pixels)) << cut;
+    }
+    std::vector<uint8_t> bad(good.begin(), good.end());
+    bad[6 + 12] = 0xFF;  // image offset past the end
+    bad[6 + 13] = 0xFF;
+    EXPECT_FALSE(app_decode_icon(bad.data(), bad.size(), &width, &height, &pixels));
 }
 
 TEST_F(StartupTest, EscapeInTheMenuQuits) {
