@@ -495,3 +495,52 @@ TEST_F(M68kExceptions, JumpToAnOddAddressKeepsRunningInsideTheRegion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(M68kExceptions, ExtensionWordsPastTheRegionEndStayInside) {
+    // The last word of an exactly sized region is an opcode whose extension words would lie
+    // past the storage: the core must not read them from outside the buffer.
+    for (uint16_t opcode : {uint16_t(0x203C), uint16_t(0x4EF9), uint16_t(0x0C80), uint16_t(0x6000), uint16_t(0x48E7)}) {
+        std::vector<uint8_t> storage(0x10);
+        for (uint32_t i = 0; i < 0x0E; i += 2) {
+            const uint16_t nop = 0x4E71;
+            std::memcpy(&storage[i], &nop, 2);
+        }
+        std::memcpy(&storage[0x0E], &opcode, 2);
+        FetchRegion list[] = {{0x30000, 0x3000F, storage.data()}, {kRegionListEnd, 0, nullptr}};
+        m68k_context.fetch_regions = list;
+        m68k_context.pc = 0x30000;
+        const uint32_t result = m68k_execute(200);
+        EXPECT_TRUE(result == kM68kSliceDone || result == kM68kFetchMiss || result == 0x3000E)
+            << std::hex << opcode << " -> " << result;
+        m68k_context.fetch_regions = fetch_regions();
+    }
+}
+
+TEST_F(M68kExceptions, RelativeBranchIntoNoRegionIsAFetchMiss) {
+    std::vector<uint8_t> storage(0x10);
+    const uint16_t words[] = {0x6000, 0x0100};  // BRA.W +0x100: to 0x30102
+    std::memcpy(storage.data(), words, 4);
+    FetchRegion list[] = {{0x30000, 0x3000F, storage.data()}, {kRegionListEnd, 0, nullptr}};
+    m68k_context.fetch_regions = list;
+    EXPECT_EQ(run_at(0x30000, 500), kM68kFetchMiss);
+    EXPECT_EQ(m68k_context.pc, 0x30102u);
+    EXPECT_FALSE(m68k_last_host_pc.valid());
+    m68k_context.fetch_regions = fetch_regions();
+}
+
+TEST_F(M68kExceptions, UnhandledOpcodeIsReportedOncePerAddress) {
+    const uint32_t address = 0x1ABC0;  // used by no other test in this process
+    poke16(address, 0x4E7A);
+    testing::internal::CaptureStderr();
+    run_at(address, 100);
+    run_at(address, 100);
+    run_at(address, 100);
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (char ch : log) lines += ch == '\n';
+    EXPECT_EQ(lines, 1u) << log;
+}
+
+}  // namespace
