@@ -139,7 +139,6 @@ bool HeadlessRun::start() {
     }
     timer_reset();
     app_static_init();
-    input_reset_defaults();
     if (!app_alloc_buffers()) {
         error_ = "no memory";
         return false;
@@ -173,7 +172,7 @@ bool HeadlessRun::start() {
         error_ = "cannot load set " + options_.set;
         return false;
     }
-    game_cpu_clock = 0;
+    game_cpu_clock = options_.cpu_clock;
     game_sound_enabled = (sound_flags & 3) ? 1 : 0;
     emu_start_game();
     if (!video_set_mode()) {

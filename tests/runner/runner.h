@@ -17,6 +17,7 @@ struct RunnerOptions {
     bool depth8 = false;           // 8-bit colour instead of 16-bit
     bool draw_every_frame = true;  // turbo: no pacing, no skipping
     std::string wav_path;          // record the sound here (empty: no recording)
+    int32_t cpu_clock = 0;         // the game list's 68000 clock (0: the per-game fixes decide)
 };
 
 // A scripted input: for each frame, the virtual-key codes held.

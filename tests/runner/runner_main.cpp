@@ -2,14 +2,16 @@
 //
 //   kolvanta_headless --roms DIR --work DIR [--set NAME] [--frames N] [--input FILE]
 //                     [--hashes FILE] [--bmp FRAME:FILE]... [--wav FILE] [--depth 8|16]
-//                     [--no-sound] [--paced]
+//                     [--no-sound] [--paced] [--bench]
 //
 // Prints one line per frame "frame <n> <hash>" (to --hashes or standard output) and, at the
-// end, "frames <n> seconds <s> fps <f> realtime <x>".
+// end, "frames <n> seconds <s> fps <f> realtime <x>". --bench leaves out the per-frame hashes,
+// so the figures measure the emulation alone.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -20,6 +22,7 @@
 int main(int argc, char** argv) {
     RunnerOptions options;
     uint32_t frames = 60;
+    bool bench = false;
     std::string input_path, hashes_path;
     std::map<uint32_t, std::string> bmps;
     for (int i = 1; i < argc; ++i) {
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
         else if (arg == "--depth") options.depth8 = value() == "8";
         else if (arg == "--no-sound") options.sound = false;
         else if (arg == "--paced") options.draw_every_frame = false;
+        else if (arg == "--bench") bench = true;
         else if (arg == "--bmp") {
             const std::string v = value();
             const auto colon = v.find(':');
@@ -58,6 +62,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s --roms DIR --work DIR [options]\n", argv[0]);
         return 2;
     }
+    // The run changes into its work folder: name every file by its absolute path first.
+    auto absolute = [](const std::string& path) { return path.empty() ? path : std::filesystem::absolute(path).string(); };
+    options.roms_dir = absolute(options.roms_dir);
+    options.work_dir = absolute(options.work_dir);
+    options.wav_path = absolute(options.wav_path);
+    for (auto& [frame, path] : bmps) path = absolute(path);
     InputScript script;
     if (!input_path.empty()) {
         std::ifstream in(input_path);
@@ -81,7 +91,7 @@ int main(int argc, char** argv) {
     const auto begin = std::chrono::steady_clock::now();
     for (uint32_t f = 1; f <= frames; ++f) {
         run.run_frame(&script);
-        std::fprintf(hashes, "frame %u %016llx\n", f, static_cast<unsigned long long>(run.frame_hash()));
+        if (!bench) std::fprintf(hashes, "frame %u %016llx\n", f, static_cast<unsigned long long>(run.frame_hash()));
         if (auto it = bmps.find(f); it != bmps.end()) run.write_bmp(it->second);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

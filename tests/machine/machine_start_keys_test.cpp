@@ -1,0 +1,299 @@
+// Game start and the in-game function keys on a machine started from the test cartridge.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/frame_driver.h"
+#include "app/function_keys.h"
+#include "app/game_start.h"
+#include "app/input.h"
+#include "board/board.h"
+#include "m68k/m68k.h"
+#include "runner.h"
+#include "savedata/frontend_links.h"
+#include "sound/sound_device.h"
+#include "sound/stream.h"
+#include "video/video.h"
+#include "z80/sched.h"
+#include "z80/z80.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartedMachine : public ::testing::Test {
+protected:
+    void start(RunnerOptions options = {}) {
+        options.roms_dir = KOLVANTA_CART_DIR;
+        options.work_dir = (fs::temp_directory_path() / ("kv_keys_" + std::to_string(::getpid()))).string();
+        fs::remove_all(options.work_dir);
+        work_dir_ = options.work_dir;
+        run_ = std::make_unique<HeadlessRun>(options);
+        ASSERT_TRUE(run_->start()) << run_->error();
+        std::memset(key_state, 0, sizeof key_state);
+        osd_message_frames = 0;
+        osd_message[0] = 0;
+    }
+    void TearDown() override {
+        run_.reset();
+        std::error_code ec;
+        fs::remove_all(work_dir_, ec);
+    }
+    void press(uint8_t key) {
+        key_state[key] = 1;
+        emu_function_keys();
+    }
+    std::unique_ptr<HeadlessRun> run_;
+    std::string work_dir_;
+};
+
+TEST_F(StartedMachine, GameStartLeavesTheMachineInItsResetState) {
+    input_ports.dip_switches = 0xFE;
+    input_ports.mvs_options = 1;
+    input_ports.machine_region = 1;
+    input_ports.system_type = 0x80;
+    start();
+    EXPECT_EQ(input_ports.dip_switches, 0xFF);
+    EXPECT_EQ(0, std::memcmp(rom_set.prom, bios_image, 128));  // the BIOS vectors are mapped
+    EXPECT_EQ(vector_save_area[1], 0xF300);                     // the cartridge's own stack vector
+    EXPECT_EQ(vector_save_area[0], 0x0010);
+    const uint8_t* bios = bytes_of(bios_image);
+    EXPECT_EQ(bios[0x400], 1);
+    EXPECT_EQ(bios[0x401], 0x80);
+    for (uint32_t at : {0x11B00u, 0x11C14u, 0x11C1Cu, 0x11C62u}) {
+        EXPECT_EQ(bios_image[at / 2], 0x4E71) << std::hex << at;
+        EXPECT_EQ(bios_image[at / 2 + 1], 0x4E71) << std::hex << at;
+    }
+    EXPECT_EQ(emulation_running, 1u);
+    EXPECT_EQ(no_game_loaded, 0u);
+    EXPECT_EQ(anim_speed, 4);
+    EXPECT_EQ(m68k_context.pc, 0xC00100u);  // reset through the BIOS vectors
+    EXPECT_EQ(z80_clock, 5120 * m68k_cycles_per_line);
+    EXPECT_EQ(z80_cycles_per_frame, z80_clock / 60);
+}
+
+TEST_F(StartedMachine, GameListClockSetsTheLineLength) {
+    struct Case {
+        int32_t clock;
+        uint32_t cycles;  // 909: a set that no fix row names keeps the table's value
+    };
+    const Case cases[] = {{12000000, 781}, {0, 909}, {15360, 1}, {15359, 909}, {-5, 909}, {2000000000, 909}};
+    for (const Case& c : cases) {
+        RunnerOptions options;
+        options.cpu_clock = c.clock;
+        start(options);
+        EXPECT_EQ(m68k_cycles_per_line, c.cycles) << c.clock;
+        EXPECT_EQ(z80_clock, 5120 * c.cycles) << c.clock;
+        run_.reset();
+    }
+    RunnerOptions options;
+    options.cpu_clock = 12000000;
+    start(options);
+    EXPECT_EQ(z80_clock, 3998720u);
+}
+
+TEST_F(StartedMachine, SoundOffLeavesTheSoundCpuAlone) {
+    RunnerOptions options;
+    options.sound = false;
+    options.cpu_clock = 12000000;
+    start(options);
+    EXPECT_EQ(rom_set.m1, nullptr);
+    EXPECT_EQ(z80_clock, 3998720u);  // still derived
+    for (int i = 0; i < 10; ++i) run_->run_frame();
+    EXPECT_GT(runner_work_ram_long(0x100000), 5u);
+}
+
+TEST_F(StartedMachine, OneKeyPerCallInPriorityOrder) {
+    start();
+    speed_flags = 0;
+    key_state[0x39] = 1;  // turbo, lower in the order
+    key_state[0x38] = 1;  // FPS text
+    emu_function_keys();
+    EXPECT_EQ(key_state[0x38], 0);
+    EXPECT_EQ(key_state[0x39], 1);
+    EXPECT_TRUE(speed_flags & kSpeedShowFps);
+    emu_function_keys();
+    EXPECT_EQ(key_state[0x39], 0);
+    EXPECT_STREQ(osd_message, "MODO TURBO ACTIVADO");
+    EXPECT_EQ(osd_message_frames, 100u);
+}
+
+TEST_F(StartedMachine, SoundPartsCycle) {
+    start();
+    game_sound_enabled = 1;
+    sound_flags = (sound_flags & ~3u) | 3;
+    const uint32_t upper = sound_flags & ~3u;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4; ++i) {
+        press(0x71);
+        texts.push_back(osd_message);
+        EXPECT_EQ(osd_message_frames, 70u);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"SILENCIO", "SOLO AUDIO ADPCM", "SOLO AUDIO FM", "SOLO AUDIO FM/ADPCM"}));
+    EXPECT_EQ(sound_flags, upper | 3);
+    game_sound_enabled = 0;  // without sound the key is only cleared
+    press(0x71);
+    EXPECT_EQ(sound_flags, upper | 3);
+    EXPECT_EQ(key_state[0x71], 0);
+    game_sound_enabled = 1;
+}
+
+TEST_F(StartedMachine, ScanlineKeyCyclesIn16BitColour) {
+    start();
+    video_flags &= ~(VIDEO_FLAG_SCANLINES | VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_EDGE | VIDEO_FLAG_8BIT);
+    struct Step {
+        uint32_t scan, scan50;
+        const char* message;  // null: the message is removed
+    };
+    const Step steps[] = {{VIDEO_FLAG_SCANLINES, 0, "SCANLINES ACTIVADO.."},
+                          {0, VIDEO_FLAG_SCANLINES50, "SCANLINES 50% ACTIVADO.."},
+                          {0, 0, nullptr}};
+    for (const Step& s : steps) {
+        press(0x75);
+        EXPECT_EQ(video_flags & VIDEO_FLAG_SCANLINES, s.scan);
+        EXPECT_EQ(video_flags & VIDEO_FLAG_SCANLINES50, s.scan50);
+        if (s.message) {
+            EXPECT_STREQ(osd_message, s.message);
+            EXPECT_EQ(osd_message_frames, 200u);
+        } else {
+            EXPECT_EQ(osd_message_frames, 0u);
+        }
+    }
+}
+
+TEST_F(StartedMachine, ColourDepthKeyDropsSixteenBitOnlyFilters) {
+    start();
+    video_flags = (video_flags & ~(VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES | VIDEO_FLAG_EDGE)) | VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION;
+    ASSERT_TRUE(video_set_mode());
+    press(0x74);
+    EXPECT_TRUE(video_flags & VIDEO_FLAG_8BIT);
+    EXPECT_TRUE(video_flags & VIDEO_FLAG_SCANLINES);
+    EXPECT_FALSE(video_flags & VIDEO_FLAG_SCANLINES50);
+    EXPECT_FALSE(video_flags & VIDEO_FLAG_INTERPOLATION);
+    EXPECT_STREQ(osd_message, "COLOR A 8-BITS");
+}
+
+TEST_F(StartedMachine, RefusedModeRestoresTheFlagsAndShowsNothing) {
+    start();
+    const uint32_t before = video_flags;
+    for (int i = 0; i < 8; ++i) run_->platform.set_mode_answers.push_back(kDisplayUnsupportedMode);
+    press(0x74);
+    run_->platform.set_mode_answers.clear();
+    EXPECT_EQ(video_flags & ~VIDEO_FLAG_320_WIDE, before & ~VIDEO_FLAG_320_WIDE);
+    EXPECT_EQ(osd_message_frames == 0 || std::strcmp(osd_message, "COLOR A 8-BITS") != 0, true);
+}
+
+TEST_F(StartedMachine, VolumeKeysStopAtTheirLimits) {
+    start();
+    sound_volume = 5;
+    press(0x35);
+    EXPECT_EQ(sound_volume, 0);
+    EXPECT_STREQ(osd_message, "VOLUME 0%");
+    sound_volume = 95;
+    press(0x36);
+    EXPECT_EQ(sound_volume, 100);
+    EXPECT_STREQ(osd_message, "VOLUME 100%");
+}
+
+TEST_F(StartedMachine, LoadMenuOnlyAfterTheGameRanAMoment) {
+    start();
+    m68k_irq_count = 100;
+    press(0x7B);
+    EXPECT_EQ(load_menu_open, 0u);
+    EXPECT_EQ(key_state[0x7B], 0);
+    m68k_irq_count = 101;
+    press(0x7B);
+    EXPECT_EQ(load_menu_open, 1u);
+    load_menu_open = 0;
+    press(0x7A);
+    EXPECT_EQ(save_menu_open, 1u);
+    save_menu_open = 0;
+}
+
+TEST_F(StartedMachine, PauseHoldsEveryOtherKeyUntilItEnds) {
+    start();
+    sound_volume = 80;
+    press(0x13);
+    EXPECT_EQ(emulation_paused, 1u);
+    EXPECT_EQ(sound_volume, -100);
+    key_state[0x74] = 1;
+    emu_function_keys();
+    EXPECT_EQ(key_state[0x74], 1);  // held for later
+    const uint32_t frames = runner_work_ram_long(0x100000);
+    emu_run_frame();
+    EXPECT_EQ(runner_work_ram_long(0x100000), frames);  // paused: nothing runs
+    EXPECT_EQ(key_state[0x74], 1);
+    press(0x13);
+    EXPECT_EQ(emulation_paused, 0u);
+    EXPECT_EQ(sound_volume, 80);
+    EXPECT_EQ(key_state[0x74], 0);  // handled in the same call once the pause ended
+    EXPECT_TRUE(video_flags & VIDEO_FLAG_8BIT) << osd_message << " " << std::hex << video_flags;
+}
+
+TEST_F(StartedMachine, ResetKeyRestartsThroughTheBios) {
+    start();
+    for (int i = 0; i < 5; ++i) run_->run_frame();
+    const uint8_t dips = input_ports.dip_switches;
+    press(0x70);
+    EXPECT_EQ(m68k_context.pc, 0xC00100u);
+    EXPECT_EQ(m68k_irq_count, 0u);
+    EXPECT_EQ(input_ports.dip_switches, dips ^ 1);
+    EXPECT_EQ(0, std::memcmp(rom_set.prom, bios_image, 128));
+    for (int i = 0; i < 5; ++i) run_->run_frame();
+    EXPECT_EQ(backup_ram[1], 2);  // the cartridge counted a second start
+}
+
+TEST_F(StartedMachine, RecordingTakesTheFirstFreeNumberAndClosesOnEscape) {
+    start();
+    std::strcpy(path_settings.sound_path, "SONIDOS");
+    fs::create_directories(fs::path(work_dir_) / "SONIDOS");
+    for (const char* name : {"kvtest1.wav", "kvtest2.wav"}) std::ofstream(fs::path(work_dir_) / "SONIDOS" / name) << "x";
+    wav_file_number = 0;
+    press(0x37);
+    EXPECT_STREQ(osd_message, "GRABANDO SONIDO COMO: kvtest3.wav");
+    EXPECT_TRUE(sound_flags & 0x40);
+    for (int i = 0; i < 30; ++i) run_->run_frame();
+    press(0x37);
+    EXPECT_STREQ(osd_message, "SONIDO SALVADO kvtest3.wav");
+    EXPECT_FALSE(sound_flags & 0x40);
+    const auto size = fs::file_size(fs::path(work_dir_) / "SONIDOS" / "kvtest3.wav");
+    EXPECT_GT(size, 44u + 20u * 367 * 2);
+
+    press(0x37);  // kvtest4.wav, closed by Escape
+    run_->run_frame();
+    key_state[0x1B] = 1;
+    emu_run_frame();
+    EXPECT_EQ(emulation_running, 0u);
+    EXPECT_FALSE(sound_flags & 0x40);
+    std::ifstream wav(fs::path(work_dir_) / "SONIDOS" / "kvtest4.wav", std::ios::binary);
+    char header[8] = {};
+    wav.read(header, 8);
+    uint32_t riff_length;
+    std::memcpy(&riff_length, header + 4, 4);
+    EXPECT_EQ(riff_length + 8, fs::file_size(fs::path(work_dir_) / "SONIDOS" / "kvtest4.wav"));
+    EXPECT_EQ(no_game_loaded, 1u);
+}
+
+TEST_F(StartedMachine, LongMessagesStayInsideTheBuffer) {
+    start();
+    osd_message[sizeof osd_message - 1] = 0x55;
+    osd_message_set(70, "SONIDO SALVADO %s", std::string(200, 'z').c_str());
+    EXPECT_EQ(std::strlen(osd_message), 43u);
+}
+
+TEST_F(StartedMachine, TabKeepsTheGameLoaded) {
+    start();
+    key_state[0x09] = 1;
+    emu_run_frame();
+    EXPECT_EQ(emulation_running, 0u);
+    EXPECT_EQ(game_suspended, 1u);
+    EXPECT_EQ(no_game_loaded, 0u);
+    EXPECT_NE(rom_set.prom, nullptr);
+}
+
+}  // namespace
