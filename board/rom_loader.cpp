@@ -13,6 +13,7 @@
 
 #include <minizip/unzip.h>
 
+#include "app/app.h"
 #include "app/game_start.h"
 #include "board/board_internal.h"
 #include "board/rom_set.h"
@@ -297,6 +298,9 @@ int rom_load_graphics() {
         std::memset(rom_set.prom, 0, MB);
     }
     release_scratch();
+    // The menu's preview picture area of the work buffer is cleared, as it always was after
+    // the graphics stage.
+    if (work_buffer != nullptr) std::memset(work_buffer + 0xC0000, 0, 0x20000);
     return 1;
 }
 
