@@ -20,7 +20,7 @@ void report(benchmark::State& state, int64_t cycles) {
 }
 
 void BM_CompiledCMix(benchmark::State& state) {
-    const char* programs[] = {"crc32", "sort", "muldiv", "bcd", "structs", "misc"};
+    const char* programs[] = {"crc32", "sort", "muldiv", "bcd", "structs", "misc", "wide"};
     int64_t cycles = 0;
     for (auto _ : state) {
         for (const char* name : programs) {

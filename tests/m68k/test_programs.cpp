@@ -15,6 +15,7 @@ uint32_t host_muldiv_main(uint32_t* results);
 uint32_t host_bcd_main(uint32_t* results);
 uint32_t host_structs_main(uint32_t* results);
 uint32_t host_misc_main(uint32_t* results);
+uint32_t host_wide_main(uint32_t* results);
 }
 
 namespace {
@@ -31,8 +32,11 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"crc32", host_crc32_main}, {"sort", host_sort_main},       {"muldiv", host_muldiv_main},
-    {"bcd", host_bcd_main},     {"structs", host_structs_main}, {"misc", host_misc_main},
+    {"crc32", host_crc32_main},      {"sort", host_sort_main},       {"muldiv", host_muldiv_main},
+    {"bcd", host_bcd_main},          {"structs", host_structs_main}, {"misc", host_misc_main},
+    {"crc32_O1", host_crc32_main},   {"sort_O1", host_sort_main},    {"muldiv_O1", host_muldiv_main},
+    {"bcd_O1", host_bcd_main},       {"structs_O1", host_structs_main}, {"misc_O1", host_misc_main},
+    {"wide", host_wide_main},        {"wide_O1", host_wide_main},
 };
 
 void PrintTo(const Program& p, std::ostream* out) { *out << p.name; }

@@ -1,7 +1,7 @@
 /* What the compiler expects from its support library, written for a plain 68000: Debian's
    libgcc for this target uses 68020 instructions. Multiplication is built from 16x16 MULU
    products; division uses DIVU when the quotient fits and a shift-and-subtract loop
-   otherwise. */
+   otherwise; 64-bit shifts work on the two halves. */
 #include <stddef.h>
 #include <stdint.h>
 
@@ -10,6 +10,9 @@ uint32_t __udivsi3(uint32_t n, uint32_t d);
 uint32_t __umodsi3(uint32_t n, uint32_t d);
 int32_t __divsi3(int32_t n, int32_t d);
 int32_t __modsi3(int32_t n, int32_t d);
+uint64_t __ashldi3(uint64_t v, int count);
+uint64_t __lshrdi3(uint64_t v, int count);
+int64_t __ashrdi3(int64_t v, int count);
 void* memcpy(void* dst, const void* src, size_t n);
 void* memset(void* dst, int c, size_t n);
 void* memmove(void* dst, const void* src, size_t n);
@@ -81,6 +84,47 @@ int32_t __modsi3(int32_t n, int32_t d) {
     uint32_t ud = d < 0 ? 0u - (uint32_t)d : (uint32_t)d;
     udivmod(un, ud, &r);
     return (int32_t)(n < 0 ? 0u - r : r);
+}
+
+/* 64-bit shifts on the two 32-bit halves (shifts by 32 and joins compile to register moves). */
+uint64_t __ashldi3(uint64_t v, int count) {
+    uint32_t hi = (uint32_t)(v >> 32), lo = (uint32_t)v;
+    if (count == 0) return v;
+    if (count >= 32) {
+        hi = lo << (count - 32);
+        lo = 0;
+    } else {
+        hi = (hi << count) | (lo >> (32 - count));
+        lo <<= count;
+    }
+    return (uint64_t)hi << 32 | lo;
+}
+
+uint64_t __lshrdi3(uint64_t v, int count) {
+    uint32_t hi = (uint32_t)(v >> 32), lo = (uint32_t)v;
+    if (count == 0) return v;
+    if (count >= 32) {
+        lo = hi >> (count - 32);
+        hi = 0;
+    } else {
+        lo = (lo >> count) | (hi << (32 - count));
+        hi >>= count;
+    }
+    return (uint64_t)hi << 32 | lo;
+}
+
+int64_t __ashrdi3(int64_t v, int count) {
+    int32_t hi = (int32_t)((uint64_t)v >> 32);
+    uint32_t lo = (uint32_t)v;
+    if (count == 0) return v;
+    if (count >= 32) {
+        lo = (uint32_t)(hi >> (count - 32));
+        hi = hi >> 31;
+    } else {
+        lo = (lo >> count) | ((uint32_t)hi << (32 - count));
+        hi >>= count;
+    }
+    return (int64_t)((uint64_t)(uint32_t)hi << 32 | lo);
 }
 
 void* memcpy(void* dst, const void* src, size_t n) {

@@ -9,8 +9,10 @@ import sys
 NO_ACCESS = ("lea", "pea", "jmp", "jsr", "link", "db")
 BRANCH = re.compile(r"^b(ra|sr|hi|ls|cc|cs|ne|eq|vc|vs|pl|mi|ge|lt|gt|le)[swl]?$")
 insn_re = re.compile(r"^\s*([0-9a-f]+):\s+(?:[0-9a-f]{4} )+\s*(\S+)\s*(.*)$")
-disp_re = re.compile(r"@\((-?(?:0x[0-9a-f]+|\d+))")
-abs_re = re.compile(r"(?<![#@(\w])(0x[0-9a-f]+)(?=[:,]|$)")
+# d16(An) displacements print in decimal ("%a0@(-32)"); indexed ones in hex ("%a0@(1c,%d0:l)").
+disp_re = re.compile(r"@\((-?(?:0x)?[0-9a-f]+)([,)])")
+# Absolute addresses print as bare hex ("17fffc"), sometimes with 0x.
+abs_re = re.compile(r"^(?:0x)?([0-9a-f]+)(?::[wl])?$")
 
 def main():
     objdump, elf = sys.argv[1], sys.argv[2]
@@ -24,11 +26,13 @@ def main():
         mnemonic, operands = m.group(2), m.group(3).split("<")[0].strip()
         if mnemonic.startswith(NO_ACCESS) or BRANCH.match(mnemonic) or mnemonic[-1] not in "wl":
             continue
-        for d in disp_re.findall(operands):
-            if int(d, 0) & 1:
+        for d, after in disp_re.findall(operands):
+            value = int(d, 16) if after == "," or "0x" in d else int(d, 10)
+            if value & 1:
                 bad.append(line.strip())
-        for a in abs_re.findall(operands):
-            if int(a, 16) & 1:
+        for token in operands.split(","):
+            m = abs_re.match(token.strip())
+            if m and int(m.group(1), 16) & 1:
                 bad.append(line.strip())
     if bad:
         sys.exit("odd word/long access in %s:\n  %s" % (elf, "\n  ".join(bad)))
