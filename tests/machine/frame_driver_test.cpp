@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/frame_driver.h"
+#include "app/input.h"
 #include "app/timer.h"
 #include "board/board.h"
 #include "platform/headless_platform.h"
@@ -95,6 +96,7 @@ protected:
         frame_skip_state = {};
         osd_message_frames = 0;
         std::memset(key_state, 0, sizeof key_state);
+        input_reset_defaults();
         frame_clock = timer_now();
         platform_.counter_step_per_read = 0;  // the clock moves only when a test or the spin moves it
         spin_platform = &platform_;
@@ -227,6 +229,37 @@ TEST(FramePcCheck, ValidityTable) {
         {0xFFFFFFFF, false},
     };
     for (const Case& c : cases) EXPECT_EQ(frame_pc_valid(c.pc), c.valid) << std::hex << c.pc;
+}
+
+// A player set to a joystick slot that no detected joystick fills reads no joystick (not the
+// id left in the table), and slots other than 1 and 2 read none.
+TEST_F(FrameDriverTest, JoystickSlotsWithoutAStickReadNothing) {
+    JoystickReading pressed;
+    pressed.x = 0;
+    pressed.buttons = 0x3FF;
+    platform_.joysticks = {pressed};
+    platform_.joystick_id_count = 1;
+    ASSERT_EQ(input_detect_joysticks(), 1u);
+    speed_flags = kSpeedTurbo;
+    struct Case {
+        uint32_t p1_device, p2_device;
+        uint8_t p1, p2;
+    };
+    const Case cases[] = {
+        {0x00010001u, 0x80000002u, 0x0B, 0xFF},  // player 1 on the stick: left and every button
+        {0x80000001u, 0x00010002u, 0xFF, 0xFF},  // slot 2 has no stick
+        {0x0001000Fu, 0x00010000u, 0xFF, 0xFF},  // slots 15 and 0 name nothing
+        {0x80000001u, 0x00010001u, 0xFF, 0x0B},  // player 2 may use slot 1
+    };
+    for (const Case& c : cases) {
+        player_devices[0] = c.p1_device;
+        player_devices[1] = c.p2_device;
+        emu_run_frame();
+        EXPECT_EQ(input_ports.p1_controller, c.p1) << std::hex << c.p1_device;
+        EXPECT_EQ(input_ports.p2_controller, c.p2) << std::hex << c.p2_device;
+    }
+    input_reset_defaults();
+    joystick_count = 0;
 }
 
 TEST_F(FrameDriverTest, RunawayPcIsRecovered) {

@@ -36,6 +36,8 @@ protected:
     void TearDown() override {
         joystick_source = saved_;
         fake = nullptr;
+        input_reset_defaults();
+        joystick_count = 0;
         std::memset(key_state, 0, sizeof key_state);
     }
     void press(std::initializer_list<uint8_t> keys) {

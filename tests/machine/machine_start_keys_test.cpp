@@ -108,6 +108,22 @@ TEST_F(StartedMachine, SoundOffLeavesTheSoundCpuAlone) {
     EXPECT_GT(runner_work_ram_long(0x100000), 5u);
 }
 
+// A sound chip that cannot start turns sound off for the game instead of leaving the Z80 to drive
+// a chip that does not exist.
+TEST_F(StartedMachine, FailedSoundChipStartTurnsSoundOff) {
+    RunnerOptions options;
+    uint16_t kept_rate = 0;
+    options.before_game_start = [&kept_rate] {
+        kept_rate = sound_chip_rate;
+        sound_chip_rate = 0;  // the chip refuses to start without a rate
+    };
+    start(options);
+    EXPECT_EQ(sound_enabled, 0u);
+    for (int i = 0; i < 20; ++i) run_->run_frame();
+    EXPECT_GT(runner_work_ram_long(0x100000), 15u);  // the game runs on, silently
+    sound_chip_rate = kept_rate;
+}
+
 TEST_F(StartedMachine, OneKeyPerCallInPriorityOrder) {
     start();
     speed_flags = 0;

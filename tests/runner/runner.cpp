@@ -174,6 +174,7 @@ bool HeadlessRun::start() {
     }
     game_cpu_clock = options_.cpu_clock;
     game_sound_enabled = (sound_flags & 3) ? 1 : 0;
+    if (options_.before_game_start) options_.before_game_start();
     emu_start_game();
     if (!video_set_mode()) {
         error_ = "display mode";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct RunnerOptions {
     bool draw_every_frame = true;  // turbo: no pacing, no skipping
     std::string wav_path;          // record the sound here (empty: no recording)
     int32_t cpu_clock = 0;         // the game list's 68000 clock (0: the per-game fixes decide)
+    std::function<void()> before_game_start;  // called after loading, right before game start
 };
 
 // A scripted input: for each frame, the virtual-key codes held.
