@@ -104,6 +104,13 @@ void BM_UpdateOneFrame(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  int playing = 0;
+  for (const AdpcmChannel& a : ym2610_chip->adpcm) playing += a.playing;
+  int sounding = 0;
+  for (const FmChannel& ch : ym2610_chip->channels)
+    for (const FmOperator& op : ch.op) sounding += op.envelope_phase != kEnvOff;
+  state.counters["adpcm_voices"] = playing;
+  state.counters["fm_operators"] = sounding;
   state.SetLabel(sixteen ? (stereo ? "16-bit stereo" : "16-bit mono") : (stereo ? "8-bit stereo" : "8-bit mono"));
 }
 
