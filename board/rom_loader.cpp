@@ -127,12 +127,15 @@ void rom_free_buffers() {
     rom_set.vrom_size = 0;
 }
 
-int rom_probe_zip(char* path) {
+int rom_probe_zip(const char* path) {
     zip_path[0] = '\0';
     file_prefix[0] = '\0';
-    for (char* c = path; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    // The path is opened exactly as given (the file layer matches names without regard to
+    // case); only the comparisons and game_name are in lower case.
+    std::string lower = path;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 
-    if (std::strstr(path, ".zip") == nullptr) {
+    if (lower.find(".zip") == std::string::npos) {
         // Plain files in the current directory: the set is named after the path, and its scheme
         // is the one whose program file is present.
         const std::string text = path;

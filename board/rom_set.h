@@ -60,7 +60,7 @@ void rom_file_close_streams();
 
 // ---------------------------------------------------------------------------------------------
 // Set loading, in this order: probe, allocate, graphics, program, samples; then game start.
-int rom_probe_zip(char* path);   // lower-cases path in place; 1 found (or plain files), 0 not
+int rom_probe_zip(const char* path);   // 1 found (or plain files), 0 not
 int rom_allocate();              // 1, or 0 after logging why
 int rom_load_graphics();
 int rom_load_program();

@@ -135,7 +135,7 @@ TEST_F(RomLoading, ProbeBothSchemesAndBadArchives) {
     fs::resize_file("ROMS/cut.zip", fs::file_size("ROMS/cut.zip") / 2);
 
     ASSERT_EQ(probe("ROMS\\mslug.zip"), 1);
-    EXPECT_STREQ(zip_path, "roms\\mslug.zip");
+    EXPECT_STREQ(zip_path, "ROMS\\mslug.zip");   // opened as given; only game_name is lower case
     EXPECT_STREQ(game_name, "mslug");
     EXPECT_STREQ(file_prefix, "MSLUG");
     EXPECT_EQ(rom_set.old_naming, 0u);
