@@ -3,6 +3,11 @@
 //
 // Colours are red, green, blue, 0 bytes from the lowest (as the display's entries hold them).
 // Entry 0 is black and never written; entry 255 is always 0xF8F8F8.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "video/display.h"
 #include "video/neighbours.h"
 #include "video/video.h"
 #include "video/video_internal.h"
@@ -13,8 +18,42 @@ constexpr uint32_t kWhite = 0xF8F8F8;
 constexpr uint32_t kFullMask = 0xF8F8F8;
 constexpr uint32_t kCoarseMasks[3] = {0xE0E0E0, 0xC0C0C0, 0x808080};
 
-inline uint32_t live_get(uint32_t i) { return video_display_entry(i); }
-inline void live_set(uint32_t i, uint32_t rgb) { video_display_set_entry(i, rgb); }
+static_assert(sizeof(PaletteEntry) == 4, "palette entries are searched as 32-bit words");
+
+// The live palette is the display's entries (red, green, blue, flags bytes); flags are ignored.
+inline const uint8_t* live_bytes() { return reinterpret_cast<const uint8_t*>(display.entries); }
+inline uint32_t live_get(uint32_t i) {
+  uint32_t v;
+  std::memcpy(&v, live_bytes() + 4 * i, 4);
+  return v & 0xFFFFFF;
+}
+inline void live_set(uint32_t i, uint32_t rgb) {
+  display.entries[i] = PaletteEntry{static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8),
+                                    static_cast<uint8_t>(rgb >> 16), 0};
+}
+
+// First index i in [from, 256) of a table of 256 32-bit entries with (entry AND mask) == value
+// (value already masked); -1 when none. Four entries per step.
+int find_entry(const uint8_t* table, uint32_t from, uint32_t value, uint32_t mask) {
+  uint32_t i = from;
+  auto scalar = [&](uint32_t k) {
+    uint32_t v;
+    std::memcpy(&v, table + 4 * k, 4);
+    return (v & mask) == value;
+  };
+  for (; i < 256 && (i & 3) != 0; ++i) {
+    if (scalar(i)) return static_cast<int>(i);
+  }
+  const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
+  const __m128i q = _mm_set1_epi32(static_cast<int>(value));
+  for (; i < 256; i += 4) {
+    const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 4 * i)), m);
+    const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, q)));
+    if (hits != 0) return static_cast<int>(i + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(hits))));
+  }
+  return -1;
+}
+inline const uint8_t* frame_bytes() { return reinterpret_cast<const uint8_t*>(pal8_frame_palette); }
 
 // One step lower: 0xF8F8F8 -> 0xF0F0F0, then red, green, blue in turn to three bits.
 uint32_t lowered_mask(uint32_t mask) {
@@ -30,9 +69,8 @@ int coarse_match(uint32_t q, bool& three_bit_failed) {
   three_bit_failed = false;
   for (int k = 0; k < 3; ++k) {
     const uint32_t mk = kCoarseMasks[k];
-    for (uint32_t i = 0; i < 256; ++i) {
-      if ((pal8_frame_palette[i] & mk) == (q & mk)) return static_cast<int>(i);
-    }
+    const int found = find_entry(frame_bytes(), 0, q & mk, mk);
+    if (found >= 0) return found;
     if (k == 0) three_bit_failed = true;
   }
   return -1;
@@ -78,24 +116,16 @@ void pal8_allocate() {
     // 4. Backdrop.
     {
       const uint32_t q = colour_table.rgb8[bank[4095] & 0x7FFF] & mask;
-      int chosen = -1;
-      for (uint32_t i = 0; i < 256; ++i) {
-        if (live_get(i) == q) {
-          chosen = static_cast<int>(i);
-          if (i != 0) pal8_frame_palette[i] = q;
-          break;
-        }
-      }
+      int chosen = find_entry(live_bytes(), 0, q, 0xFFFFFF);
+      if (chosen > 0) pal8_frame_palette[chosen] = q;
       if (chosen < 0) {
-        for (uint32_t i = 1; i < 255; ++i) {
-          if (pal8_frame_palette[i] == 0) {
-            chosen = static_cast<int>(i);
-            live_set(i, q);
-            pal8_frame_palette[i] = q;
-            widen(i);
-            frame_start = i;
-            break;
-          }
+        const int i = find_entry(frame_bytes(), 1, 0, 0xFFFFFFFF);
+        if (i > 0 && i < 255) {
+          chosen = i;
+          live_set(static_cast<uint32_t>(i), q);
+          pal8_frame_palette[i] = q;
+          widen(static_cast<uint32_t>(i));
+          frame_start = static_cast<uint32_t>(i);
         }
       }
       if (chosen < 0) {
@@ -118,30 +148,23 @@ void pal8_allocate() {
         int chosen = -1;
         if (q == 0) chosen = 0;
         if (chosen < 0) {
-          for (uint32_t i = 1; i < 256; ++i) {
-            if (live_get(i) == q) {
-              chosen = static_cast<int>(i);
-              pal8_frame_palette[i] = q;
-              break;
-            }
-          }
+          chosen = find_entry(live_bytes(), 1, q, 0xFFFFFF);
+          if (chosen > 0) pal8_frame_palette[chosen] = q;
         }
         if (chosen < 0 && live_start != 0) {
-          uint32_t i = live_start;
-          while (i < 256 && live_get(i) != 0) ++i;
-          if (i < 256) {
-            live_start = i;
-            chosen = static_cast<int>(i);
+          const int i = find_entry(live_bytes(), live_start, 0, 0xFFFFFF);
+          if (i > 0) {
+            live_start = static_cast<uint32_t>(i);
+            chosen = i;
           } else {
             live_start = 0;
           }
         }
         if (chosen < 0 && frame_start != 0) {
-          uint32_t i = frame_start;
-          while (i < 256 && pal8_frame_palette[i] != 0) ++i;
-          if (i < 256) {
-            frame_start = i;
-            chosen = static_cast<int>(i);
+          const int i = find_entry(frame_bytes(), frame_start, 0, 0xFFFFFFFF);
+          if (i > 0) {
+            frame_start = static_cast<uint32_t>(i);
+            chosen = i;
           } else {
             frame_start = 0;
           }

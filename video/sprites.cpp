@@ -4,8 +4,6 @@
 // Positions are integers: a slot line (negative above the slot) and a column (down to -7, which lands
 // in the last pixels of the line above, as a linear index over the work buffer's lines would).
 // Nothing is written outside slot lines -16..239 and columns -7..326 of the work buffer.
-#include <emmintrin.h>
-
 #include <array>
 #include <bit>
 #include <cstring>
@@ -98,32 +96,49 @@ inline void draw_row_selected(const uint8_t* row, uint32_t keep, bool mirrored, 
   }
 }
 
-// A full-width opaque row unpacked with vector code: the 16 nibbles in drawing order, looked up
-// and written with 16-byte stores.
+// A narrow row (at most seven selected positions): walks the set bits only.
+template <int Depth, bool Tested>
+inline void draw_row_sparse(const uint8_t* row, uint32_t keep, bool mirrored, uint32_t base, uint8_t* out) {
+  int column = 0;
+  while (keep != 0) {
+    const int j = __builtin_ctz(keep);
+    keep &= keep - 1;
+    const uint32_t value = row_pixel(row, j, mirrored);
+    if (!Tested || value != 0) put<Depth>(out, column, base + value);
+    ++column;
+  }
+}
+
+// A full-width opaque row: the eight bytes taken as one 64-bit value (byte-reversed when mirrored),
+// split into sixteen nibbles in drawing order, looked up, and written with 64-bit stores of four
+// 16-bit or eight 8-bit pixels.
 template <int Depth>
-inline void draw_row_vector(const uint8_t* row, bool mirrored, uint32_t base, uint8_t* out) {
+inline void draw_row_wide(const uint8_t* row, bool mirrored, uint32_t base, uint8_t* out) {
   uint64_t bytes;
   std::memcpy(&bytes, row, 8);
   if (mirrored) bytes = __builtin_bswap64(bytes);
-  const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(bytes));
-  const __m128i low_mask = _mm_set1_epi8(0x0F);
-  const __m128i lo = _mm_and_si128(v, low_mask);
-  const __m128i hi = _mm_and_si128(_mm_srli_epi64(v, 4), low_mask);
-  const __m128i nibbles = mirrored ? _mm_unpacklo_epi8(lo, hi) : _mm_unpacklo_epi8(hi, lo);
-  alignas(16) uint8_t values[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(values), nibbles);
+  // Nibble of drawing position j: byte j / 2; its high nibble first, or its low nibble first when
+  // mirrored.
+  auto nibble = [&](int j) -> uint32_t {
+    const int shift = 8 * (j >> 1) + (((j & 1) != 0) == mirrored ? 4 : 0);
+    return static_cast<uint32_t>(bytes >> shift) & 15;
+  };
   if constexpr (Depth == 0) {
-    alignas(16) uint16_t pixels[16];
-    const uint32_t* slots = converted_palette.slot + base;
-    for (int j = 0; j < 16; ++j) pixels[j] = static_cast<uint16_t>(slots[values[j]]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_load_si128(reinterpret_cast<const __m128i*>(pixels)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                     _mm_load_si128(reinterpret_cast<const __m128i*>(pixels + 8)));
+    const uint32_t* c = converted_palette.slot + base;
+    for (int q = 0; q < 4; ++q) {
+      const uint64_t w = static_cast<uint64_t>(c[nibble(4 * q)] & 0xFFFF) |
+                         (static_cast<uint64_t>(c[nibble(4 * q + 1)] & 0xFFFF) << 16) |
+                         (static_cast<uint64_t>(c[nibble(4 * q + 2)] & 0xFFFF) << 32) |
+                         (static_cast<uint64_t>(c[nibble(4 * q + 3)] & 0xFFFF) << 48);
+      std::memcpy(out + 8 * q, &w, 8);
+    }
   } else {
-    alignas(16) uint8_t pixels[16];
-    const uint8_t* indices = converted_palette.index + base;
-    for (int j = 0; j < 16; ++j) pixels[j] = indices[values[j]];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_load_si128(reinterpret_cast<const __m128i*>(pixels)));
+    const uint8_t* c = converted_palette.index + base;
+    for (int q = 0; q < 2; ++q) {
+      uint64_t w = 0;
+      for (int k = 7; k >= 0; --k) w = (w << 8) | c[nibble(8 * q + k)];
+      std::memcpy(out + 8 * q, &w, 8);
+    }
   }
 }
 
@@ -144,7 +159,7 @@ uint32_t draw_tile(const uint8_t* tile, uint32_t row_flags, uint32_t row_mask, u
       for (int i = 0; i < 16; ++i) {
         const uint8_t* row = tile + 8 * (vflip ? 15 - i : i);
         if constexpr (Vector) {
-          draw_row_vector<Depth>(row, mirrored, base, out);
+          draw_row_wide<Depth>(row, mirrored, base, out);
         } else {
           draw_row_selected<Depth, false>(row, 0xFFFF, mirrored, base, out);
         }
@@ -169,9 +184,15 @@ uint32_t draw_tile(const uint8_t* tile, uint32_t row_flags, uint32_t row_mask, u
     const int source_row = vflip ? 15 - i : i;
     const uint32_t flags = (row_flags >> (2 * source_row)) & 3;
     const uint8_t* row = tile + 8 * source_row;
-    if (flags == 1) {
+    if constexpr (Class == 0) {
+      if (flags == 1) {
+        draw_row_sparse<Depth, false>(row, keep_opaque, mirrored, base, out);
+      } else if (flags == 0) {
+        draw_row_sparse<Depth, true>(row, keep_tested, mirrored, base, out);
+      }
+    } else if (flags == 1) {
       if constexpr (vector_opaque) {
-        draw_row_vector<Depth>(row, mirrored, base, out);
+        draw_row_wide<Depth>(row, mirrored, base, out);
       } else {
         draw_row_selected<Depth, false>(row, keep_opaque, mirrored, base, out);
       }
