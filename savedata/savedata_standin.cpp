@@ -1,12 +1,11 @@
-// Stand-ins for the save states, the slot menus and the screenshots until they are written:
-// saving and loading do nothing, a slot menu closes at once, no picture file is written.
+// Stand-ins for the save states and the slot menus until they are written: saving and loading
+// do nothing, a slot menu closes at once.
 #include <cstring>
 
 #include "app/frame_driver.h"
 #include "app/function_keys.h"
 #include "app/timer.h"
 #include "savedata/save_state.h"
-#include "savedata/screenshot.h"
 #include "savedata/slot_menu.h"
 #include "sound/stream.h"
 
@@ -35,8 +34,3 @@ void state_menu_save() { close_menu(save_menu_open); }
 void state_menu_load() { close_menu(load_menu_open); }
 void state_slot_label(int, char* out) { std::strcpy(out, "---"); }
 
-int shot_write_bmp(const void*, int, int, int, int, char* label_out) {
-    label_out[0] = 0;
-    return 0;
-}
-void shot_make_preview8() {}

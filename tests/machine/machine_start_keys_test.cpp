@@ -18,6 +18,7 @@
 #include "savedata/frontend_links.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
+#include "video/display.h"
 #include "video/video.h"
 #include "z80/sched.h"
 #include "z80/z80.h"
@@ -293,6 +294,17 @@ TEST_F(StartedMachine, RecordingTakesTheFirstFreeNumberAndClosesOnEscape) {
     std::memcpy(&riff_length, header + 4, 4);
     EXPECT_EQ(riff_length + 8, fs::file_size(fs::path(work_dir_) / "SONIDOS" / "kvtest4.wav"));
     EXPECT_EQ(no_game_loaded, 1u);
+}
+
+TEST_F(StartedMachine, ScreenshotKeyWritesTheScreenAsShown) {
+    start();
+    std::strcpy(path_settings.photo_path, "FOTOS\\");
+    for (int i = 0; i < 3; ++i) run_->run_frame();
+    press(0x78);
+    EXPECT_STREQ(osd_message, "SALVAR FOTO KVTEST1.BMP");
+    const fs::path file = fs::path(work_dir_) / "FOTOS" / "kvtest1.bmp";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 54u + uint64_t(display.width) * display.height * 3);
 }
 
 TEST_F(StartedMachine, LongMessagesStayInsideTheBuffer) {

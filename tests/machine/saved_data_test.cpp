@@ -15,6 +15,7 @@
 #include "savedata/backup_ram.h"
 #include "savedata/frontend_links.h"
 #include "savedata/osd.h"
+#include "savedata/screenshot.h"
 #include "video/video.h"
 
 namespace {
@@ -263,6 +264,101 @@ TEST_F(OsdTest, WindowAndSelectBoxGeometry) {
     EXPECT_EQ(pixel16(290, 60), 0xFFFF);
     EXPECT_EQ(pixel16(91, 49), 0x0000);
     EXPECT_EQ(pixel16(291, 48), 0x0000);    // column w-1 is left as the window drew it
+}
+
+}  // namespace
+
+namespace {
+
+class ScreenshotTest : public BackupRamFileTest {
+protected:
+    void SetUp() override {
+        BackupRamFileTest::SetUp();
+        std::strcpy(path_settings.photo_path, "FOTOS\\");
+        std::strcpy(game_name, "mslug");
+        colour_shifts[0] = 12;  // 565
+        colour_shifts[1] = 7;
+        colour_shifts[2] = 1;
+    }
+    std::vector<uint8_t> read(const std::string& name) {
+        std::ifstream in(dir_ / "FOTOS" / name, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+    }
+    static uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
+        uint32_t v;
+        std::memcpy(&v, &b[at], 4);
+        return v;
+    }
+};
+
+TEST_F(ScreenshotTest, SixteenBitScreenGivesA24BitFileBottomUp) {
+    std::vector<uint16_t> screen(640 * 480, 0);
+    screen[0] = 0xFFFF;                // top-left white
+    screen[479 * 640 + 1] = 0xF800;    // bottom row, second pixel: red
+    char label[40];
+    ASSERT_EQ(shot_write_bmp(screen.data(), 16, 640, 480, 1280, label), 1);
+    EXPECT_STREQ(label, "MSLUG1.BMP");
+    const auto file = read("mslug1.bmp");
+    ASSERT_EQ(file.size(), 54u + 921600u);
+    EXPECT_EQ(u32(file, 2), 54u + 921600u);
+    EXPECT_EQ(u32(file, 10), 54u);
+    EXPECT_EQ(u32(file, 18), 640u);
+    EXPECT_EQ(u32(file, 22), 480u);
+    EXPECT_EQ(file[28], 24);
+    EXPECT_EQ(u32(file, 34), 921600u);
+    EXPECT_EQ(u32(file, 38), 3790u);
+    // First stored row is the bottom one.
+    EXPECT_EQ(file[54 + 3], 0x00);
+    EXPECT_EQ(file[54 + 5], 0xF8);  // red of the bottom row's second pixel
+    const size_t top = 54 + 479 * 640 * 3;
+    EXPECT_EQ(file[top], 0xF8);
+    EXPECT_EQ(file[top + 1], 0xF8);
+    EXPECT_EQ(file[top + 2], 0xF8);
+}
+
+TEST_F(ScreenshotTest, Pixel555WhiteAlsoGivesF8) {
+    colour_shifts[0] = 11;
+    colour_shifts[1] = 6;
+    colour_shifts[2] = 1;
+    const uint16_t screen[4] = {0x7FFF, 0x7C00, 0x03E0, 0x001F};
+    ASSERT_EQ(shot_write_bmp(screen, 16, 4, 1, 8, nullptr), 1);
+    const auto file = read("mslug1.bmp");
+    const uint8_t expected[12] = {0xF8, 0xF8, 0xF8, 0, 0, 0xF8, 0, 0xF8, 0, 0xF8, 0, 0};
+    ASSERT_EQ(file.size(), 54u + 12u);
+    EXPECT_EQ(0, std::memcmp(&file[54], expected, 12));
+}
+
+TEST_F(ScreenshotTest, NumbersAndEightBitPreview) {
+    std::filesystem::create_directories(dir_ / "FOTOS");
+    for (const char* n : {"mslug1.bmp", "mslug2.bmp", "mslug3.bmp"}) std::ofstream(dir_ / "FOTOS" / n) << "x";
+    std::vector<uint8_t> picture(1024 * 148, 7);
+    char label[40];
+    ASSERT_EQ(shot_write_bmp(picture.data(), 8, 200, 148, 1024, label), 1);
+    EXPECT_STREQ(label, "MSLUG4.BMP");
+    const auto file = read("mslug4.bmp");
+    EXPECT_EQ(file.size(), 1078u + 29600u);
+    EXPECT_EQ(u32(file, 10), 1078u);
+    EXPECT_EQ(file[28], 8);
+    EXPECT_EQ(file[1078], 7);
+}
+
+TEST_F(ScreenshotTest, PreviewKeepsTwoOfEveryThreePixelsAndLines) {
+    std::vector<uint8_t> buffer(0x100000, 0);
+    uint8_t* saved = work_buffer;
+    work_buffer = buffer.data();
+    const uint32_t slot = frame_slot_line;
+    for (int line = 0; line < 224; ++line)
+        for (int x = 0; x < 320; ++x) buffer[size_t(slot + line) * 1024 + x] = uint8_t(line * 7 + x);
+    shot_make_preview8();
+    auto out = [&](int row, int x) { return buffer[size_t(slot + 240 + row) * 1024 + x]; };
+    auto src = [&](int line, int x) { return uint8_t(line * 7 + x); };
+    EXPECT_EQ(out(0, 0), src(1, 10));
+    EXPECT_EQ(out(0, 1), src(1, 11));
+    EXPECT_EQ(out(0, 2), src(1, 13));
+    EXPECT_EQ(out(1, 0), src(3, 10));
+    EXPECT_EQ(out(2, 0), src(4, 10));
+    EXPECT_EQ(out(147, 199), src(3 * 73 + 3, 10 + 99 * 3 + 1));
+    work_buffer = saved;
 }
 
 }  // namespace
