@@ -1,5 +1,5 @@
 // Running single assembled instructions: the asm/*.s fixtures are linked at kAsmOrigin (the
-// exceptions fixture, which holds a vector table, at 0) and their labels are looked up by name.
+// exceptions and system fixtures, which hold vector tables, at 0) and their labels are looked up by name.
 #pragma once
 
 #include "test_bus.h"
