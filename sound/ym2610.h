@@ -219,6 +219,15 @@ int ym2610_init(int clock, int rate, int sample_bits, const uint8_t* adpcm_b_rom
 void ym2610_reset();
 void ym2610_shutdown();
 
+// The chip's part of a saved machine state: the block, the SSG record and the
+// re-encoded references (layout in ym2610_state.cpp). Save returns the bytes
+// written (0 without a chip); load returns the bytes read (0 when the chip is
+// missing or the image is short) and takes no host pointer from the image.
+inline constexpr size_t kYm2610ImageSize = 14147;
+inline constexpr size_t kYm2610ImageSizeOlder = 14127;  // FM connections of channel 1 only
+size_t ym2610_save_image(uint8_t* out);
+size_t ym2610_load_image(const uint8_t* in, size_t length, int older_layout);
+
 // Render n samples into buffer (8-bit unsigned or 16-bit signed, stereo
 // interleaved left first, in the format the chip's stream slot was set up with).
 void ym2610_update(int chip, void* buffer, int n);
