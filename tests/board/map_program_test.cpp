@@ -7,6 +7,9 @@
 #include "app/input.h"
 #include "board_test_support.h"
 #include "m68k/m68k.h"
+#include "z80/soundcpu.h"
+
+extern uint32_t sound_enabled;
 
 using namespace board_test;
 
@@ -93,6 +96,33 @@ TEST_F(MapPrograms, BankSelectOnAMultiMegabyteRom) {
     const uint16_t expected[] = {0xA001, 1, 0xA002, 2, 0xA003, 3, 0x0010};
     for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(word_at(0x100100 + 2 * i), expected[i]) << i;
     EXPECT_EQ(board_registers.prom_bank, 3u);
+}
+
+// A command write reaches the sound CPU link and costs the running slice 200 cycles (with sound
+// off too); a byte write to the odd address beside it is dropped and costs nothing extra.
+TEST_F(MapPrograms, SoundCommandWriteChargesTheSlice) {
+    const uint32_t saved_sound = sound_enabled;
+    sound_enabled = 0;
+    uint32_t passes[2] = {};
+    const char* images[2] = {SOUND_PROGRAM, SOUND_DROPPED_PROGRAM};
+    for (int i = 0; i < 2; ++i) {
+        reset_board(0x100000);
+        const std::vector<uint8_t> image = read_image(images[i]);
+        ASSERT_FALSE(image.empty());
+        std::memcpy(rom_set.prom, image.data(), image.size());
+        sound_reply = 0;
+        bus_attach_context();
+        m68k_build_opcode_table();
+        m68k_reset();
+        m68k_execute(3000);
+        passes[i] = m68k_context.d[0];
+        EXPECT_EQ(sound_reply, i == 0 ? 0x5A : 0x00);
+        EXPECT_EQ(word_at(0x100050) >> 8, i == 0 ? 0x5Au : 0x00u);
+    }
+    sound_enabled = saved_sound;
+    // 200 cycles at 18 cycles a pass.
+    EXPECT_GE(passes[1] - passes[0], 10u);
+    EXPECT_LE(passes[1] - passes[0], 12u);
 }
 
 }  // namespace
