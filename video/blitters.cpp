@@ -6,7 +6,6 @@
 // of the line above the slot) are cleared or drawn by the sprite renderer of the same frame.
 #include <emmintrin.h>
 
-#include <cassert>
 #include <cstring>
 
 #include "video/neighbours.h"
@@ -133,11 +132,10 @@ void blit_copy8() {
   }
 }
 
-// The 8-bit vectorised routines run on surfaces whose first pixel is 32-byte aligned (the display
-// allocates them so); the picture is never shifted to reach an alignment.
+// The 8-bit vectorised routines write with unaligned stores: the picture always starts at its
+// defined column, whatever the alignment of the surface (it is never shifted to reach one).
 void blit_copy8_mmx() {
   const Blit b = blit_setup<1>();
-  assert((reinterpret_cast<uintptr_t>(b.dst) & 31) == 0);
   const bool scan = (video_flags & VIDEO_FLAG_SCANLINES) != 0;
   for (int y = 0; y < kLines; ++y) {
     const uint8_t* s = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
@@ -190,7 +188,6 @@ void blit_double8() {
 
 void blit_double8_mmx() {
   const Blit b = blit_setup<1>();
-  assert((reinterpret_cast<uintptr_t>(b.dst) & 31) == 0);
   for (int y = 0; y < kLines; ++y) {
     const uint8_t* p = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
     uint8_t* d = b.dst + (16 + 2 * y) * b.pitch + 16;
@@ -340,7 +337,6 @@ void blit_edge16_mmx() {
 
 void blit_edge8_mmx() {
   const Blit b = blit_setup<1>();
-  assert((reinterpret_cast<uintptr_t>(b.dst) & 31) == 0);
   for (int y = 0; y < kLines; ++y) {
     const uint8_t* p = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
     const uint8_t* below = p + WORK_LINE_BYTES;

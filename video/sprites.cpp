@@ -109,34 +109,75 @@ inline void draw_row_sparse(const uint8_t* row, uint32_t keep, bool mirrored, ui
   }
 }
 
-// A full-width opaque row: the eight bytes taken as one 64-bit value (byte-reversed when mirrored),
-// split into sixteen nibbles in drawing order, looked up, and written with 64-bit stores of four
-// 16-bit or eight 8-bit pixels.
+// Pixel-pair tables of the vectorised renderer: for a palette's 16 colours, the two pixels of
+// every tile byte (left pixel in the high nibble) as one 32-bit (16-bit depth) or 16-bit (8-bit
+// depth) value, left pixel lowest. A table is tied to the colours it was built from and rebuilt
+// whenever they differ, so it can never show a colour the converted palette no longer holds.
+struct PairTables16 {
+  uint32_t source[256][16];
+  uint32_t pairs[256][256];
+  bool built[256];
+};
+struct PairTables8 {
+  uint8_t source[256][16];
+  uint16_t pairs[256][256];
+  bool built[256];
+};
+PairTables16 pair_tables16;
+PairTables8 pair_tables8;
+
 template <int Depth>
-inline void draw_row_wide(const uint8_t* row, bool mirrored, uint32_t base, uint8_t* out) {
+const void* pair_table(uint32_t base) {
+  const uint32_t p = (base >> 4) & 0xFF;
+  if constexpr (Depth == 0) {
+    const uint32_t* colours = converted_palette.slot + base;
+    if (!pair_tables16.built[p] || std::memcmp(pair_tables16.source[p], colours, 64) != 0) {
+      std::memcpy(pair_tables16.source[p], colours, 64);
+      for (uint32_t b = 0; b < 256; ++b) {
+        pair_tables16.pairs[p][b] = (colours[b >> 4] & 0xFFFF) | ((colours[b & 15] & 0xFFFF) << 16);
+      }
+      pair_tables16.built[p] = true;
+    }
+    return pair_tables16.pairs[p];
+  } else {
+    const uint8_t* colours = converted_palette.index + base;
+    if (!pair_tables8.built[p] || std::memcmp(pair_tables8.source[p], colours, 16) != 0) {
+      std::memcpy(pair_tables8.source[p], colours, 16);
+      for (uint32_t b = 0; b < 256; ++b) {
+        pair_tables8.pairs[p][b] = static_cast<uint16_t>(colours[b >> 4] | (colours[b & 15] << 8));
+      }
+      pair_tables8.built[p] = true;
+    }
+    return pair_tables8.pairs[p];
+  }
+}
+
+// A full-width opaque row through the pair table: drawing pair k is byte k (byte 7 - k with its
+// two pixels swapped when mirrored); written with 64-bit stores of four 16-bit or eight 8-bit pixels.
+template <int Depth>
+inline void draw_row_wide(const uint8_t* row, bool mirrored, const void* table, uint8_t* out) {
   uint64_t bytes;
   std::memcpy(&bytes, row, 8);
   if (mirrored) bytes = __builtin_bswap64(bytes);
-  // Nibble of drawing position j: byte j / 2; its high nibble first, or its low nibble first when
-  // mirrored.
-  auto nibble = [&](int j) -> uint32_t {
-    const int shift = 8 * (j >> 1) + (((j & 1) != 0) == mirrored ? 4 : 0);
-    return static_cast<uint32_t>(bytes >> shift) & 15;
-  };
+  auto byte = [&](int k) { return static_cast<uint32_t>(bytes >> (8 * k)) & 0xFF; };
   if constexpr (Depth == 0) {
-    const uint32_t* c = converted_palette.slot + base;
+    const uint32_t* pairs = static_cast<const uint32_t*>(table);
+    auto pair = [&](int k) -> uint64_t {
+      const uint32_t v = pairs[byte(k)];
+      return mirrored ? ((v >> 16) | (v << 16)) : v;
+    };
     for (int q = 0; q < 4; ++q) {
-      const uint64_t w = static_cast<uint64_t>(c[nibble(4 * q)] & 0xFFFF) |
-                         (static_cast<uint64_t>(c[nibble(4 * q + 1)] & 0xFFFF) << 16) |
-                         (static_cast<uint64_t>(c[nibble(4 * q + 2)] & 0xFFFF) << 32) |
-                         (static_cast<uint64_t>(c[nibble(4 * q + 3)] & 0xFFFF) << 48);
+      const uint64_t w = pair(2 * q) | (pair(2 * q + 1) << 32);
       std::memcpy(out + 8 * q, &w, 8);
     }
   } else {
-    const uint8_t* c = converted_palette.index + base;
+    const uint16_t* pairs = static_cast<const uint16_t*>(table);
+    auto pair = [&](int k) -> uint64_t {
+      const uint32_t v = pairs[byte(k)];
+      return mirrored ? (((v >> 8) | (v << 8)) & 0xFFFF) : v;
+    };
     for (int q = 0; q < 2; ++q) {
-      uint64_t w = 0;
-      for (int k = 7; k >= 0; --k) w = (w << 8) | c[nibble(8 * q + k)];
+      const uint64_t w = pair(4 * q) | (pair(4 * q + 1) << 16) | (pair(4 * q + 2) << 32) | (pair(4 * q + 3) << 48);
       std::memcpy(out + 8 * q, &w, 8);
     }
   }
@@ -156,10 +197,11 @@ uint32_t draw_tile(const uint8_t* tile, uint32_t row_flags, uint32_t row_mask, u
 
   if constexpr (Class == 9) {
     if (row_mask == 0xFFFF && row_flags == SPRITE_ROWS_ALL_OPAQUE) {
+      [[maybe_unused]] const void* table = Vector ? pair_table<Depth>(base) : nullptr;
       for (int i = 0; i < 16; ++i) {
         const uint8_t* row = tile + 8 * (vflip ? 15 - i : i);
         if constexpr (Vector) {
-          draw_row_wide<Depth>(row, mirrored, base, out);
+          draw_row_wide<Depth>(row, mirrored, table, out);
         } else {
           draw_row_selected<Depth, false>(row, 0xFFFF, mirrored, base, out);
         }
@@ -177,6 +219,7 @@ uint32_t draw_tile(const uint8_t* tile, uint32_t row_flags, uint32_t row_mask, u
     keep_tested = 0xFFFF & ~dropped_positions(Depth, h, mirrored, false);
   }
 
+  [[maybe_unused]] const void* table = nullptr;
   uint32_t lines = 0;
   for (int i = 0; i < 16; ++i) {
     const int bit = mask_from_top ? 15 - i : i;
@@ -192,7 +235,8 @@ uint32_t draw_tile(const uint8_t* tile, uint32_t row_flags, uint32_t row_mask, u
       }
     } else if (flags == 1) {
       if constexpr (vector_opaque) {
-        draw_row_wide<Depth>(row, mirrored, base, out);
+        if (table == nullptr) table = pair_table<Depth>(base);
+        draw_row_wide<Depth>(row, mirrored, table, out);
       } else {
         draw_row_selected<Depth, false>(row, keep_opaque, mirrored, base, out);
       }

@@ -240,6 +240,26 @@ TEST_F(DrawRoutines, VectorisedTableDrawsLikeThePlainOne) {
   }
 }
 
+// The vectorised routines follow a change of the converted palette at once.
+TEST_F(DrawRoutines, VectorisedRoutinesFollowPaletteChanges) {
+  uint8_t tile[128];
+  std::memset(tile, 0x12, sizeof tile);
+  const uint32_t flags = row_flags_of(tile);
+  for (int depth = 0; depth < 2; ++depth) {
+    set_depth(depth);
+    for (int round = 0; round < 3; ++round) {
+      if (depth == 0) converted_palette.slot[kBase + 2] = 0x4000u + static_cast<uint32_t>(round);
+      else converted_palette.index[kBase + 2] = static_cast<uint8_t>(0x90 + round);
+      for (int flip = 0; flip < 4; ++flip) {
+        Output plain, vector;
+        run_routine(0, depth, 15, flip, tile, flags, 0xFFFF, plain);
+        run_routine(1, depth, 15, flip, tile, flags, 0xFFFF, vector);
+        ASSERT_EQ(plain.bytes, vector.bytes) << "depth " << depth << " round " << round << " flip " << flip;
+      }
+    }
+  }
+}
+
 // Whole frames of random sprites: both renderers give the same work buffer in both depths.
 TEST(Renderers, SameFrameFromBothRenderers) {
   VideoWorld world(256);
