@@ -90,27 +90,18 @@ Picture make_background() {
 }
 
 Picture make_pointer() {
-    // An arrow: white body, grey outline, black (transparent) around it.
+    // An arrow: white body, dark grey outline, black (transparent) around it.
+    static const char* const kArrow[20] = {
+        "O                   ", "OO                  ", "OWO                 ", "OWWO                ",
+        "OWWWO               ", "OWWWWO              ", "OWWWWWO             ", "OWWWWWWO            ",
+        "OWWWWWWWO           ", "OWWWWWWWWO          ", "OWWWWWWWWWO         ", "OWWWWWWOOOOO        ",
+        "OWWWOWWO            ", "OWWOOWWO            ", "OWO  OWWO           ", "OO   OWWO           ",
+        "O     OWWO          ", "      OWWO          ", "       OO           ", "                    ",
+    };
     Picture p(20, 20);
-    for (int y = 0; y < 20; ++y) {
-        for (int x = 0; x < 20; ++x) {
-            bool in_head = y < 14 && x <= y;
-            bool in_tail = y >= 10 && y < 19 && x >= 4 + (y - 10) / 2 && x <= 6 + (y - 10) / 2 + 1 && x >= y - 10;
-            if (in_head || in_tail) p.at(x, y) = 0xFFFFFF;
-        }
-    }
-    Picture outlined = p;
-    for (int y = 0; y < 20; ++y) {
-        for (int x = 0; x < 20; ++x) {
-            if (p.at(x, y)) continue;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    int nx = x + dx, ny = y + dy;
-                    if (nx >= 0 && ny >= 0 && nx < 20 && ny < 20 && p.at(nx, ny) == 0xFFFFFF) outlined.at(x, y) = 0x404040;
-                }
-        }
-    }
-    return outlined;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) p.at(x, y) = kArrow[y][x] == 'W' ? 0xFFFFFF : kArrow[y][x] == 'O' ? 0x404040 : 0;
+    return p;
 }
 
 Picture make_busy() {
