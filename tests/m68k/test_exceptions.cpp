@@ -544,3 +544,54 @@ TEST_F(M68kExceptions, UnhandledOpcodeIsReportedOncePerAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(M68kExceptions, JsrIntoNoRegionStillPushesTheReturnAddress) {
+    EXPECT_EQ(run_at(at("do_jsr_far"), 500), kM68kFetchMiss);
+    EXPECT_EQ(m68k_context.pc, 0x00E00000u);
+    EXPECT_EQ(m68k_context.a[7], kSsp - 4);
+    EXPECT_EQ(peek32(kSsp - 4), at("do_jsr_far") + 6);
+}
+
+TEST_F(M68kExceptions, ExceptionThroughAVectorIntoNoRegionForfeitsTheSlice) {
+    poke32(0x84, 0x00E00000);  // TRAP #1
+    EXPECT_EQ(run_at(at("do_trap1"), 500), kM68kFetchMiss);
+    EXPECT_EQ(m68k_context.pc, 0x00E00000u);
+    EXPECT_EQ(stacked_pc(), at("do_trap1") + 2);
+    EXPECT_LE(m68k_context.cycle_balance, 0);
+    // After an interrupt through such a vector, the next slice misses at once.
+    SetUp();
+    poke32(0x64, 0x00E00000);
+    m68k_context.pc = at("do_nops");
+    m68k_interrupt(1);
+    EXPECT_EQ(m68k_execute(300), kM68kFetchMiss);
+    EXPECT_EQ(m68k_context.cycle_balance, 0);
+}
+
+int end_slice_calls = 0;
+void reset_ending_slice() {
+    ++end_slice_calls;
+    m68k_run_state.end_slice = 1;
+}
+
+TEST_F(M68kExceptions, ResetCallbackCanEndTheSlice) {
+    m68k_context.reset_callback = reset_ending_slice;
+    end_slice_calls = 0;
+    EXPECT_EQ(run_at(at("do_reset"), 1000), kM68kSliceDone);
+    EXPECT_EQ(end_slice_calls, 1);
+    EXPECT_EQ(m68k_context.cycle_balance, -132);  // the rest forfeited, RESET's own cost overruns
+    EXPECT_EQ(m68k_context.pc, at("do_reset") + 2);
+    m68k_context.reset_callback = nullptr;
+}
+
+TEST_F(M68kExceptions, PcIndexedAddressIsTheExtensionWordsPlusIndex) {
+    m68k_context.d[0] = 0xFFFF0004;  // word index: +4
+    start_recording();
+    run_at(at("do_pcidx"), 1);
+    const auto log = stop_recording();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].address, at("do_pcidx") + 2 + 2 + 4);
+}
+
+}  // namespace

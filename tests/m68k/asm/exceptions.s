@@ -95,3 +95,9 @@ do_write_byte:  move.b  %d0,(%a0)
                 nop
 do_read_word_a0: move.w (%a0),%d0
 do_jmp_a0:      jmp     (%a0)
+        .globl  do_jsr_far, do_trap1, do_reset, do_pcidx
+do_jsr_far:     jsr     0x00E00000              | no fetch region there
+do_trap1:       trap    #1
+do_reset:       reset
+                nop
+do_pcidx:       move.w  2(%pc,%d0.w),%d1
