@@ -15,7 +15,10 @@
 #include "board/board.h"
 #include "m68k/m68k.h"
 #include "runner.h"
+#include "savedata/backup_ram.h"
 #include "savedata/frontend_links.h"
+#include "savedata/save_state.h"
+#include "savedata/slot_menu.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
 #include "video/display.h"
@@ -322,6 +325,171 @@ TEST_F(StartedMachine, TabKeepsTheGameLoaded) {
     EXPECT_EQ(game_suspended, 1u);
     EXPECT_EQ(no_game_loaded, 0u);
     EXPECT_NE(rom_set.prom, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class SaveStateTest : public StartedMachine {
+protected:
+    void SetUp() override {
+        start();
+        std::strcpy(path_settings.state_path, "ESTADOS");
+    }
+    std::vector<uint64_t> run_hashes(int frames) {
+        std::vector<uint64_t> out;
+        for (int i = 0; i < frames; ++i) {
+            run_->run_frame();
+            out.push_back(run_->frame_hash());
+        }
+        return out;
+    }
+};
+
+TEST_F(SaveStateTest, ImageSizesWithAndWithoutSound) {
+    std::vector<uint8_t> image;
+    EXPECT_EQ(state_build_image(image), 233128u);
+    sound_enabled = 0;
+    EXPECT_EQ(state_build_image(image), 216243u);
+    sound_enabled = 1;
+}
+
+TEST_F(SaveStateTest, LoadingReturnsToTheSavedMoment) {
+    for (int i = 0; i < 150; ++i) run_->run_frame();  // past every sound command
+    state_save(3);
+    EXPECT_STREQ(osd_message, "STATE SALVADO.");
+    EXPECT_TRUE(fs::exists(fs::path(work_dir_) / "ESTADOS" / "kvtest.dat3"));
+    const uint32_t vbl = runner_work_ram_long(0x100000);
+    const uint16_t timer_b = uint16_t(rom_set.m1[0xF800] | rom_set.m1[0xF801] << 8);
+    osd_message_frames = 0;  // the message would be in the pictures
+    const std::vector<uint64_t> first = run_hashes(40);
+    const uint16_t timer_b_after = uint16_t(rom_set.m1[0xF800] | rom_set.m1[0xF801] << 8);
+    state_load(3);
+    EXPECT_STREQ(osd_message, "STATE LOADED...");
+    EXPECT_EQ(runner_work_ram_long(0x100000), vbl);
+    EXPECT_EQ(uint16_t(rom_set.m1[0xF800] | rom_set.m1[0xF801] << 8), timer_b);
+    osd_message_frames = 0;
+    const std::vector<uint64_t> again = run_hashes(40);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(runner_work_ram_long(0x100000), vbl + 40);
+    EXPECT_EQ(uint16_t(rom_set.m1[0xF800] | rom_set.m1[0xF801] << 8), timer_b_after);  // the sound CPU and chip timers too
+}
+
+TEST_F(SaveStateTest, MissingSlotChangesNothing) {
+    for (int i = 0; i < 5; ++i) run_->run_frame();
+    const uint32_t vbl = runner_work_ram_long(0x100000);
+    osd_message_frames = 0;
+    state_load(7);
+    EXPECT_EQ(runner_work_ram_long(0x100000), vbl);
+    EXPECT_EQ(osd_message_frames, 0u);
+}
+
+TEST_F(SaveStateTest, PaletteBankAndBackupLockComeBack) {
+    for (int i = 0; i < 5; ++i) run_->run_frame();
+    bus_set_palette_bank(0xFF);
+    bus_set_backup_ram_unlocked(0);
+    state_save(1);
+    bus_set_palette_bank(0);
+    bus_set_backup_ram_unlocked(1);
+    state_load(1);
+    EXPECT_EQ(palette_bank, 0xFF);
+    EXPECT_NE(palette_bank_seen, uint32_t(palette_bank));
+    EXPECT_EQ(backup_ram_unlocked, 0u);
+    const uint16_t before = backup_ram[0x40];
+    bus_write_word(0xD00080, 0x1234);
+    EXPECT_EQ(backup_ram[0x40], before);  // writes are ignored again
+}
+
+// A file of the older layout (no magic, only channel 1's connection codes) still loads.
+TEST_F(SaveStateTest, OlderLayoutLoads) {
+    for (int i = 0; i < 20; ++i) run_->run_frame();
+    std::vector<uint8_t> image;
+    ASSERT_EQ(state_build_image(image), 233128u);
+    const uint32_t vbl = runner_work_ram_long(0x100000);
+    image.erase(image.begin() + 0x38CA0 + 4, image.begin() + 0x38CA0 + 24);
+    std::vector<uint8_t> packed(zrun_packed_bound(image.size()));
+    const PackMask mask = {0x53, 0x54, 0x41, 0x37};
+    packed.resize(zrun_pack(image.data(), image.size(), packed.data(), packed.size(), mask));
+    fs::create_directories(fs::path(work_dir_) / "ESTADOS");
+    std::ofstream(fs::path(work_dir_) / "ESTADOS" / "kvtest.dat2", std::ios::binary)
+        .write(reinterpret_cast<const char*>(packed.data()), std::streamsize(packed.size()));
+    for (int i = 0; i < 10; ++i) run_->run_frame();
+    state_load(2);
+    EXPECT_STREQ(osd_message, "STATE LOADED...");
+    EXPECT_EQ(runner_work_ram_long(0x100000), vbl);
+}
+
+TEST_F(SaveStateTest, DamagedFilesAreBounded) {
+    fs::create_directories(fs::path(work_dir_) / "ESTADOS");
+    const uint32_t vbl = runner_work_ram_long(0x100000);
+    {
+        std::ofstream f(fs::path(work_dir_) / "ESTADOS" / "kvtest.dat4", std::ios::binary);
+        f.write("KVTSTATE07", 10);
+        f.write("\x01\x02\x03", 3);  // far too short for a machine image
+    }
+    state_load(4);
+    EXPECT_EQ(runner_work_ram_long(0x100000), vbl);
+    {
+        std::ofstream f(fs::path(work_dir_) / "ESTADOS" / "kvtest.dat5", std::ios::binary);
+        std::vector<char> noise(600000, 0x5B);  // unpacks past the image limit
+        f.write(noise.data(), std::streamsize(noise.size()));
+    }
+    state_load(5);  // restores whatever it unpacks to, within bounds
+    run_->run_frame();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveStateTest, SlotMenusSaveLoadAndGoBack) {
+    for (int i = 0; i < 5; ++i) run_->run_frame();
+    sound_volume = 60;
+    key_state[0x7A] = 1;  // F11
+    run_->run_frame_keeping_keys();
+    ASSERT_EQ(save_menu_open, 1u);
+    run_->run_frame_keeping_keys();  // first menu frame: mutes and fills the labels
+    EXPECT_EQ(sound_volume, -100);
+    for (int k = 0; k < 8; ++k) EXPECT_STREQ(slot_labels[k], "---");
+    const uint32_t frozen = runner_work_ram_long(0x100000);
+    key_state[0x28] = 1;  // down to slot 2
+    run_->run_frame_keeping_keys();
+    EXPECT_EQ(slot_menu_cursor, 1u);
+    EXPECT_EQ(runner_work_ram_long(0x100000), frozen);  // nothing runs while the menu is open
+    key_state[0x0D] = 1;
+    run_->run_frame_keeping_keys();
+    EXPECT_EQ(save_menu_open, 0u);
+    EXPECT_EQ(sound_volume, 60);
+    EXPECT_TRUE(fs::exists(fs::path(work_dir_) / "ESTADOS" / "kvtest.dat2"));
+
+    for (int i = 0; i < 10; ++i) run_->run_frame();
+    load_menu_open = 1;
+    run_->run_frame_keeping_keys();
+    EXPECT_STREQ(slot_labels[0], "---");
+    EXPECT_EQ(std::strlen(slot_labels[1]), 24u);  // e.g. "Sun Dec 13 16:42:00 2026"
+    key_state[0x26] = 1;  // up from slot 1 goes to REGRESR
+    run_->run_frame_keeping_keys();
+    EXPECT_EQ(slot_menu_cursor, 8u);
+    key_state[0x28] = 1;  // and down from REGRESR to slot 1
+    run_->run_frame_keeping_keys();
+    EXPECT_EQ(slot_menu_cursor, 0u);
+    key_state[0x28] = 1;
+    run_->run_frame_keeping_keys();
+    key_state[0x0D] = 1;  // load slot 2
+    run_->run_frame_keeping_keys();
+    EXPECT_EQ(load_menu_open, 0u);
+    EXPECT_EQ(runner_work_ram_long(0x100000), frozen);
+
+    save_menu_open = 1;
+    run_->run_frame_keeping_keys();
+    key_state[0x26] = 1;
+    run_->run_frame_keeping_keys();
+    key_state[0x0D] = 1;  // Enter on REGRESR only closes
+    run_->run_frame_keeping_keys();
+    EXPECT_EQ(save_menu_open, 0u);
+    EXPECT_FALSE(fs::exists(fs::path(work_dir_) / "ESTADOS" / "kvtest.dat1"));
+    EXPECT_EQ(sound_volume, 60);
 }
 
 }  // namespace

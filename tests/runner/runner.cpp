@@ -196,10 +196,15 @@ bool HeadlessRun::start() {
 
 void HeadlessRun::run_frame(const InputScript* script) {
     if (!started_) return;
-    ++frames_;
     std::memset(key_state, 0, sizeof key_state);
     if (script)
-        for (uint8_t k : script->keys_at(frames_)) key_state[k] = 1;
+        for (uint8_t k : script->keys_at(frames_ + 1)) key_state[k] = 1;
+    run_frame_keeping_keys();
+}
+
+void HeadlessRun::run_frame_keeping_keys() {
+    if (!started_) return;
+    ++frames_;
     emu_run_frame();
     // The output device plays one frame of real time per emulated frame.
     if (options_.sound && dsound_output_rate) {

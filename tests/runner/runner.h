@@ -46,6 +46,8 @@ public:
     bool start();
     // Runs one frame (frame numbers count from 1) with the script's keys held.
     void run_frame(const InputScript* script = nullptr);
+    // Runs one frame with key_state as the caller left it (keys are consumed as the program does).
+    void run_frame_keeping_keys();
     uint32_t frames_run() const { return frames_; }
     // FNV-1a hash of the visible picture (304 x 224 from pixel 8 of the frame slot).
     uint64_t frame_hash() const;
