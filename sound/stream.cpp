@@ -245,6 +245,7 @@ uint8_t* stream_sample_pointer(int slot, uint32_t segment, uint32_t sample) {
   const uint32_t frame = stream_frame_bytes(slot);
   if (frame == 0 || segment >= kStreamSegments) return nullptr;
   const StreamSlot& s = stream_slots[slot];
+  if (sample > s.samples_per_frame) return nullptr;  // past the end of the segment
   const uint64_t offset = (uint64_t(segment) * s.samples_per_frame + sample) * frame;
   if (offset > s.buffer_bytes) return nullptr;
   return s.sample_buffer + offset;

@@ -51,8 +51,8 @@ int stream_write_segment(int slot, const uint8_t* source, uint32_t bytes, uint32
 // for a slot that is out of range or has no buffer. Catch-up rendering uses it to
 // place samples in the slot's buffer.
 uint32_t stream_frame_bytes(int slot);
-// The slot's buffer at sample `sample` of segment `segment`, or null when that
-// does not lie inside the buffer.
+// The slot's buffer at sample `sample` (0 to samples per frame) of segment
+// `segment`, or null when that does not lie inside the segment.
 uint8_t* stream_sample_pointer(int slot, uint32_t segment, uint32_t sample);
 
 // 2x interpolation of one segment of `frames` source frames into 2 x frames

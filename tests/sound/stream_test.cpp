@@ -144,6 +144,52 @@ TEST_F(StreamTest, LockFailureRecreatesTheRing) {
   EXPECT_EQ(host.audio_buffers.size(), 1u);  // the old ring was released
 }
 
+TEST_F(StreamTest, RingCreationFailureIsRetriedByEveryWrite) {
+  open(16, 2);
+  host.create_buffer_answer = kResultFail;
+  EXPECT_EQ(stream_push_frame(), 1);
+  EXPECT_EQ(stream_slots[0].device_buffer, nullptr);
+  EXPECT_EQ(stream_slots[0].started, 0u);
+  host.create_buffer_answer = kResultOk;
+  EXPECT_EQ(stream_push_frame(), 1);
+  EXPECT_NE(stream_slots[0].device_buffer, nullptr);
+  EXPECT_EQ(stream_slots[0].started, 1u);
+}
+
+// Leaving for the menu releases the ring and keeps the samples; resuming makes a new ring.
+TEST_F(StreamTest, StopKeepingBuffersThenResume) {
+  open(8, 2);
+  stream_push_frame();
+  uint8_t* samples = stream_slots[0].sample_buffer;
+  ASSERT_NE(ring(), nullptr);
+  stream_stop_all(1);
+  EXPECT_EQ(stream_slots[0].device_buffer, nullptr);
+  EXPECT_EQ(host.audio_buffers.size(), 0u);
+  EXPECT_EQ(stream_slots[0].sample_buffer, samples);
+  stream_reset_all(1);
+  EXPECT_EQ(stream_slots[0].sample_buffer, samples);
+  EXPECT_EQ(stream_push_frame(), 1);
+  ASSERT_NE(ring(), nullptr);
+  EXPECT_EQ(ring()->size(), 4u * 734);
+  stream_reset_all(0);  // game start: everything forgotten
+  EXPECT_EQ(stream_slots[0].sample_buffer, nullptr);
+  EXPECT_EQ(stream_push_segment, 1u);
+  EXPECT_EQ(stream_gen_segment, 0u);
+  EXPECT_EQ(host.audio_buffers.size(), 0u);
+}
+
+TEST_F(StreamTest, SlotNumbersOutsideTheRangeAreIgnored) {
+  open(16, 2);
+  std::vector<uint8_t> source(16);
+  EXPECT_EQ(stream_write_segment(-1, source.data(), 16, 22050, 80, 0, 16), 0);
+  EXPECT_EQ(stream_write_segment(16, source.data(), 16, 22050, 80, 0, 16), 0);
+  stream_set_pan(99, 1);
+  EXPECT_EQ(stream_frame_bytes(16), 0u);
+  EXPECT_EQ(stream_sample_pointer(0, 4, 0), nullptr);
+  EXPECT_EQ(stream_sample_pointer(0, 3, 367), stream_slots[0].sample_buffer + 4 * 1468);
+  EXPECT_EQ(stream_sample_pointer(0, 3, 368), nullptr);
+}
+
 TEST_F(StreamTest, VolumeAndPan) {
   open(16, 2);
   stream_set_volume(0, 255);
