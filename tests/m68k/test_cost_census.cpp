@@ -205,11 +205,9 @@ int expected_cost(uint16_t w) {
         case Family::muldiv: {
             const unsigned line = w >> 12;
             const bool is_signed = w & 0x0100;
-            // The source is 1 in a register or an extension word; 0x0100 as a word at an odd address.
-            uint16_t source = kPattern;
-            const unsigned mode = ea >> 3;
-            if ((mode == 5 || mode == 6 || (mode == 7 && ea != 0x3C)) ) source = 0x0100;  // odd displacements
-            if (mode == 7 && (ea & 7) == 2) source = 0x0001;  // d16(PC) lands on an extension word
+            // The source is a single set bit: 0x0001 from a register, an extension word or an even
+            // address, 0x0100 from an odd one; both cost the same for MULU and for MULS.
+            const uint16_t source = kPattern;
             if (line == 8) return (is_signed ? 150 : 133) + ea_time(ea, false);
             if (!is_signed) return 38 + 2 * std::popcount(source) + ea_time(ea, false);
             const uint32_t pairs = uint32_t(source) << 1;

@@ -212,10 +212,12 @@ TEST_F(M68kExceptions, StopGivesUpTheSliceUntilAnInterruptIsAccepted) {
     EXPECT_EQ(m68k_context.sr, 0x2300);
     EXPECT_EQ(m68k_context.pc, at("after_stop"));
 
-    // Stopped: nothing runs, the slice is added to the balance and returned.
+    // Stopped: nothing runs, the slice is added to the balance and returned; no host position
+    // is offered to the per-frame housekeeping while nothing runs.
     EXPECT_EQ(m68k_execute(813), 813u);
     EXPECT_EQ(m68k_context.cycle_balance, 813);
     EXPECT_EQ(m68k_context.pc, at("after_stop"));
+    EXPECT_FALSE(m68k_last_host_pc.valid());
 
     m68k_context.cycle_balance = 0;
     m68k_interrupt(2);  // below the mask of 3: dropped
