@@ -271,22 +271,26 @@ void adpcm_b_render(Ym2610State* chip, int n) {
     a.fraction += a.step;
     if (a.fraction & 0xF0000) {
       int32_t before = a.midpoint;
+      bool decoded = false;
       while (a.fraction & 0xF0000) {
         if (int64_t(a.nibble_address) >= end2) {
           if (!repeat) {
             stopped = true;
             break;
           }
-          // Loop: restart at the start address within the same block.
+          // Loop: restart at the start address within the same block; the
+          // first nibble is decoded at the next output sample.
           a.step_index = 127;
           a.accumulator = 0;
           a.nibble_address = a.start * 2;
+          a.fraction = 0x10000 - a.step;
           if (int64_t(a.nibble_address) >= end2) {
             stopped = true;  // an empty loop cannot play
             a.playing = 0;
-            break;
           }
+          break;
         }
+        decoded = true;
         a.fraction -= 0x10000;
         const int nibble = read_nibble(adpcm_b_rom_data, adpcm_b_rom_size, a);
         const int32_t p = a.accumulator;
@@ -296,9 +300,11 @@ void adpcm_b_render(Ym2610State* chip, int n) {
         a.step_index = fm_clamp((adpcm_b_scales[nibble] * a.step_index) >> 6, 24576, 127);
       }
       if (stopped) break;
-      a.slope = static_cast<int32_t>(std::clamp<int64_t>(int64_t(a.midpoint - before) * a.slope_factor,
-                                                          -kAdpcmBOutputLimit, kAdpcmBOutputLimit));
-      a.output_value = before * a.volume;
+      if (decoded) {
+        a.slope = static_cast<int32_t>(std::clamp<int64_t>(int64_t(a.midpoint - before) * a.slope_factor,
+                                                            -kAdpcmBOutputLimit, kAdpcmBOutputLimit));
+        a.output_value = before * a.volume;
+      }
     }
     a.output_value = static_cast<int32_t>(
         std::clamp<int64_t>(int64_t(a.output_value) + a.slope, -kAdpcmBOutputLimit, kAdpcmBOutputLimit));

@@ -184,6 +184,35 @@ TEST_F(AdpcmTest, AdpcmBEndsWithFlagOrLoops) {
   EXPECT_FALSE(ym2610_chip->adpcm[6].playing);
 }
 
+// At the end of a looping sample the channel restarts at its start: accumulator
+// 0 and step size 127, and the first nibble is decoded at the next output sample.
+TEST_F(AdpcmTest, AdpcmBLoopRestartsAtTheStart) {
+  std::fill(rom_b.begin(), rom_b.end(), 0x33);
+  rom_b[0x100] = 0x73;
+  start(true, false, 0x01);
+  b_setup(1, 1, 26000, 0xFF);  // 510 nibbles, about one per output sample
+  write_a(0x10, 0x90);
+  const AdpcmChannel& b = ym2610_chip->adpcm[6];
+  bool restarted = false;
+  for (int i = 0; i < 600 && !restarted; ++i) {
+    const uint32_t before = b.nibble_address;
+    render(1);
+    if (b.nibble_address < before) {
+      restarted = true;
+      EXPECT_EQ(b.nibble_address, 0x200u);
+      EXPECT_EQ(b.accumulator, 0);
+      EXPECT_EQ(b.step_index, 127);
+      EXPECT_GE(i, 505);
+    }
+  }
+  ASSERT_TRUE(restarted);
+  render(1);
+  EXPECT_EQ(b.nibble_address, 0x201u);
+  EXPECT_EQ(b.accumulator, 15 * 15);  // nibble 7 from step size 127
+  EXPECT_TRUE(b.playing);
+  EXPECT_EQ(ym2610_read(0, 2), 0);
+}
+
 TEST_F(AdpcmTest, AdpcmBLevelChangeRescalesWithoutAJump) {
   std::fill(rom_b.begin(), rom_b.end(), 0x77);
   start(true, false, 0x01);
