@@ -16,6 +16,7 @@
 #include "board/board.h"
 #include "m68k/m68k.h"
 #include "runner.h"
+#include "video/video.h"
 
 namespace {
 
@@ -233,6 +234,26 @@ TEST(EndToEnd, RunsAreDeterministic) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(wav1, wav2);
     EXPECT_GT(wav1.size(), 44u + 140u * 367 * 2);
+}
+
+// The benchmark's set-up (a flipping chain that is never presented) draws the same frames.
+TEST(EndToEnd, FlipChainRunDrawsTheSameFrames) {
+    RunnerOptions options = options_for("flip");
+    options.flip_chain = true;
+    std::vector<uint64_t> flipped;
+    {
+        HeadlessRun run(options);
+        ASSERT_TRUE(run.start()) << run.error();
+        EXPECT_EQ(page_flipping, 1u);
+        EXPECT_NE(blitter, &blit_none);
+        const int presented = run.platform.presented_count;  // the mode set's own clears
+        for (int i = 0; i < 30; ++i) {
+            run.run_frame();
+            flipped.push_back(run.frame_hash());
+        }
+        EXPECT_EQ(run.platform.presented_count, presented);
+    }
+    EXPECT_EQ(flipped, hashes_of(options_for("noflip"), 30, nullptr, nullptr));
 }
 
 TEST(EndToEnd, OldNamingSchemeRunsTheSameCartridge) {

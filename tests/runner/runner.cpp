@@ -164,7 +164,8 @@ bool HeadlessRun::start() {
         }
         dsound_ready = 1;
     }
-    video_flags = (video_flags & VIDEO_FLAG_MMX) | (options_.depth8 ? VIDEO_FLAG_8BIT : 0);
+    video_flags = (video_flags & VIDEO_FLAG_MMX) | (options_.depth8 ? VIDEO_FLAG_8BIT : 0) |
+                  (options_.flip_chain ? VIDEO_FLAG_TRIPLE_BUFFER : 0);
 
     char path[NAME_CAPACITY];
     std::snprintf(path, sizeof path, "%s.zip", options_.set.c_str());

@@ -18,6 +18,8 @@ struct RunnerOptions {
     bool depth8 = false;           // 8-bit colour instead of 16-bit
     bool draw_every_frame = true;  // turbo: no pacing, no skipping
     std::string wav_path;          // record the sound here (empty: no recording)
+    bool flip_chain = false;       // page flipping: frames are blitted to the back buffer and never
+                                   // presented, so the headless display's capture stays out of timings
     int32_t cpu_clock = 0;         // the game list's 68000 clock (0: the per-game fixes decide)
     std::function<void()> before_game_start;  // called after loading, right before game start
 };

@@ -5,8 +5,9 @@
 //                     [--no-sound] [--paced] [--bench]
 //
 // Prints one line per frame "frame <n> <hash>" (to --hashes or standard output) and, at the
-// end, "frames <n> seconds <s> fps <f> realtime <x>". --bench leaves out the per-frame hashes,
-// so the figures measure the emulation alone.
+// end, "frames <n> seconds <s> fps <f> realtime <x>". --bench leaves out the per-frame hashes and
+// blits into the back buffer of a flipping chain that is never presented, so the figures measure
+// the emulation (both processors, sound, rendering and blit) without the test platform's capture.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,10 @@ int main(int argc, char** argv) {
         else if (arg == "--depth") options.depth8 = value() == "8";
         else if (arg == "--no-sound") options.sound = false;
         else if (arg == "--paced") options.draw_every_frame = false;
-        else if (arg == "--bench") bench = true;
+        else if (arg == "--bench") {
+            bench = true;
+            options.flip_chain = true;
+        }
         else if (arg == "--bmp") {
             const std::string v = value();
             const auto colon = v.find(':');
