@@ -222,6 +222,61 @@ TEST_F(VideoModeMisc, PhotoBlitterChoice) {
   }
 }
 
+// A whole drawn frame through the display object: mode set, palette, render, fix layer, lock,
+// blitter, unlock; the picture the display shows has the colours of the scene's colour words.
+TEST_F(VideoModeMisc, DrawnFrameReachesTheDisplay) {
+  for (int eight = 0; eight < 2; ++eight) {
+    world.fill_sprite_tile(1, 3);
+    std::memset(world.fix_tile(1), 5, 64);
+    world.build_flags();
+    vram_put_sprite({.index = 3, .y_field = 0x1F0, .size = 1, .x_field = 40});
+    vram_put_tile(3, 0, 1, 2);
+    video_ram[0x7000 + 32 * 10 + 4] = static_cast<uint16_t>(0x1000 | 1);
+    const uint16_t sprite_word = 0x4F80, fix_word = 0x20F5, backdrop_word = 0x1234;
+    palette_ram[2 * 16 + 3] = sprite_word;
+    palette_ram[1 * 16 + 5] = fix_word;
+    palette_ram[4095] = backdrop_word;
+    video_flags = eight ? (M | VIDEO_FLAG_8BIT | VIDEO_FLAG_EDGE) : M;
+    frame_clock = timer_now() + 1000;
+    ASSERT_EQ(video_set_mode(), 1);
+    if (eight) {
+      pal8_collect_sprite_palettes();
+      pal8_collect_fix_palettes();
+      pal8_allocate();
+      video_render_sprites();
+      video_draw_fix_layer8();
+      if (pal8_changed_range.last != 0) {
+        display_set_palette(pal8_changed_range.first, pal8_changed_range.last - pal8_changed_range.first + 1u);
+      }
+    } else {
+      video_refresh_dirty_palettes16();
+      video_render_sprites_mmx();
+      video_draw_fix_layer16();
+    }
+    blit_dest = static_cast<uint8_t*>(display_lock(display.primary));
+    ASSERT_NE(blit_dest, nullptr);
+    blitter();
+    display_unlock(display.primary);
+    ASSERT_EQ(host.presented.size(), static_cast<size_t>(display.width) * display.height);
+    // Work-buffer pixel x of slot line y on the display: 1x at (x, 8 + y), doubled at (2x, 16 + 2y).
+    auto shown = [&](int x, int y) {
+      const size_t at = eight ? static_cast<size_t>(16 + 2 * y) * 640 + 2 * x : static_cast<size_t>(8 + y) * 320 + x;
+      return host.presented[at];
+    };
+    auto five_bits = [&](uint32_t rgb) { return ((rgb >> 19) & 31) << 10 | ((rgb >> 11) & 31) << 5 | ((rgb >> 3) & 31); };
+    auto expected = [](uint16_t w) {
+      const uint32_t r = ((w >> 7) & 0x1E) | ((w >> 14) & 1), g = ((w >> 3) & 0x1E) | ((w >> 13) & 1),
+                     b = ((w << 1) & 0x1E) | ((w >> 12) & 1);
+      return r << 10 | g << 5 | b;
+    };
+    EXPECT_EQ(five_bits(shown(40, 0)), expected(sprite_word)) << "eight " << eight;
+    EXPECT_EQ(five_bits(shown(55, 15)), expected(sprite_word)) << "eight " << eight;
+    EXPECT_EQ(five_bits(shown(84, 20)), expected(fix_word)) << "eight " << eight;
+    EXPECT_EQ(five_bits(shown(200, 100)), expected(backdrop_word)) << "eight " << eight;
+    EXPECT_EQ(five_bits(shown(56, 0)), expected(backdrop_word)) << "eight " << eight;
+  }
+}
+
 TEST(VideoFlags, NormalisedToTheFourRules) {
   struct Case {
     uint32_t in, out;
