@@ -475,7 +475,8 @@ void op_idle_skip() {
     if (!zero) {
       charge(12);
       C.pc = uint16_t(p + 1);
-      skip_budget_check = true;
+      // The instruction after it runs even when the budget is spent here.
+      if (S.remaining_cycles <= 0) skip_budget_check = true;
       return;
     }
     charge(7);

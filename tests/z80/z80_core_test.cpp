@@ -759,6 +759,8 @@ TEST(Z80IdleSkip, Opcodes) {
       {"ED 04 zero returns and ends", {{0x1000, {0xED, 0x04}}}, 0, 0, 0x2345, 1000, 0x2345, 1000},
       {"ED 04 non-zero", {{0x1000, {0xED, 0x04, H}}}, 1, 0, 0, 1000, 0x1003, 13},
       {"ED 05 NZ skips one byte without a budget check", {{0x1000, {0xED, 0x05, 0x00, H}}}, 0, 0, 0, 1, 0x1004, 16},
+      {"ED 05 NZ with budget left checks as usual later", {{0x1000, {0xED, 0x05, 0x00, 0x00, 0x00, H}}}, 0, 0, 0, 20,
+       0x1005, 20},
       {"ED 05 Z with 0x015C on the stack ends", {{0x1000, {0xED, 0x05}}}, 0, kZ, 0x015C, 1000, 0x1002, 1000},
       {"ED 05 Z with 0x015D goes on", {{0x1000, {0xED, 0x05, H}}}, 0, kZ, 0x015D, 1000, 0x1003, 11},
       {"ED 06 Z ends", {{0x1000, {0xED, 0x06}}}, 0, kZ, 0, 1000, 0x1002 - 10, 1000},
