@@ -7,6 +7,7 @@
 
 #include "app/housekeeping.h"
 #include "board/board.h"
+#include "m68k/m68k.h"
 
 namespace {
 
@@ -145,6 +146,39 @@ TEST(HousekeepingAnimation, CountersStepEveryAnimSpeedFrames) {
         housekeeping_animation_step();
         EXPECT_EQ(anim_counter8, speed == 0 ? 3 : 2) << int(speed);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's host position is used only when it lies in one of the live fetch regions' images.
+TEST(HousekeepingFrame, RewritesOnlyInsideAFetchRegion) {
+    std::vector<uint8_t> rom(0x100, 0);
+    const uint16_t bra_self = 0x60FE;
+    std::memcpy(&rom[0x40], &bra_self, 2);
+    std::vector<uint8_t> stray = rom;  // the same bytes, but no region maps them
+    FetchRegion regions[2] = {{0x000000, 0x0000FF, rom.data()}, {kRegionListEnd, kRegionListEnd, nullptr}};
+    const FetchRegion* saved_regions = m68k_context.fetch_regions;
+    const M68kHostPosition saved_pc = m68k_last_host_pc;
+    m68k_context.fetch_regions = regions;
+    idle_patch_pc = 0;
+    idle_patch_frames = 0;
+
+    m68k_last_host_pc = {stray.data(), uint32_t(stray.size()), 0x40};
+    for (int i = 0; i < 8; ++i) emu_frame_housekeeping();
+    EXPECT_EQ(stray[0x41], 0x60);
+
+    m68k_last_host_pc = {rom.data(), 0x80, 0x40};  // right storage, wrong size: not that region
+    for (int i = 0; i < 8; ++i) emu_frame_housekeeping();
+    EXPECT_EQ(rom[0x41], 0x60);
+
+    m68k_last_host_pc = {rom.data(), uint32_t(rom.size()), 0x40};
+    for (int i = 0; i < 7; ++i) emu_frame_housekeeping();
+    EXPECT_EQ(rom[0x41], 0xA0);
+
+    m68k_context.fetch_regions = saved_regions;
+    m68k_last_host_pc = saved_pc;
 }
 
 }  // namespace

@@ -310,6 +310,39 @@ TEST_F(StartedMachine, ScreenshotKeyWritesTheScreenAsShown) {
     EXPECT_EQ(fs::file_size(file), 54u + uint64_t(display.width) * display.height * 3);
 }
 
+TEST_F(StartedMachine, PreviewKeyWritesTheSmallPictureInEightBitColourOnly) {
+    start();
+    std::strcpy(path_settings.image_path, "IMAGENES\\");
+    std::strcpy(path_settings.photo_path, "FOTOS\\");
+    press(0x30);  // 16-bit display: the key is only cleared
+    EXPECT_EQ(key_state[0x30], 0);
+    EXPECT_FALSE(fs::exists(fs::path(work_dir_) / "IMAGENES"));
+    video_flags |= VIDEO_FLAG_8BIT;
+    ASSERT_TRUE(video_set_mode());
+    for (int i = 0; i < 3; ++i) run_->run_frame();
+    press(0x30);
+    EXPECT_STREQ(osd_message, "SALVAR IMAGEN KVTEST1.BMP");
+    const fs::path file = fs::path(work_dir_) / "IMAGENES" / "kvtest1.bmp";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 1078u + 29600u);
+    EXPECT_STREQ(path_settings.photo_path, "FOTOS\\");  // put back
+}
+
+TEST_F(StartedMachine, EscapeEndsThePauseAndGivesTheVolumeBack) {
+    start();
+    sound_volume = 70;
+    press(0x13);
+    ASSERT_EQ(sound_volume, -100);
+    key_state[0x1B] = 1;
+    emu_run_frame();
+    EXPECT_EQ(emulation_paused, 0u);
+    EXPECT_EQ(sound_volume, 70);
+    EXPECT_EQ(emulation_running, 0u);
+    EXPECT_EQ(game_suspended, 0u);
+    EXPECT_EQ(no_game_loaded, 1u);
+    EXPECT_EQ(key_state[0x1B], 0);
+}
+
 TEST_F(StartedMachine, LongMessagesStayInsideTheBuffer) {
     start();
     osd_message[sizeof osd_message - 1] = 0x55;
