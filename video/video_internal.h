@@ -13,9 +13,9 @@ void video_display_masks(uint32_t& red, uint32_t& green, uint32_t& blue);
 uint32_t video_display_entry(uint32_t index);
 void video_display_set_entry(uint32_t index, uint32_t rgb);
 
-// Builds the 16-bit colour table for the given channel masks. Only 5-5-5 and 5-6-5 layouts
-// (five or six contiguous bits per channel, no overlap, within 16 bits) are accepted; anything else
-// (a mask of 0 included) leaves every entry 0 and returns false.
+// Builds the 16-bit colour table for the given channel masks. Only 5-5-5 and 5-6-5 layouts are
+// accepted (contiguous, non-overlapping masks within 16 bits: red and blue five bits, green five or
+// six, in any order); anything else (a mask of 0 included) leaves every entry 0 and returns false.
 bool colour_build_table16(uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask);
 // blend_mask for the given channel masks.
 uint32_t colour_blend_mask(uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask);
