@@ -95,7 +95,9 @@ int video_set_mode() {
 
   wait_one_frame();
 
-  video_flags = (video_flags & 0xFFFF) & ~VIDEO_FLAG_320_WIDE;
+  // Flags edited by hand in the settings file may break the rules the choice relies on (8-bit colour
+  // with interpolation would set a 16-bit mode and draw 8-bit pixels into it): bring them back first.
+  video_flags = video_normalise_flags(video_flags) & ~VIDEO_FLAG_320_WIDE;
   const uint32_t f = video_flags;
   const int32_t depth = has(f, VIDEO_FLAG_8BIT) ? 8 : 16;
   const int32_t buffers = has(f, VIDEO_FLAG_TRIPLE_BUFFER) ? 3 : 1;

@@ -79,6 +79,9 @@ const ModeCase kCases[] = {
     {"PlainInterpScan50", VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_SCANLINES50, {}, 1, {640, 480, 16}, false, blit_interp_scan50_16, false, 1, 0, 0},
     {"PlainCopy8", VIDEO_FLAG_8BIT, {}, 1, {320, 240, 8}, true, blit_copy8, false, 1, 0, 0},
     {"PlainDouble8", VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES, {{320, 480, 8}}, 1, {640, 480, 8}, false, blit_double8, false, 1, 0, 0},
+    {"HandEditedEightWithInterpolation", M | VIDEO_FLAG_8BIT | VIDEO_FLAG_INTERPOLATION, {}, 1, {320, 240, 8}, true, blit_copy8_mmx, false, 1, 0, 0},
+    {"HandEditedEightWithHalfScanlines", M | VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES50, {}, 1, {320, 480, 8}, true, blit_copy8_mmx, false, 1, 0, 0},
+    {"HandEditedEdgeWithoutMmx", VIDEO_FLAG_EDGE, {}, 1, {320, 240, 16}, true, blit_copy16, false, 1, 0, 0},
     {"TripleBuffering", M | VIDEO_FLAG_TRIPLE_BUFFER, {}, 1, {320, 240, 16}, true, blit_copy16_mmx, false, 3, 2, 1},
     {"TripleBufferingEight", M | VIDEO_FLAG_TRIPLE_BUFFER | VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES, {}, 1, {320, 480, 8}, true, blit_copy8_mmx, false, 3, 2, 1},
 };
