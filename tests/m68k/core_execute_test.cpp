@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <string>
 
 using namespace core_test;
 
@@ -108,6 +109,20 @@ TEST_F(Execute, UnhandledOpcodeStopsOnItWithTheCyclesLeft) {
   uint16_t w;
   std::memcpy(&w, m68k_last_host_pc.word_at(0), 2);
   EXPECT_EQ(w, 0x4100);
+}
+
+TEST_F(Execute, UnhandledOpcodeIsReportedOncePerAddress) {
+  put_code(0x1100, {0x4E7A, kNop, 0x4E7B});
+  m68k_context.pc = 0x1100;
+  testing::internal::CaptureStderr();
+  m68k_execute(100);
+  m68k_execute(100);
+  m68k_context.pc = 0x1104;
+  m68k_execute(100);
+  m68k_execute(100);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "m68k: opcode 4E7A at 001100 has no handler\n"
+                 "m68k: opcode 4E7B at 001104 has no handler\n");
 }
 
 TEST_F(Execute, UnhandledResultIsThe24BitAddress) {
