@@ -79,7 +79,7 @@ template <bool SUB, int S, bool MEM> void op_addx(uint32_t op) {
   }
 }
 
-template <bool SUB, bool MEM> void op_bcd(uint32_t op) {
+template <bool SUB, bool MEM> void m68k_op_bcd(uint32_t op) {
   unsigned ry = op & 7, rx = (op >> 9) & 7;
   if constexpr (MEM) {
     A(ry) -= step<1>(ry);
@@ -137,7 +137,7 @@ template <int M> void op_divu(uint32_t op) {
   uint32_t src = ea_read<M, 2>(op & 7);
   unsigned dx = (op >> 9) & 7;
   if (src == 0) {
-    exception(0x14);
+    m68k_exception(0x14);
     charge(38 + kEaTime<M, 2>);
     return;
   }
@@ -156,7 +156,7 @@ template <int M> void op_divs(uint32_t op) {
   int64_t divisor = int16_t(ea_read<M, 2>(op & 7));
   unsigned dx = (op >> 9) & 7;
   if (divisor == 0) {
-    exception(0x14);
+    m68k_exception(0x14);
     charge(38 + kEaTime<M, 2>);
     return;
   }
@@ -173,7 +173,7 @@ template <int M> void op_divs(uint32_t op) {
 }
 
 enum ExgKind { kExgData = 0, kExgAddr = 1, kExgMixed = 2 };
-template <int K> void op_exg(uint32_t op) {
+template <int K> void m68k_op_exg(uint32_t op) {
   unsigned rx = (op >> 9) & 7, ry = op & 7;
   if constexpr (K == kExgData) std::swap(D(rx), D(ry));
   else if constexpr (K == kExgAddr) std::swap(A(rx), A(ry));
@@ -216,12 +216,12 @@ Handler decode_arith(uint32_t op) {
     if (mode <= 1) {
       bool mem = mode == 1;
       if (opmode == 4) {
-        if (is_and) return mem ? &op_bcd<false, true> : &op_bcd<false, false>;
-        return mem ? &op_bcd<true, true> : &op_bcd<true, false>;
+        if (is_and) return mem ? &m68k_op_bcd<false, true> : &m68k_op_bcd<false, false>;
+        return mem ? &m68k_op_bcd<true, true> : &m68k_op_bcd<true, false>;
       }
       if (!is_and) return nullptr;  // PACK/UNPK are not 68000 instructions
-      if (opmode == 5) return mem ? &op_exg<kExgAddr> : &op_exg<kExgData>;
-      return mem ? &op_exg<kExgMixed> : nullptr;
+      if (opmode == 5) return mem ? &m68k_op_exg<kExgAddr> : &m68k_op_exg<kExgData>;
+      return mem ? &m68k_op_exg<kExgMixed> : nullptr;
     }
     if (!ea_memory_alterable(m)) return nullptr;
     return sized_mode(size, m, kAbsL + 1, [&]<int S, int M>() -> Handler {

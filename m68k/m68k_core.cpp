@@ -14,7 +14,7 @@ uint8_t m68k_idle_flag = 0;
 namespace m68k {
 
 Cpu cpu{};
-Handler opcode_table[65536];
+Handler m68k_opcode_table[65536];
 
 int32_t saturate(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -71,7 +71,7 @@ uint32_t exception_frame(uint32_t vector, uint32_t stacked_pc) {
   return new_pc;
 }
 
-void unhandled_handler(uint32_t op) { unhandled(op); }
+void unhandled_handler(uint32_t op) { m68k_unhandled_exit(op); }
 
 void write_le(uint8_t* p, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -84,7 +84,7 @@ uint32_t read_le(const uint8_t* p, int bytes) {
 
 }  // namespace
 
-void fetch_rebase(uint32_t pc) {
+void m68k_fetch_rebase(uint32_t pc) {
   if (const FetchRegion* r = find_region(pc)) {
     cpu.fetch_storage = r->storage;
     cpu.fetch_first = r->first;
@@ -110,11 +110,11 @@ uint32_t fetch16_slow() {
   return w == 0xFFFFFFFFu ? 0xFFFFu : w;
 }
 
-void exception(uint32_t vector) { fetch_rebase(exception_frame(vector, pc_now())); }
+void m68k_exception(uint32_t vector) { m68k_fetch_rebase(exception_frame(vector, pc_now())); }
 
-void privilege_violation() {
+void m68k_privilege_violation() {
   cpu.pc_off -= 2;
-  exception(0x20);
+  m68k_exception(0x20);
   charge(34);
 }
 
@@ -125,7 +125,7 @@ void write_sr(uint32_t value) {
   unpack_ccr(value & 0xFF);
 }
 
-void unhandled(uint32_t opcode) {
+void m68k_unhandled_exit(uint32_t opcode) {
   static std::unordered_set<uint32_t> reported;
   uint32_t address = (pc_now() - 2) & 0xFFFFFF;
   if (reported.size() < 4096 && reported.insert(address).second) {
@@ -142,7 +142,7 @@ namespace {
 // look the PC up again (straight-line code or a relative branch that left its region).
 // Returns 0x10000 when the PC lies in no region (the slice is forfeited).
 uint32_t fetch_opcode_slow() {
-  fetch_rebase(pc_now());
+  m68k_fetch_rebase(pc_now());
   if (cpu.fetch_storage == nullptr) return 0x10000;
   return fetch16();
 }
@@ -160,7 +160,7 @@ void run_loop() {
       op = fetch_opcode_slow();
       if (op > 0xFFFF) break;
     }
-    opcode_table[op](op);
+    m68k_opcode_table[op](op);
   }
 }
 
@@ -175,14 +175,14 @@ uint32_t m68k_execute(int32_t cycles) {
     m68k_context.cycle_balance = saturate(int64_t(m68k_context.cycle_balance) + cycles);
     return uint32_t(cycles);
   }
-  if (opcode_table[0] == nullptr) m68k_build_opcode_table();  // never dispatch through an empty table
+  if (m68k_opcode_table[0] == nullptr) m68k_build_opcode_table();  // never dispatch through an empty table
   m68k_run_state.cycles_requested = cycles;
   cpu.counter = saturate(int64_t(cycles) - 1);
   cpu.unhandled = false;
   load_registers();
   unpack_ccr(m68k_context.sr & 0xFF);
   m68k_run_state.fetch_miss = 0;
-  fetch_rebase(m68k_context.pc);
+  m68k_fetch_rebase(m68k_context.pc);
   if (!(m68k_run_state.fetch_miss & 1)) {
     m68k_run_state.end_slice = 0;
     cpu.running = true;
@@ -227,13 +227,13 @@ int m68k_build_opcode_table() {
       case 0xE: h = decode_shift(op); break;
       case 0xF: h = decode_line_f(op); break;
     }
-    opcode_table[op] = h ? h : unhandled_handler;
+    m68k_opcode_table[op] = h ? h : unhandled_handler;
   }
   return 0;
 }
 
 bool m68k_opcode_handled(uint32_t opcode) {
-  return opcode_table[opcode & 0xFFFF] != nullptr && opcode_table[opcode & 0xFFFF] != unhandled_handler;
+  return m68k_opcode_table[opcode & 0xFFFF] != nullptr && m68k_opcode_table[opcode & 0xFFFF] != unhandled_handler;
 }
 
 void m68k_reset() {

@@ -5,7 +5,7 @@
 namespace m68k {
 namespace {
 
-template <bool SUB, int S, int M> void op_quick(uint32_t op) {
+template <bool SUB, int S, int M> void m68k_op_quick(uint32_t op) {
   uint32_t data = (op >> 9) & 7;
   if (data == 0) data = 8;
   unsigned reg = op & 7;
@@ -22,14 +22,14 @@ template <bool SUB, int S, int M> void op_quick(uint32_t op) {
   }
 }
 
-template <int CC, int M> void op_scc(uint32_t op) {
+template <int CC, int M> void m68k_op_scc(uint32_t op) {
   bool t = cond<CC>();
   ea_write<M, 1>(op & 7, t ? 0xFF : 0x00);
   if constexpr (M == kDn) charge(t ? 6 : 4);
   else charge(8 + kEaTime<M, 1>);
 }
 
-template <int CC> void op_dbcc(uint32_t op) {
+template <int CC> void m68k_op_dbcc(uint32_t op) {
   if (cond<CC>()) {
     cpu.pc_off += 2;
     charge(12);
@@ -51,7 +51,7 @@ template <int CC> void op_dbcc(uint32_t op) {
 
 // Bcc/BRA/BSR with an 8-bit (WORD false) or a 16-bit displacement. IDLE: the line-10 twin,
 // which ends the slice when taken (and marks the CPU idle, except BSR).
-template <int CC, bool WORD, bool IDLE> void op_branch(uint32_t op) {
+template <int CC, bool WORD, bool IDLE> void m68k_op_branch(uint32_t op) {
   uint32_t base = cpu.pc_off;
   int32_t disp = WORD ? int32_t(int16_t(fetch16())) : int32_t(int8_t(op));
   if constexpr (CC == 1) {  // BSR
@@ -74,9 +74,12 @@ template <int CC, bool WORD, bool IDLE> void op_branch(uint32_t op) {
   }
 }
 
-void op_line_f(uint32_t) {
+// Line 10: the idle twin of the line-6 word W is W + 0x4000.
+template <int CC, bool WORD> void m68k_op_idle_branch(uint32_t op) { m68k_op_branch<CC, WORD, true>(op); }
+
+void m68k_op_line_f(uint32_t) {
   cpu.pc_off -= 2;
-  exception(0x2C);
+  m68k_exception(0x2C);
   charge(34);
 }
 
@@ -87,10 +90,10 @@ Handler decode_line5(uint32_t op) {
   unsigned size = (op >> 6) & 3;
   if (size == 3) {
     int cc = int((op >> 8) & 0xF);
-    if (((op >> 3) & 7) == 1) return pick<16>(cc, []<int CC>() -> Handler { return &op_dbcc<CC>; });
+    if (((op >> 3) & 7) == 1) return pick<16>(cc, []<int CC>() -> Handler { return &m68k_op_dbcc<CC>; });
     if (!ea_data_alterable(m)) return nullptr;
     return pick<16>(cc, [&]<int CC>() -> Handler {
-      return pick<kAbsL + 1>(m, []<int M>() -> Handler { return &op_scc<CC, M>; });
+      return pick<kAbsL + 1>(m, []<int M>() -> Handler { return &m68k_op_scc<CC, M>; });
     });
   }
   if (!ea_alterable(m)) return nullptr;
@@ -98,7 +101,7 @@ Handler decode_line5(uint32_t op) {
   bool sub = (op & 0x100) != 0;
   return pick_size(size, [&]<int S>() -> Handler {
     return pick<kAbsL + 1>(m, [&]<int M>() -> Handler {
-      return sub ? &op_quick<true, S, M> : &op_quick<false, S, M>;
+      return sub ? &m68k_op_quick<true, S, M> : &m68k_op_quick<false, S, M>;
     });
   });
 }
@@ -107,11 +110,11 @@ Handler decode_branch(uint32_t op) {
   bool idle = (op >> 12) == 0xA;
   bool word = (op & 0xFF) == 0;
   return pick<16>(int((op >> 8) & 0xF), [&]<int CC>() -> Handler {
-    if (idle) return word ? &op_branch<CC, true, true> : &op_branch<CC, false, true>;
-    return word ? &op_branch<CC, true, false> : &op_branch<CC, false, false>;
+    if (idle) return word ? &m68k_op_idle_branch<CC, true> : &m68k_op_idle_branch<CC, false>;
+    return word ? &m68k_op_branch<CC, true, false> : &m68k_op_branch<CC, false, false>;
   });
 }
 
-Handler decode_line_f(uint32_t) { return &op_line_f; }
+Handler decode_line_f(uint32_t) { return &m68k_op_line_f; }
 
 }  // namespace m68k

@@ -38,7 +38,7 @@ struct Cpu {
 };
 
 extern Cpu cpu;
-extern Handler opcode_table[65536];
+extern Handler m68k_opcode_table[65536];
 
 // ---- registers and flags
 inline uint32_t& D(unsigned i) { return cpu.r[i]; }
@@ -107,7 +107,7 @@ inline uint32_t fetch32() {
 }
 // Look the PC up in the fetch regions (a jump, return or exception). On a miss the rest of the
 // slice is forfeited.
-void fetch_rebase(uint32_t pc);
+void m68k_fetch_rebase(uint32_t pc);
 // Relative branch: moves the host position; a target outside the region is looked up again
 // by the next fetch.
 inline void branch_rel(uint32_t base_off, int32_t disp) { cpu.pc_off = base_off + uint32_t(disp); }
@@ -336,13 +336,13 @@ template <int CC> inline bool cond() {
 
 // ---- exceptions and exits
 // Exception processing through `vector` with the current PC stacked; looks the new PC up.
-void exception(uint32_t vector);
+void m68k_exception(uint32_t vector);
 // Privileged instruction in user state: back onto the opcode, exception 0x20, 34 cycles.
-void privilege_violation();
+void m68k_privilege_violation();
 // SR write rule (MOVE to SR, ANDI/ORI/EORI to SR, RTE, STOP).
 void write_sr(uint32_t value);
 // Unhandled opcode (and RESET without a callback): leave the loop with pc on the opcode.
-void unhandled(uint32_t opcode);
+void m68k_unhandled_exit(uint32_t opcode);
 
 // ---- table construction
 // Picks the instantiation F<I> for a run-time value v in [0, N): f is a template lambda.

@@ -6,7 +6,7 @@ namespace {
 
 enum ImmOp { kOri = 0, kAndi = 1, kSubi = 2, kAddi = 3, kEori = 5, kCmpi = 6 };
 
-template <int OP, int S, int M> void op_immediate(uint32_t op) {
+template <int OP, int S, int M> void m68k_op_immediate(uint32_t op) {
   uint32_t imm = ea_read<kImm, S>(0);
   unsigned reg = op & 7;
   uint32_t loc = ea_locate<M, S>(reg);
@@ -29,9 +29,9 @@ template <int OP, int S, int M> void op_immediate(uint32_t op) {
 }
 
 // ORI/ANDI/EORI to CCR (TO_SR false) or to SR.
-template <int OP, bool TO_SR> void op_immediate_sr(uint32_t) {
+template <int OP, bool TO_SR> void m68k_op_immediate_sr(uint32_t) {
   if constexpr (TO_SR) {
-    if (!supervisor()) { privilege_violation(); return; }
+    if (!supervisor()) { m68k_privilege_violation(); return; }
   }
   uint32_t imm = fetch16();
   uint32_t cur = TO_SR ? ((m68k_context.sr & 0xFF00u) | pack_ccr()) : pack_ccr();
@@ -88,7 +88,7 @@ template <int T, int M> void op_bit_static(uint32_t op) {
 }
 
 // MOVEP: OPM 0 word to register, 1 long to register, 2 word to memory, 3 long to memory.
-template <int OPM> void op_movep(uint32_t op) {
+template <int OPM> void m68k_op_movep(uint32_t op) {
   unsigned dx = (op >> 9) & 7;
   uint32_t addr = A(op & 7) + uint32_t(int32_t(int16_t(fetch16())));
   if constexpr (OPM == 0) {
@@ -118,7 +118,7 @@ Handler decode_line0(uint32_t op) {
   int m = ea_index(mode, reg);
   if (op & 0x100) {
     if (mode == 1) {
-      return pick<4>(int((op >> 6) & 3), []<int OPM>() -> Handler { return &op_movep<OPM>; });
+      return pick<4>(int((op >> 6) & 3), []<int OPM>() -> Handler { return &m68k_op_movep<OPM>; });
     }
     unsigned t = (op >> 6) & 3;
     bool ok = t == kBtst ? ea_data(m) : ea_data_alterable(m);
@@ -139,19 +139,19 @@ Handler decode_line0(uint32_t op) {
   }
   if (kind == 7) return nullptr;  // 0x0E00-0x0EFF
   switch (op) {
-    case 0x003C: return &op_immediate_sr<kOri, false>;
-    case 0x007C: return &op_immediate_sr<kOri, true>;
-    case 0x023C: return &op_immediate_sr<kAndi, false>;
-    case 0x027C: return &op_immediate_sr<kAndi, true>;
-    case 0x0A3C: return &op_immediate_sr<kEori, false>;
-    case 0x0A7C: return &op_immediate_sr<kEori, true>;
+    case 0x003C: return &m68k_op_immediate_sr<kOri, false>;
+    case 0x007C: return &m68k_op_immediate_sr<kOri, true>;
+    case 0x023C: return &m68k_op_immediate_sr<kAndi, false>;
+    case 0x027C: return &m68k_op_immediate_sr<kAndi, true>;
+    case 0x0A3C: return &m68k_op_immediate_sr<kEori, false>;
+    case 0x0A7C: return &m68k_op_immediate_sr<kEori, true>;
   }
   unsigned size = (op >> 6) & 3;
   if (size == 3 || !ea_data_alterable(m)) return nullptr;
   return pick<7>(int(kind), [&]<int OP>() -> Handler {
     if constexpr (OP == 4) return nullptr;
     else return pick_size(size, [&]<int S>() -> Handler {
-      return pick<kAbsL + 1>(m, []<int M>() -> Handler { return &op_immediate<OP, S, M>; });
+      return pick<kAbsL + 1>(m, []<int M>() -> Handler { return &m68k_op_immediate<OP, S, M>; });
     });
   });
 }

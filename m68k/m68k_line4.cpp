@@ -7,7 +7,7 @@ namespace {
 
 enum UnaryOp { kNegx = 0, kClr = 1, kNeg = 2, kNot = 3 };
 
-template <int OP, int S, int M> void op_unary(uint32_t op) {
+template <int OP, int S, int M> void m68k_op_unary(uint32_t op) {
   unsigned reg = op & 7;
   uint32_t loc = ea_locate<M, S>(reg);
   uint32_t res;
@@ -60,12 +60,12 @@ template <int M> void op_move_to_ccr(uint32_t op) {
 }
 
 template <int M> void op_move_to_sr(uint32_t op) {
-  if (!supervisor()) { privilege_violation(); return; }
+  if (!supervisor()) { m68k_privilege_violation(); return; }
   write_sr(ea_read<M, 2>(op & 7));
   charge(12 + kEaTime<M, 2>);
 }
 
-template <int M> void op_chk(uint32_t op) {
+template <int M> void m68k_op_chk(uint32_t op) {
   int32_t bound = int16_t(ea_read<M, 2>(op & 7));
   int32_t value = int16_t(D((op >> 9) & 7));
   cpu.z = 0;
@@ -73,7 +73,7 @@ template <int M> void op_chk(uint32_t op) {
   cpu.c = 0;
   cpu.n = value < 0;
   if (value < 0 || value > bound) {
-    exception(0x18);
+    m68k_exception(0x18);
     charge(40 + kEaTime<M, 2>);
   } else {
     charge(10 + kEaTime<M, 2>);
@@ -98,13 +98,13 @@ template <int M> void op_pea(uint32_t op) {
   charge(kPeaCost[M]);
 }
 template <int M> void op_jmp(uint32_t op) {
-  fetch_rebase(ea_address<M, 4>(op & 7));
+  m68k_fetch_rebase(ea_address<M, 4>(op & 7));
   charge(kJmpCost[M]);
 }
 template <int M> void op_jsr(uint32_t op) {
   uint32_t target = ea_address<M, 4>(op & 7);
   uint32_t ret = pc_now();
-  fetch_rebase(target);
+  m68k_fetch_rebase(target);
   push32(ret);
   charge(kJsrCost[M]);
 }
@@ -176,12 +176,12 @@ void op_ext_l(uint32_t op) {
 }
 
 void op_trap(uint32_t op) {
-  exception(0x80 + 4 * (op & 15));
+  m68k_exception(0x80 + 4 * (op & 15));
   charge(34);
 }
 void op_trapv(uint32_t) {
   if (cpu.v) {
-    exception(0x1C);
+    m68k_exception(0x1C);
     charge(38);
   } else {
     charge(4);
@@ -189,7 +189,7 @@ void op_trapv(uint32_t) {
 }
 void op_illegal(uint32_t) {
   cpu.pc_off -= 2;
-  exception(0x10);
+  m68k_exception(0x10);
   charge(34);
 }
 
@@ -212,20 +212,20 @@ void op_unlk(uint32_t op) {
 }
 
 void op_move_to_usp(uint32_t op) {
-  if (!supervisor()) { privilege_violation(); return; }
+  if (!supervisor()) { m68k_privilege_violation(); return; }
   m68k_context.other_sp = A(op & 7);
   charge(4);
 }
 void op_move_from_usp(uint32_t op) {
-  if (!supervisor()) { privilege_violation(); return; }
+  if (!supervisor()) { m68k_privilege_violation(); return; }
   A(op & 7) = m68k_context.other_sp;
   charge(4);
 }
 
 void op_reset(uint32_t op) {
-  if (!supervisor()) { privilege_violation(); return; }
+  if (!supervisor()) { m68k_privilege_violation(); return; }
   if (m68k_context.reset_callback == nullptr) {
-    unhandled(op);
+    m68k_unhandled_exit(op);
     return;
   }
   m68k_context.reset_callback();
@@ -237,23 +237,23 @@ void op_reset(uint32_t op) {
 }
 void op_nop(uint32_t) { charge(4); }
 void op_stop(uint32_t) {
-  if (!supervisor()) { privilege_violation(); return; }
+  if (!supervisor()) { m68k_privilege_violation(); return; }
   write_sr(fetch16());
   m68k_context.stopped = 1;
   charge(4);
   if (cpu.counter >= 0) cpu.counter = -1;  // the rest of the slice is given up
 }
 void op_rte(uint32_t) {
-  if (!supervisor()) { privilege_violation(); return; }
+  if (!supervisor()) { m68k_privilege_violation(); return; }
   uint32_t sr = bus_read_word(A(7));
   uint32_t pc = bus_read_long(A(7) + 2);
   A(7) += 6;
-  fetch_rebase(pc);
+  m68k_fetch_rebase(pc);
   write_sr(sr);
   charge(20);
 }
 void op_rts(uint32_t) {
-  fetch_rebase(pop32());
+  m68k_fetch_rebase(pop32());
   charge(16);
 }
 void op_rtr(uint32_t) {
@@ -261,16 +261,16 @@ void op_rtr(uint32_t) {
   A(7) += 2;
   uint32_t pc = pop32();
   unpack_ccr(ccr);
-  fetch_rebase(pc);
+  m68k_fetch_rebase(pc);
   charge(20);
 }
 
 // 0x4E74: ends the slice.
-void op_slice_end(uint32_t) { end_slice_with(16); }
+void m68k_op_slice_end(uint32_t) { end_slice_with(16); }
 
 // 0x4AFA d16: decrements the word at A2 + d16 (flags as SUBQ.W #1); a result whose high byte
 // is 0xFF gets the high byte 0x00.
-void op_countdown(uint32_t) {
+void m68k_op_countdown(uint32_t) {
   uint32_t addr = A(2) + uint32_t(int32_t(int16_t(fetch16())));
   uint32_t v = sub_flags<2>(1, bus_read_word(addr) & 0xFFFF);
   if ((v & 0xFF00) == 0xFF00) v &= 0x00FF;
@@ -289,7 +289,7 @@ Handler decode_line4(uint32_t op) {
     unsigned kind = (op >> 6) & 3;
     if (kind == 2) {
       if (!ea_data(m)) return nullptr;
-      return with_mode(m, []<int M>() -> Handler { return &op_chk<M>; });
+      return with_mode(m, []<int M>() -> Handler { return &m68k_op_chk<M>; });
     }
     if (kind == 3) {
       if (!ea_control(m)) return nullptr;
@@ -314,7 +314,7 @@ Handler decode_line4(uint32_t op) {
       if (!ea_data_alterable(m)) return nullptr;
       return pick<4>(int(sub / 2), [&]<int OP>() -> Handler {
         return pick_size(size, [&]<int S>() -> Handler {
-          return pick<kAbsL + 1>(m, []<int M>() -> Handler { return &op_unary<OP, S, M>; });
+          return pick<kAbsL + 1>(m, []<int M>() -> Handler { return &m68k_op_unary<OP, S, M>; });
         });
       });
     }
@@ -335,7 +335,7 @@ Handler decode_line4(uint32_t op) {
         else return with_mode(m, []<int M>() -> Handler { return &op_movem_store<S, M>; });
       });
     case 0xA:
-      if (op == 0x4AFA) return &op_countdown;
+      if (op == 0x4AFA) return &m68k_op_countdown;
       if (op == 0x4AFB || op == 0x4AFC) return &op_illegal;
       if (!ea_data_alterable(m)) return nullptr;
       if (size == 3) return with_mode(m, []<int M>() -> Handler { return &op_tas<M>; });
@@ -368,7 +368,7 @@ Handler decode_line4(uint32_t op) {
             case 1: return &op_nop;
             case 2: return &op_stop;
             case 3: return &op_rte;
-            case 4: return &op_slice_end;
+            case 4: return &m68k_op_slice_end;
             case 5: return &op_rts;
             case 6: return &op_trapv;
             case 7: return &op_rtr;
