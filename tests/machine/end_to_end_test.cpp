@@ -292,7 +292,8 @@ TEST(EndToEnd, GoldenFrameHashes) {
             if (!rebaseline && golden[key] != value) {
                 const std::string bmp = std::string(key) + "_actual.bmp";
                 run.write_bmp(bmp);
-                ADD_FAILURE() << key << ": " << value << ", golden " << golden[key] << " (picture in " << fs::absolute(bmp) << ")";
+                ADD_FAILURE() << key << ": " << value << ", golden " << golden[key] << " (picture in " << fs::absolute(bmp)
+                              << "; after checking it, rebaseline on purpose with KOLVANTA_REBASELINE=1)";
             }
         }
     }
