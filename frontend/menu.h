@@ -34,9 +34,30 @@ struct MenuState {
 
 extern MenuState menu_state;
 extern uint32_t quit_requested;  // set by the menu's exit; the main loop then closes the window
+extern char menu_text[512];      // formatted texts of the menu (paths of the staged load)
+// The identifier of the game started from the list (its record's id).
+extern uint32_t current_game_id;
 
-// One frame of the menu.
+// Button hot areas (exclusive bounds) and the menu's keys.
+constexpr int kButtonTop = 290, kButtonBottom = 310;
+constexpr int kButtonLeft[3] = {254, 392, 530};
+constexpr int kButtonWidth = 80;
+constexpr uint8_t kMenuKeyEnter = 0x0D, kMenuKeySpace = 0x20, kMenuKeyTab = 0x09, kMenuKeyEscape = 0x1B;
+
+// One frame of the menu: opening animation and log hold, at most one step of the pending
+// action, button hit test, drawing and presenting, then the buttons and keys.
 void menu_frame();
+// Updates pressed_button and button_clicked from click_state and the mouse position.
+void menu_hit_test_buttons();
+// One stage of the staged game load (load_stage 6 down to 1); 1 only when stage 1 started the
+// game. A failure clears menu_action, which abandons the load.
+int menu_load_step();
+// Draws the whole 640x480 menu picture into the work buffer (given intro_count).
+void menu_draw_screen(int32_t intro_count);
+// Redraws the games caption "JUEGOS (found/total)" into the background picture.
+void menu_draw_games_caption();
+// Pending action 3: saves the photo-maker page's picture; clears menu_action.
+void menu_save_photo();
 // Start values of the menu state (start-up and tests).
 void menu_reset_state();
 // The menu's exit: writes the configuration file and sets quit_requested.

@@ -1,0 +1,311 @@
+// Reading and writing "kolvant.ini".
+#include "frontend/config.h"
+
+#include "app/frame_driver.h"
+#include "app/input.h"
+#include "frontend/game_list.h"
+#include "frontend/menu.h"
+#include "frontend/romscan.h"
+#include "platform/files.h"
+#include "savedata/frontend_links.h"
+#include "sound/sound_device.h"
+#include "sound/stream.h"
+#include "video/video.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+enum class Section { None, Roms, Paths, Controls, Machine, VideoAudio };
+
+// The section lines, in the order a line is tested against them.
+struct SectionName {
+    const char* text;
+    Section section;
+};
+constexpr SectionName kSections[] = {
+    {"/*ROMS*/", Section::Roms},
+    {"/*RUTAS*/", Section::Paths},
+    {"/*CONTROLES*/", Section::Controls},
+    {"/*MAQUINA*/", Section::Machine},
+    {"/*VIDEO/AUDIO*/", Section::VideoAudio},
+};
+
+// The folders in file order.
+char (*const kFolders[7])[100] = {&path_settings.rom_path,   &path_settings.rom_path2,   &path_settings.image_path,
+                                  &path_settings.photo_path, &path_settings.state_path, &path_settings.record_path,
+                                  &path_settings.sound_path};
+
+// Key line names with the KeyMap entry each sets, in the order they are written and tested.
+struct KeyName {
+    const char* name;
+    int entry;
+};
+constexpr KeyName kKeyLines[12] = {
+    {"KEYUP:", kKeyUp},     {"KEYDOWN:", kKeyDown}, {"KEYLEFT:", kKeyLeft}, {"KEYRIGHT:", kKeyRight},
+    {"KEYBTNA:", kKeyA},    {"KEYBTNB:", kKeyB},    {"KEYBTNC:", kKeyC},    {"KEYBTND:", kKeyD},
+    {"KEYHOT1:", kKeyHot1}, {"KEYHOT2:", kKeyHot2}, {"KEYHOT3:", kKeyHot3}, {"KEYHOT4:", kKeyHot4},
+};
+// Joystick line names with the JoyFunctionMap entry each sets.
+constexpr KeyName kJoyLines[14] = {
+    {"JOYUP:", 0},   {"JOYDOWN:", 1},  {"JOYLEFT:", 2},  {"JOYRIGHT:", 3},  {"JOYBTNA:", 4},
+    {"JOYBTNB:", 5}, {"JOYBTNC:", 6},  {"JOYBTND:", 7},  {"JOYHOT1:", 8},   {"JOYHOT2:", 9},
+    {"JOYHOT3:", 10}, {"JOYHOT4:", 11}, {"JOYSTART:", 12}, {"JOYSELECT:", 13},
+};
+
+constexpr uint8_t kFreePlayOffBit = 0x40;  // dip_switches bit 6 set: free play off
+constexpr uint32_t kKeyboardPlayer1 = 0x80000001u;
+constexpr uint32_t kKeyboardPlayer2 = 0x80000002u;
+constexpr uint32_t kJoystick1 = 0x00010001u;
+constexpr uint32_t kJoystick2 = 0x00010002u;
+
+bool has(const char* line, const char* text) { return std::strstr(line, text) != nullptr; }
+
+// The number after the first colon of the line, with base detection; 0 when there is none.
+unsigned long number_after_colon(const char* line) {
+    const char* colon = std::strchr(line, ':');
+    return colon ? std::strtoul(colon + 1, nullptr, 0) : 0;
+}
+
+void read_machine_line(const char* line) {
+    if (has(line, "LENGUAJE:JAPONESE")) input_ports.machine_region = 0;
+    else if (has(line, "LENGUAJE:US")) input_ports.machine_region = 1;
+    else if (has(line, "LENGUAJE:EUROPEO")) input_ports.machine_region = 2;
+    if (has(line, "SISTEMA:CONSOLA")) input_ports.system_type = 0x00;
+    else if (has(line, "SISTEMA:ARCADE")) input_ports.system_type = 0x80;
+    // Every other line switches free play off, so the free-play line, written last, decides.
+    if (has(line, "FREEPLAY:SI")) input_ports.dip_switches &= static_cast<uint8_t>(~kFreePlayOffBit);
+    else input_ports.dip_switches |= kFreePlayOffBit;
+}
+
+void read_video_audio_line(const char* line) {
+    if (has(line, "SCANLINES:SI")) video_flags |= VIDEO_FLAG_SCANLINES;
+    else if (has(line, "SCANLINES:50%")) video_flags |= VIDEO_FLAG_SCANLINES50;
+    if (has(line, "INTERPOLACION:SI") && !has(line, "SONIDO INTERPOLADO:SI")) video_flags |= VIDEO_FLAG_INTERPOLATION;
+    if (has(line, "EDGEENHANCEMENT:SI") && (video_flags & VIDEO_FLAG_MMX)) video_flags |= VIDEO_FLAG_EDGE;
+    if (has(line, "COLOR A :8  ")) video_flags |= VIDEO_FLAG_8BIT;
+    if (has(line, "VSYNC:SI")) video_flags |= VIDEO_FLAG_VSYNC;
+    if (has(line, "TRIPLE_BUFFER:SI")) video_flags |= VIDEO_FLAG_TRIPLE_BUFFER;
+    if (has(line, "FRAMESKIP:AUTO")) {
+        frameskip_setting = 12;
+        speed_flags |= kSpeedAutoSkip;
+    } else if (has(line, "FRAMESKIP:")) {
+        frameskip_setting = static_cast<uint32_t>(number_after_colon(line));
+        speed_flags &= ~kSpeedAutoSkip;
+    }
+    if (has(line, "VOLUMEN:")) sound_volume = static_cast<int32_t>(number_after_colon(line));
+    if (has(line, "SONIDO:NO")) {
+        sound_enabled = 0;
+        sound_flags &= ~3u;
+    } else if (has(line, "SONIDO:ADPCM")) {
+        sound_flags = (sound_flags | 1u) & ~2u;
+    } else if (has(line, "SONIDO:FM")) {
+        sound_flags = (sound_flags | 2u) & ~1u;
+    }
+    if (has(line, "SAMPLEBITS:8")) sound_flags &= ~0x04u;
+    else if (has(line, "SAMPLEBITS:16")) sound_flags |= 0x04u;
+    if (has(line, "SALIDA DE AUDIO:MONO")) sound_flags &= ~0x08u;
+    else if (has(line, "SALIDA DE AUDIO:STEREO")) sound_flags |= 0x08u;
+    if (has(line, "FRECUENCIA:22050")) sound_flags &= ~0x10u;
+    else if (has(line, "FRECUENCIA:44100")) sound_flags |= 0x10u;
+    if (has(line, "SONIDO INTERPOLADO:NO")) sound_flags &= ~0x20u;
+    else if (has(line, "SONIDO INTERPOLADO:SI")) sound_flags |= 0x20u;
+}
+
+// Up to `count` numbers: the first after the colon, each further one after the next comma.
+template <size_t N>
+void read_value_list(const char* line, uint8_t (&values)[N], size_t count) {
+    const char* cursor = std::strchr(line, ':');
+    for (size_t k = 0; cursor && k < count && k < N; ++k) {
+        values[k] = static_cast<uint8_t>(std::strtoul(cursor + 1, nullptr, 0));
+        cursor = std::strchr(cursor + 1, ',');
+    }
+}
+
+void read_controls_line(const char* line) {
+    if (has(line, "JUGADOR 1:TECLADO")) {
+        player_devices[0] = kKeyboardPlayer1;
+    } else if (has(line, "JUGADOR 2:TECLADO")) {
+        player_devices[1] = kKeyboardPlayer2;
+    } else {
+        // A joystick that is not present leaves the device as it is.
+        if (joystick_count >= 1) {
+            if (has(line, "JUGADOR 1:JOYSTICK1")) player_devices[0] = kJoystick1;
+            else if (has(line, "JUGADOR 2:JOYSTICK1")) player_devices[1] = kJoystick1;
+        }
+        if (joystick_count >= 2) {
+            if (has(line, "JUGADOR 1:JOYSTICK2")) player_devices[0] = kJoystick2;
+            else if (has(line, "JUGADOR 2:JOYSTICK2")) player_devices[1] = kJoystick2;
+        }
+    }
+    if (has(line, "PL1AUTOFUEGO:SI")) autofire_flags |= 1u;
+    if (has(line, "PL2AUTOFUEGO:SI")) autofire_flags |= 2u;
+
+    int player = has(line, "PL1") ? 0 : has(line, "PL2") ? 1 : -1;
+    if (player < 0 || !std::strchr(line, ':')) return;
+    const auto value = static_cast<uint8_t>(number_after_colon(line));
+    for (const KeyName& key : kKeyLines) {
+        if (has(line, key.name)) {
+            key_map.keys[player * 12 + key.entry] = value;
+            return;
+        }
+    }
+    for (const KeyName& key : kJoyLines) {
+        if (has(line, key.name)) {
+            joy_function_maps[player].inputs[key.entry] = value;
+            return;
+        }
+    }
+    if (has(line, "JOYVALUES:")) {
+        read_value_list(std::strstr(line, "JOYVALUES:"), joy_mask_tables[player].masks, 14);
+    } else if (has(line, "HOTKEYVALUES:")) {
+        read_value_list(std::strstr(line, "HOTKEYVALUES:"), hotkey_masks[player], 4);
+    }
+}
+
+void read_rom_line(char* line) {
+    char* comma = std::strchr(line, ',');
+    if (!comma) return;
+    *comma = '\0';
+    char* name = comma + 1;
+    uint32_t clock = 0;
+    if (char* second = std::strchr(name, ',')) {
+        *second = '\0';
+        clock = static_cast<uint32_t>(std::strtoul(second + 1, nullptr, 10));
+    }
+    gamelist_apply_cache_line(line, name, clock);
+}
+
+}  // namespace
+
+int ini_read() {
+    std::FILE* file = file_open(kIniFileName, "r");
+    if (!file) return 0;
+
+    game_list_prepare_for_cache();
+    Section section = Section::None;
+    int folder_line = 0;
+    // 94 characters per read at most: a longer line is handled in pieces, each as a line.
+    char line[95];
+    while (std::fgets(line, sizeof line, file)) {
+        size_t length = std::strlen(line);
+        if (length == 0) continue;
+        if (line[length - 1] == '\n') line[--length] = '\0';
+        // A file written on Windows ends its lines with CR LF; text mode there drops the CR.
+        if (length && line[length - 1] == '\r') line[--length] = '\0';
+        if (length == 0) continue;
+
+        bool is_section_line = false;
+        for (const SectionName& name : kSections) {
+            if (has(line, name.text)) {
+                section = name.section;
+                folder_line = 0;
+                is_section_line = true;
+                break;
+            }
+        }
+        if (is_section_line) continue;
+
+        switch (section) {
+            case Section::None: break;
+            case Section::Paths:
+                if (folder_line < 7) {
+                    char(&folder)[100] = *kFolders[folder_line++];
+                    std::snprintf(folder, sizeof folder, "%s", line);
+                }
+                break;
+            case Section::Machine: read_machine_line(line); break;
+            case Section::VideoAudio: read_video_audio_line(line); break;
+            case Section::Controls: read_controls_line(line); break;
+            case Section::Roms: read_rom_line(line); break;
+        }
+    }
+    std::fclose(file);
+    menu_state.list_top = 0;
+    menu_state.selected_game = -1;
+    return 1;
+}
+
+void ini_write_settings(std::FILE* file) {
+    std::fputs("/*RUTAS*/\n", file);
+    for (auto* folder : kFolders) std::fprintf(file, "%.99s\n", *folder);
+
+    std::fputs("/*MAQUINA*/\n", file);
+    switch (input_ports.machine_region) {
+        case 0: std::fputs("LENGUAJE:JAPONESE\n", file); break;
+        case 1: std::fputs("LENGUAJE:US\n", file); break;
+        default: std::fputs("LENGUAJE:EUROPEO\n", file); break;
+    }
+    std::fputs(input_ports.system_type == 0x00 ? "SISTEMA:CONSOLA\n" : "SISTEMA:ARCADE\n", file);
+    std::fputs((input_ports.dip_switches & kFreePlayOffBit) ? "LIBREJUEGO:NO\n" : "FREEPLAY:SI\n", file);
+
+    std::fputs("/*VIDEO/AUDIO*/\n", file);
+    if (video_flags & VIDEO_FLAG_SCANLINES) std::fputs("SCANLINES:SI\n", file);
+    else if (video_flags & VIDEO_FLAG_SCANLINES50) std::fputs("SCANLINES:50%\n", file);
+    else std::fputs("SCANLINES:NO\n", file);
+    std::fputs((video_flags & VIDEO_FLAG_INTERPOLATION) ? "INTERPOLACION:SI\n" : "INTERPOLACION:NO\n", file);
+    std::fputs((video_flags & VIDEO_FLAG_EDGE) ? "EDGEENHANCEMENT:SI\n" : "EDGEENHANCEMENT:NO\n", file);
+    // The reader knows 8-bit colour by "COLOR A :8  " (two trailing spaces); 16-bit has no text.
+    std::fputs((video_flags & VIDEO_FLAG_8BIT) ? "COLOR A :8  \n" : "COLOR A :16\n", file);
+    std::fputs((video_flags & VIDEO_FLAG_VSYNC) ? "VSYNC:SI\n" : "VSYNC:NO\n", file);
+    std::fputs((video_flags & VIDEO_FLAG_TRIPLE_BUFFER) ? "TRIPLE_BUFFER:SI\n" : "TRIPLE_BUFFER:NO\n", file);
+    if (frameskip_setting == 12) std::fputs("FRAMESKIP:AUTO\n", file);
+    else std::fprintf(file, "FRAMESKIP:%d\n", static_cast<int>(frameskip_setting));
+    std::fprintf(file, "VOLUMEN:%d\n", static_cast<int>(sound_volume));
+    static constexpr const char* kChips[4] = {"SONIDO:NO\n", "SONIDO:ADPCM\n", "SONIDO:FM\n",
+                                              "SONIDO:BOTH FM/ADPCM\n"};
+    std::fputs(kChips[sound_flags & 3], file);
+    std::fputs((sound_flags & 0x04) ? "SAMPLEBITS:16\n" : "SAMPLEBITS:8\n", file);
+    std::fputs((sound_flags & 0x08) ? "SALIDA DE AUDIO:STEREO\n" : "SALIDA DE AUDIO:MONO\n", file);
+    std::fputs((sound_flags & 0x10) ? "FRECUENCIA:44100\n" : "FRECUENCIA:22050\n", file);
+    std::fputs((sound_flags & 0x20) ? "SONIDO INTERPOLADO:SI\n" : "SONIDO INTERPOLADO:NO\n", file);
+
+    std::fputs("/*CONTROLES*/\n", file);
+    if (autofire_flags & 1u) std::fputs("PL1AUTOFUEGO:SI\n", file);
+    if (autofire_flags & 2u) std::fputs("PL2AUTOFUEGO:SI\n", file);
+    for (int player = 0; player < 2; ++player) {
+        const uint32_t device = player_devices[player];
+        const char* kind = device == kJoystick1 ? "JOYSTICK1" : device == kJoystick2 ? "JOYSTICK2" : "TECLADO";
+        std::fprintf(file, "JUGADOR %d:%s\n", player + 1, kind);
+    }
+    for (int player = 0; player < 2; ++player) {
+        for (const KeyName& key : kKeyLines) {
+            std::fprintf(file, "PL%d%s0x%x\n", player + 1, key.name, key_map.keys[player * 12 + key.entry]);
+        }
+    }
+    for (int player = 0; player < 2; ++player) {
+        for (const KeyName& key : kJoyLines) {
+            std::fprintf(file, "PL%d%s0x%x\n", player + 1, key.name, joy_function_maps[player].inputs[key.entry]);
+        }
+        std::fprintf(file, "PL%dJOYVALUES:", player + 1);
+        for (int k = 0; k < 14; ++k) {
+            std::fprintf(file, k ? ",0x%x" : "0x%x", joy_mask_tables[player].masks[k]);
+        }
+        std::fputs("\n", file);
+    }
+    for (int player = 0; player < 2; ++player) {
+        std::fprintf(file, "PL%dHOTKEYVALUES:0x%x,0x%x,0x%x,0x%x\n", player + 1, hotkey_masks[player][0],
+                     hotkey_masks[player][1], hotkey_masks[player][2], hotkey_masks[player][3]);
+    }
+}
+
+void ini_write_all() {
+    SafeFileWriter writer;
+    if (!writer.open(kIniFileName, true)) return;
+    std::FILE* file = writer.stream();
+    ini_write_settings(file);
+    std::fputs("/*ROMS*/\n", file);
+    uint32_t records = menu_state.game_list_builtin + menu_state.game_list_extra;
+    if (records > kGameListBuiltin + kGameListExtraSlots) records = kGameListBuiltin + kGameListExtraSlots;
+    for (uint32_t index = 0; index < records; ++index) {
+        const GameListEntry& entry = game_list[index];
+        if (entry.cpu_clock != 0) {
+            std::fprintf(file, "%u,%.70s,%u\n", entry.id, entry.zip_name, entry.cpu_clock);
+        } else {
+            std::fprintf(file, "%u,%.70s\n", entry.id, entry.zip_name);
+        }
+    }
+    writer.commit();
+}

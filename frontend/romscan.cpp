@@ -1,0 +1,173 @@
+// ROM folder scan, set identification and the ROM cache lines.
+#include "frontend/romscan.h"
+
+#include "board/rom_set.h"
+#include "frontend/config.h"
+#include "frontend/game_list.h"
+#include "frontend/menu.h"
+#include "frontend/message_log.h"
+#include "platform/files.h"
+#include "savedata/frontend_links.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kIdBytes = 0x400;
+constexpr uint32_t kHeaderBytes = 0x1400;
+constexpr uint32_t kSkippedMegabyte = 0x100000;
+constexpr size_t kZipNameMax = sizeof(GameListEntry::zip_name) - 1;  // 70
+constexpr size_t kTitleMax = sizeof(GameListEntry::title) - 1;       // 24
+
+// A zip name that can stand in a cache line and in a path: one file-name component (no
+// separators, "..", control characters), no comma (the line's separator), short enough for
+// a record.
+bool cacheable_zip_name(const std::string& name) {
+    if (name.empty() || name.size() > kZipNameMax || name.find(',') != std::string::npos) return false;
+    auto component = file_name_component(name);
+    return component && *component == name;
+}
+
+std::string program_member_name() {
+    return std::string(file_prefix) + (rom_set.old_naming ? "a.038" : "p1.rom");
+}
+
+// The 68000 word at `offset` of a buffer of host-order words.
+uint32_t word_at(const uint8_t* buffer, uint32_t offset) {
+    return static_cast<uint32_t>(buffer[offset]) | static_cast<uint32_t>(buffer[offset + 1]) << 8;
+}
+
+// "NEO-" as the 68000 reads it at 0x100, which a buffer of host-order words holds as "EN-O".
+bool header_present(const uint8_t* buffer) {
+    return buffer[0x100] == 'E' && buffer[0x101] == 'N' && buffer[0x102] == '-' && buffer[0x103] == 'O';
+}
+
+void copy_title(char (&title)[25], const std::string& text) {
+    std::snprintf(title, sizeof title, "%.24s", text.c_str());
+}
+
+}  // namespace
+
+int romscan_file_exists(const char* path) { return path && file_exists(path) ? 1 : 0; }
+
+uint32_t romscan_set_id(const char* path) {
+    if (!rom_probe_zip(path)) return 0;
+    std::vector<uint8_t> buffer(kIdBytes);
+    if (rom_file_read_chunk(program_member_name().c_str(), buffer.data(), 0, kIdBytes, 0) < 0) return 0;
+    uint32_t sum = 0;
+    for (uint8_t byte : buffer) sum += byte;
+    return sum;
+}
+
+std::string romscan_name_from_header(const char* path) {
+    if (!rom_probe_zip(path)) return {};
+    // The old scheme's program file holds the 68000 bytes interleaved: its header is not read
+    // here, and the caller names the set after its zip file.
+    if (rom_set.old_naming) return {};
+    const std::string member = program_member_name();
+    std::vector<uint8_t> buffer(kSkippedMegabyte);
+    if (rom_file_read_chunk(member.c_str(), buffer.data(), 0, kHeaderBytes, 0) < 0) return {};
+    if (!header_present(buffer.data())) {
+        // Some sets hold their header in the second megabyte: skip the first and look there.
+        if (rom_file_read_chunk(member.c_str(), buffer.data(), 0, kSkippedMegabyte, 1) < 0) return {};
+        if (rom_file_read_chunk(member.c_str(), buffer.data(), kSkippedMegabyte, kHeaderBytes, 0) < 0) return {};
+        if (!header_present(buffer.data())) return {};
+    }
+    const uint32_t offset = word_at(buffer.data(), 0x11C) | word_at(buffer.data(), 0x11E) << 16;
+    if (offset == 0 || offset > kHeaderBytes) return {};
+    uint32_t end = offset + 1;
+    while (end < kHeaderBytes && buffer[end] != 0xFF) ++end;
+    std::string name;
+    for (uint32_t position = offset; position < end; ++position) {
+        // Bytes of each pair (offset + 2k, offset + 2k + 1) exchanged into 68000 order.
+        const uint32_t source = offset + ((position - offset) ^ 1u);
+        if (source >= kHeaderBytes) break;
+        if (buffer[source] == 0) break;
+        name.push_back(static_cast<char>(buffer[source]));
+    }
+    if (name.empty()) return {};
+    if (name.size() > kTitleMax - 4) name.resize(kTitleMax - 4);
+    return name + " (?)";
+}
+
+void gamelist_apply_cache_line(const char* id_text, const char* zip_name, uint32_t clock) {
+    if (!id_text || !zip_name) return;
+    const auto id = static_cast<uint32_t>(std::strtoul(id_text, nullptr, 10));
+    // 0 identifies nothing and 0xFFFFFFFF is the list's end mark: neither can be a set.
+    if (id == 0 || id == kGameListEnd) return;
+    const std::string name = zip_name;
+    // A name that cannot be a single file in a ROM folder never reaches a path.
+    if (!name.empty() && !cacheable_zip_name(name)) return;
+
+    const std::string in_first = std::string(path_settings.rom_path) + name;
+    const std::string in_second = std::string(path_settings.rom_path2) + name;
+    uint32_t matched_by = 0;
+    const int index = game_list_find(id, &matched_by);
+    if (index >= 0) {
+        GameListEntry& entry = game_list[index];
+        if (entry.found) return;
+        std::snprintf(entry.zip_name, sizeof entry.zip_name, "%s", name.c_str());
+        if (name.empty()) return;
+        if (!romscan_file_exists(in_first.c_str()) && !romscan_file_exists(in_second.c_str()) &&
+            !romscan_file_exists(name.c_str())) {
+            return;
+        }
+        entry.found = matched_by;
+        entry.cpu_clock = clock;
+        ++menu_state.game_list_found;
+        return;
+    }
+
+    if (menu_state.game_list_extra >= static_cast<uint32_t>(kGameListExtraSlots)) return;
+    GameListEntry& entry = game_list[kGameListBuiltin + menu_state.game_list_extra];
+    std::snprintf(entry.zip_name, sizeof entry.zip_name, "%s", name.c_str());
+    entry.id = id;
+    entry.alt_id = 0;
+    entry.cpu_clock = clock;
+    const std::string& path = romscan_file_exists(in_first.c_str()) ? in_first : in_second;
+    std::string title = name.empty() ? std::string() : romscan_name_from_header(path.c_str());
+    if (title.empty()) title = (name.size() > 18 ? name.substr(0, 18) : name) + " (?)";
+    copy_title(entry.title, title);
+    entry.found = 1;
+    ++menu_state.game_list_found;
+    ++menu_state.game_list_extra;
+}
+
+void romscan_scan_dirs() {
+    SafeFileWriter writer;
+    if (!writer.open(kIniFileName, true)) return;
+    std::FILE* file = writer.stream();
+    ini_write_settings(file);
+    std::fputs("/*ROMS*/\n", file);
+    const std::string folders[3] = {path_settings.rom_path, path_settings.rom_path2, std::string()};
+    for (const std::string& folder : folders) {
+        for (const std::string& name : dir_find(folder, "*.zip")) {
+            if (!cacheable_zip_name(name)) continue;
+            const uint32_t id = romscan_set_id((folder + name).c_str());
+            if (id == 0) continue;
+            const int index = game_list_find(id);
+            if (index >= 0 && game_list[index].cpu_clock != 0) {
+                std::fprintf(file, "%u,%s,%u\n", id, name.c_str(), game_list[index].cpu_clock);
+            } else {
+                std::fprintf(file, "%u,%s\n", id, name.c_str());
+            }
+        }
+    }
+    writer.commit();
+}
+
+void romscan_rescan() {
+    path_ensure_backslash(path_settings.rom_path);
+    path_ensure_backslash(path_settings.rom_path2);
+    romscan_scan_dirs();
+    ini_read();
+    menu_state.menu_action = 0;
+    log_addf("Hay. %d juego(s) detectados", static_cast<int>(menu_state.game_list_found));
+    if (menu_state.game_list_found == 0) {
+        log_add("Verificar las roms en los Directorios (ruta)");
+        log_add("en el directorio de roms NEO-GEO");
+    }
+}
