@@ -78,15 +78,15 @@ std::string romscan_name_from_header(const char* path) {
     }
     const uint32_t offset = word_at(buffer.data(), 0x11C) | word_at(buffer.data(), 0x11E) << 16;
     if (offset == 0 || offset > kHeaderBytes) return {};
-    uint32_t end = offset + 1;
-    while (end < kHeaderBytes && buffer[end] != 0xFF) ++end;
+    // The name in 68000 order (the bytes of each pair offset + 2k, offset + 2k + 1 exchanged)
+    // runs up to the first 0xFF after its first byte, at most to the end of what was read.
     std::string name;
-    for (uint32_t position = offset; position < end; ++position) {
-        // Bytes of each pair (offset + 2k, offset + 2k + 1) exchanged into 68000 order.
+    for (uint32_t position = offset; position < kHeaderBytes; ++position) {
         const uint32_t source = offset + ((position - offset) ^ 1u);
         if (source >= kHeaderBytes) break;
-        if (buffer[source] == 0) break;
-        name.push_back(static_cast<char>(buffer[source]));
+        const uint8_t byte = buffer[source];
+        if ((byte == 0xFF && position != offset) || byte == 0) break;
+        name.push_back(static_cast<char>(byte));
     }
     if (name.empty()) return {};
     if (name.size() > kTitleMax - 4) name.resize(kTitleMax - 4);

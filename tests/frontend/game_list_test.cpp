@@ -1,0 +1,302 @@
+// The built-in game list, the ROM cache lines and the ROM folder scan over zip files built here.
+#include "frontend_fixture.h"
+
+#include "board/rom_set.h"
+
+#include <filesystem>
+
+namespace frontend_test {
+namespace {
+
+using GameListTest = FrontendTest;
+
+TEST_F(GameListTest, BuiltInTableCountAndEndRecord) {
+    EXPECT_EQ(game_list_count(), 186u);
+    EXPECT_EQ(std::size(game_list), 207u);
+    for (int k = kGameListBuiltin; k < 207; ++k) EXPECT_EQ(game_list[k].id, kGameListEnd) << k;
+    EXPECT_STREQ(game_list[0].title, "2020 Super Baseball");
+    EXPECT_EQ(game_list[0].id, 94605u);
+    EXPECT_STREQ(game_list[185].title, "Zupapa !");
+    EXPECT_EQ(game_list[185].id, 82354u);
+    int with_alt = 0;
+    for (int k = 0; k < kGameListBuiltin; ++k) {
+        EXPECT_EQ(game_list[k].zip_name[0], '\0');
+        EXPECT_EQ(game_list[k].found, 0u);
+        EXPECT_EQ(game_list[k].cpu_clock, 0u);
+        EXPECT_LE(game_list[k].id, 261120u);
+        with_alt += game_list[k].alt_id != 0;
+    }
+    EXPECT_EQ(with_alt, 8);
+    // Titles stored as shown.
+    struct Expected {
+        const char* title;
+        uint32_t id, alt_id;
+    };
+    const Expected samples[] = {{"VF: Gowcaizer", 261120, 0},        {"Metal Slug X", 140886, 141099},
+                                {"Zintrick (H/B)", 76682, 0},        {"King of Fighters 94", 542, 0},
+                                {"Metal Slug", 28, 0},               {"Soccer Brawl", 71133, 61563},
+                                {"C.Tiger H.Dragon 2003sp", 154467, 0}, {"Baseball Stars Pro", 161396, 221917}};
+    for (const Expected& e : samples) {
+        uint32_t how = 0;
+        const int index = game_list_find(e.id, &how);
+        ASSERT_GE(index, 0) << e.title;
+        EXPECT_STREQ(game_list[index].title, e.title);
+        EXPECT_EQ(game_list[index].alt_id, e.alt_id);
+        EXPECT_EQ(how, 1u);
+    }
+}
+
+TEST_F(GameListTest, SearchByIdThenAlternativeId) {
+    uint32_t how = 0;
+    EXPECT_EQ(game_list_find(141099, &how), game_list_find(140886));
+    EXPECT_EQ(how, 2u);
+    EXPECT_EQ(game_list_find(0), -1);  // no record's missing alternative id matches 0
+    EXPECT_EQ(game_list_find(5), -1);
+}
+
+TEST_F(GameListTest, CacheLinesMarkRecordsPresent) {
+    std::filesystem::create_directories("ROMS");
+    std::filesystem::create_directories("second");
+    std::strcpy(path_settings.rom_path2, "second\\");
+    write_file("ROMS/mslugx.zip", {1});
+    write_file("second/MSX2.ZIP", {1});
+    write_file("here.zip", {1});
+    game_list_prepare_for_cache();
+
+    gamelist_apply_cache_line("140886", "mslugx.zip", 0);
+    const int slug = game_list_find(140886);
+    EXPECT_EQ(game_list[slug].found, 1u);
+    EXPECT_STREQ(game_list[slug].zip_name, "mslugx.zip");
+    // The same set again, by its other release: the first line read wins.
+    gamelist_apply_cache_line("141099", "MSX2.ZIP", 0);
+    EXPECT_EQ(game_list[slug].found, 1u);
+    EXPECT_STREQ(game_list[slug].zip_name, "mslugx.zip");
+
+    // Matched by the alternative id, file in the second folder (name in any case).
+    gamelist_apply_cache_line("221917", "msx2.zip", 12000000);
+    const int stars = game_list_find(161396);
+    EXPECT_EQ(game_list[stars].found, 2u);
+    EXPECT_EQ(game_list[stars].cpu_clock, 12000000u);
+    // A file in the current directory.
+    gamelist_apply_cache_line("542", "here.zip", 0);
+    EXPECT_EQ(game_list[game_list_find(542)].found, 1u);
+    // A file that is gone: the name is kept, the record stays absent.
+    gamelist_apply_cache_line("28", "gone.zip", 0);
+    EXPECT_EQ(game_list[game_list_find(28)].found, 0u);
+    EXPECT_STREQ(game_list[game_list_find(28)].zip_name, "gone.zip");
+    EXPECT_EQ(menu_state.game_list_found, 3u);
+    EXPECT_EQ(menu_state.game_list_extra, 0u);
+}
+
+TEST_F(GameListTest, UnsafeOrImpossibleLinesAreIgnored) {
+    game_list_prepare_for_cache();
+    const char* names[] = {"../x.zip", "a/b.zip", "a\\b.zip", "..", "bad\x01.zip"};
+    for (const char* name : names) gamelist_apply_cache_line("7", name, 0);
+    gamelist_apply_cache_line("0", "zero.zip", 0);
+    gamelist_apply_cache_line("4294967295", "end.zip", 0);
+    gamelist_apply_cache_line("-1", "end.zip", 0);
+    EXPECT_EQ(menu_state.game_list_extra, 0u);
+    EXPECT_EQ(menu_state.game_list_found, 0u);
+    EXPECT_EQ(game_list[0].found, 0u);
+    EXPECT_EQ(game_list_count(), 186u);
+}
+
+TEST_F(GameListTest, UnknownSetsFillAtMostTwentySlots) {
+    game_list_prepare_for_cache();
+    for (int k = 0; k < 25; ++k) {
+        const std::string id = std::to_string(300000 + k);
+        const std::string name = "unknown_set_with_a_long_name_" + std::to_string(k) + ".zip";
+        gamelist_apply_cache_line(id.c_str(), name.c_str(), k == 3 ? 9000000 : 0);
+    }
+    EXPECT_EQ(menu_state.game_list_extra, 20u);
+    EXPECT_EQ(menu_state.game_list_found, 20u);
+    EXPECT_EQ(game_list_count(), 206u);
+    EXPECT_EQ(game_list[206].id, kGameListEnd);
+    const GameListEntry& first = game_list[kGameListBuiltin];
+    EXPECT_EQ(first.id, 300000u);
+    EXPECT_EQ(first.found, 1u);
+    // No header to read (no such file): the first 18 characters of the zip name and " (?)".
+    EXPECT_STREQ(first.title, "unknown_set_with_a (?)");
+    EXPECT_EQ(game_list[kGameListBuiltin + 3].cpu_clock, 9000000u);
+    EXPECT_STREQ(game_list[kGameListBuiltin + 19].zip_name, "unknown_set_with_a_long_name_19.zip");
+
+    // A new reading of the cache frees the slots again.
+    game_list_prepare_for_cache();
+    EXPECT_EQ(game_list_count(), 186u);
+    EXPECT_EQ(menu_state.game_list_extra, 0u);
+}
+
+// ---- the scan over zip files ----------------------------------------------------------------
+
+// A new-scheme program ROM whose header names the set: "NEO-" at 0x100 (host-order words),
+// the name's offset at 0x11C/0x11E, the name in 68000 byte order ended by 0xFF.
+std::vector<uint8_t> program_with_header(const std::string& name, uint32_t name_offset, size_t header_at = 0) {
+    std::vector<uint8_t> data(header_at + 0x1400, 0);
+    uint8_t* header = data.data() + header_at;
+    const char tag[] = {'E', 'N', '-', 'O'};
+    std::memcpy(header + 0x100, tag, 4);
+    header[0x11C] = static_cast<uint8_t>(name_offset);
+    header[0x11D] = static_cast<uint8_t>(name_offset >> 8);
+    header[0x11E] = static_cast<uint8_t>(name_offset >> 16);
+    header[0x11F] = static_cast<uint8_t>(name_offset >> 24);
+    std::string stored = name + '\xFF';  // 68000 order, ended by 0xFF
+    if (stored.size() % 2) stored.push_back('\xFF');
+    for (size_t k = 0; k < stored.size() && name_offset + k + 1 < 0x1400; k += 2) {  // into host-order words
+        header[name_offset + k] = static_cast<uint8_t>(stored[k + 1]);
+        header[name_offset + k + 1] = static_cast<uint8_t>(stored[k]);
+    }
+    return data;
+}
+
+uint32_t byte_sum(const std::vector<uint8_t>& data) {
+    uint32_t sum = 0;
+    for (size_t k = 0; k < 0x400; ++k) sum += data[k];
+    return sum;
+}
+
+TEST_F(GameListTest, SetIdentifierIsTheSumOfTheFirstKilobyte) {
+    std::filesystem::create_directories("ROMS");
+    const auto header = program_with_header("HEADER NAME", 0x200);
+    struct Case {
+        const char* path;
+        std::vector<ZipMember> members;
+        uint32_t id;
+    };
+    const Case cases[] = {
+        {"ROMS\\mslug.zip", {{"readme.txt", {9}}, {"MSLUG-P1.ROM", program_with_id(28, 0x8000)}}, 28},
+        {"ROMS\\full.zip", {{"x-p1.rom", std::vector<uint8_t>(0x800, 0xFF)}}, 261120},
+        {"ROMS\\header.zip", {{"h-p1.rom", header}}, byte_sum(header)},
+        {"ROMS\\old.zip", {{"n046001a.038", program_with_id(4242)}}, 4242},
+        {"ROMS\\short.zip", {{"s-p1.rom", {200, 100}}}, 300},  // a short member reads as zeros after its end
+        {"ROMS\\noprog.zip", {{"s-c1.rom", {1, 2, 3}}}, 0},
+        {"ROMS\\missing.zip", {}, 0},
+    };
+    for (const Case& c : cases) {
+        if (!c.members.empty()) {
+            std::string host = c.path;
+            std::replace(host.begin(), host.end(), '\\', '/');
+            write_zip(host, c.members);
+        }
+        EXPECT_EQ(romscan_set_id(c.path), c.id) << c.path;
+    }
+    write_file("ROMS/broken.zip", {'P', 'K', 3, 4, 0, 0});
+    EXPECT_EQ(romscan_set_id("ROMS\\broken.zip"), 0u);
+}
+
+TEST_F(GameListTest, HeaderNames) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> program;
+        const char* expected;
+    };
+    auto no_tag = program_with_header("NAME", 0x200);
+    no_tag[0x100] = 'X';
+    auto zero_offset = program_with_header("NAME", 0x200);
+    zero_offset[0x11C] = 0;
+    zero_offset[0x11D] = 0;
+    auto far_offset = program_with_header("NAME", 0x200);
+    far_offset[0x11E] = 1;  // 0x10200: past the 0x1400 bytes read
+    auto no_end = program_with_header("ABCD", 0x13FC);
+    const Case cases[] = {
+        {"plain", program_with_header("METAL SLUG", 0x200), "METAL SLUG (?)"},
+        {"odd length", program_with_header("PUZZLED", 0x300), "PUZZLED (?)"},
+        {"cut to the title", program_with_header("A VERY LONG GAME NAME INDEED", 0x200), "A VERY LONG GAME NAM (?)"},
+        {"second megabyte", program_with_header("LATE HEADER", 0x400, 0x100000), "LATE HEADER (?)"},
+        {"no header", no_tag, ""},
+        {"offset 0", zero_offset, ""},
+        {"offset too far", far_offset, ""},
+        {"name runs to the end of what was read", no_end, "ABCD (?)"},
+    };
+    for (const Case& c : cases) {
+        write_zip("h.zip", {{"HH-P1.ROM", c.program}});
+        EXPECT_EQ(romscan_name_from_header("h.zip"), c.expected) << c.name;
+        std::filesystem::remove("h.zip");
+    }
+    write_zip("old.zip", {{"n046001a.038", program_with_header("OLD", 0x200)}});
+    EXPECT_EQ(romscan_name_from_header("old.zip"), "");
+    EXPECT_EQ(romscan_name_from_header("nothing.zip"), "");
+}
+
+TEST_F(GameListTest, RescanOverFoldersOfZipFiles) {
+    std::filesystem::create_directories("roms");  // the setting says "ROMS": matched in any case
+    std::filesystem::create_directories("More");
+    std::strcpy(path_settings.rom_path, "ROMS");  // no backslash: the scan appends one
+    std::strcpy(path_settings.rom_path2, "more\\");
+    write_zip("roms/MSlugX.ZIP", {{"MSLUGX-P1.ROM", program_with_id(140886)}});
+    write_zip("roms/msx2.zip", {{"msx2-p1.rom", program_with_id(141099)}});
+    write_zip("More/Puzzled.Zip", {{"pz-p1.rom", program_with_id(137918)}});  // alternative id
+    write_zip("More/nocode.zip", {{"nc-c1.rom", {1}}});
+    write_zip("roms/homebrew.zip", {{"HB-P1.ROM", program_with_header("HOMEBREW", 0x200)}});
+    // An unknown set in the current directory is titled after its zip name.
+    write_zip("here.zip", {{"HB-P1.ROM", program_with_header("HERE", 0x200)}});
+    write_file("notazip.txt", {1, 2});
+    const uint32_t homebrew_id = byte_sum(program_with_header("HOMEBREW", 0x200));
+    game_list[game_list_find(137918)].cpu_clock = 14000000;  // a clock the list holds is written with the line
+
+    menu_state.menu_action = 1;
+    romscan_rescan();
+    EXPECT_STREQ(path_settings.rom_path, "ROMS\\");
+    EXPECT_EQ(menu_state.menu_action, 0u);
+
+    const auto lines = read_lines(kIniFileName);
+    auto roms = std::find(lines.begin(), lines.end(), "/*ROMS*/");
+    ASSERT_NE(roms, lines.end());
+    const std::vector<std::string> cache(roms + 1, lines.end());
+    const uint32_t here_id = byte_sum(program_with_header("HERE", 0x200));
+    const std::vector<std::string> expected = {"140886,MSlugX.ZIP", std::to_string(homebrew_id) + ",homebrew.zip",
+                                               "141099,msx2.zip", "137918,Puzzled.Zip,14000000",
+                                               std::to_string(here_id) + ",here.zip"};
+    EXPECT_EQ(cache, expected);
+
+    const int slug = game_list_find(140886);
+    EXPECT_EQ(game_list[slug].found, 1u);
+    EXPECT_STREQ(game_list[slug].zip_name, "MSlugX.ZIP");
+    const int puzzled = game_list_find(190607);
+    EXPECT_EQ(game_list[puzzled].found, 2u);
+    EXPECT_EQ(game_list[puzzled].cpu_clock, 14000000u);
+    EXPECT_EQ(menu_state.game_list_extra, 2u);
+    EXPECT_STREQ(game_list[kGameListBuiltin].title, "HOMEBREW (?)");
+    EXPECT_EQ(game_list[kGameListBuiltin].id, homebrew_id);
+    EXPECT_STREQ(game_list[kGameListBuiltin + 1].title, "here.zip (?)");
+    EXPECT_EQ(menu_state.game_list_found, 4u);
+    EXPECT_STREQ(message_log.log_lines[message_log.log_count - 1], "Hay. 4 juego(s) detectados");
+
+    // The exit writes the cache for every record; reading that file gives the same list.
+    ini_write_all();
+    game_list_reset();
+    ASSERT_EQ(ini_read(), 1);
+    EXPECT_EQ(game_list[slug].found, 1u);
+    EXPECT_EQ(game_list[puzzled].found, 1u);  // written under the record's own id
+    EXPECT_EQ(game_list[puzzled].cpu_clock, 14000000u);
+    EXPECT_STREQ(game_list[kGameListBuiltin].title, "HOMEBREW (?)");
+    EXPECT_EQ(menu_state.game_list_found, 4u);
+}
+
+TEST_F(GameListTest, RescanWithNothingFound) {
+    romscan_rescan();
+    ASSERT_EQ(message_log.log_count, 3);
+    EXPECT_STREQ(message_log.log_lines[0], "Hay. 0 juego(s) detectados");
+    EXPECT_STREQ(message_log.log_lines[1], "Verificar las roms en los Directorios (ruta)");
+    EXPECT_STREQ(message_log.log_lines[2], "en el directorio de roms NEO-GEO");
+    EXPECT_TRUE(std::filesystem::exists(kIniFileName));
+}
+
+TEST_F(GameListTest, UnknownSetsFromTheScanStopAtTwenty) {
+    for (int k = 0; k < 23; ++k) {
+        char name[40];
+        std::snprintf(name, sizeof name, "Unk%02d.zip", k);
+        write_zip(name, {{"u-p1.rom", program_with_id(200000 + static_cast<uint32_t>(k))}});
+    }
+    romscan_rescan();
+    const auto lines = read_lines(kIniFileName);
+    const auto roms = std::find(lines.begin(), lines.end(), "/*ROMS*/");
+    EXPECT_EQ(lines.end() - roms - 1,
+              23u);  // every set gets its cache line
+    EXPECT_EQ(menu_state.game_list_extra, 20u);
+    EXPECT_EQ(game_list_count(), 206u);
+    EXPECT_STREQ(game_list[kGameListBuiltin].title, "Unk00.zip (?)");
+    EXPECT_STREQ(game_list[kGameListBuiltin + 19].zip_name, "Unk19.zip");
+}
+
+}  // namespace
+}  // namespace frontend_test
