@@ -13,10 +13,22 @@
 #include "video/video.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The menu's exit writes "kolvant.ini" and the first-run initialisation reads it: each
+        // test runs in its own empty directory.
+        if (scratch_dir_.empty()) {
+            previous_dir_ = std::filesystem::current_path();
+            char pattern[] = "/tmp/kolvanta_shell_XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            scratch_dir_ = pattern;
+            std::filesystem::current_path(scratch_dir_);
+        }
         backend.quiet = true;
         platform_install(&backend);
         reset_all();
@@ -29,6 +41,11 @@ protected:
         resource_clear_overrides();
         reset_all();
         platform_install(nullptr);
+        if (!scratch_dir_.empty()) {
+            std::filesystem::current_path(previous_dir_);
+            std::filesystem::remove_all(scratch_dir_);
+            scratch_dir_.clear();
+        }
     }
     static void reset_all() {
         message_queue_reset();
@@ -46,4 +63,5 @@ protected:
         app_bios_loader = [] { return 1; };
     }
     HeadlessPlatform backend;
+    std::filesystem::path previous_dir_, scratch_dir_;
 };
