@@ -362,7 +362,7 @@ void sprite_walk(OnTile&& on_tile) {
             line += static_cast<int32_t>(lines);
             continue;
           }
-          if (p >= bottom) {
+          if (p > bottom) {
             if (mode == 0) line -= 512;
             else if (mode == 2) line -= loop_lines;
             line += static_cast<int32_t>(lines);

@@ -85,6 +85,18 @@ const Scene kScenes[] = {
        tiles_for(0, 1, 3);
      },
      [] { return std::vector<Draw>{}; }},
+    {"TopExactlyAtBottomBoundIsStillWithin",
+     [] {
+       // Line 224, column 0 is the bottom bound itself, not beyond it: drawn (below the picture),
+       // and the column does not wrap there; column -1 at line 224 lies before the bound.
+       vram_put_sprite({.index = 0, .y_field = y_field_of(224), .size = 2, .x_field = 0});
+       vram_put_sprite({.index = 1, .y_field = y_field_of(224), .size = 1, .x_field = x_field_of(-1)});
+       vram_put_sprite({.index = 2, .y_field = y_field_of(224), .size = 1, .x_field = 1});
+       tiles_for(0, 2, 3);
+       tiles_for(1, 1, 7);
+       tiles_for(2, 1, 9);
+     },
+     [] { return std::vector<Draw>{full(3, 224, 0), full(7, 224, -1)}; }},
     {"HorizontalEdges",
      [] {
        const int xs[] = {-7, -8, 311, 312};
