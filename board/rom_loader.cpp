@@ -291,10 +291,13 @@ int rom_load_graphics() {
         uint8_t* const first = rom_set.prom;   // the program buffer is scratch until the program loads
         uint8_t* const second = rom_set.prom + CHUNK;
         for (int index = 0; index + 1 < OLD_SPRITE_FILES; index += 2, slot += MB) {
-            const int32_t got_first = rom_file_read_chunk(old_sprite_name(index).c_str(), first, 0, CHUNK, 0);
-            if (got_first < 0) break;
-            const int32_t got_second = rom_file_read_chunk(old_sprite_name(index + 1).c_str(), second, 0, CHUNK, 0);
-            if (got_second < 0) break;
+            // A missing file ends the sprites; a file that is there but cannot be read fails the load.
+            const std::string first_name = old_sprite_name(index), second_name = old_sprite_name(index + 1);
+            if (size_of(first_name) == 0 || size_of(second_name) == 0) break;
+            if (rom_file_read_chunk(first_name.c_str(), first, 0, CHUNK, 0) < 0 ||
+                rom_file_read_chunk(second_name.c_str(), second, 0, CHUNK, 0) < 0) {
+                return load_failed();
+            }
             rom_interleave_sprites_old(work.data(), first, second);
             decode_into_store(slot, work.data(), CHUNK);
         }

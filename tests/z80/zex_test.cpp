@@ -1,7 +1,9 @@
 // The instruction exercisers, one CTest case per test group.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
+#include <ostream>
 
 #include "cpm_shim.h"
 #include "zex_groups.h"
@@ -59,9 +61,49 @@ std::string expected_outcome(const std::string& file, int index) {
   return "OK";
 }
 
+// One group of one exerciser. It prints as the group's index and its printed name in identifier
+// form ("12_daa_cpl_scf_ccf"), which CTest takes as the test's name.
+struct ZexCase {
+  const char* file;
+  int index;
+};
+
+void PrintTo(const ZexCase& c, std::ostream* out) {
+  static std::map<std::string, std::vector<ZexGroup>> groups_of;
+  auto found = groups_of.find(c.file);
+  if (found == groups_of.end()) {
+    uint16_t table = 0;
+    const auto program = read_file(exerciser(c.file));
+    found = groups_of.emplace(c.file, program.empty() ? std::vector<ZexGroup>{} : zex_groups(program, &table)).first;
+  }
+  char number[8];
+  snprintf(number, sizeof number, "%02d", c.index);
+  *out << number;
+  if (c.index >= int(found->second.size())) {
+    *out << "_unread";
+    return;
+  }
+  bool separator = true;
+  for (char ch : found->second[c.index].name) {
+    if (std::isalnum(static_cast<unsigned char>(ch))) {
+      if (separator) *out << '_';
+      *out << ch;
+      separator = false;
+    } else {
+      separator = true;
+    }
+  }
+}
+
+std::vector<ZexCase> all_groups(const char* file) {
+  std::vector<ZexCase> cases;
+  for (int index = 0; index < 67; ++index) cases.push_back({file, index});
+  return cases;
+}
+
 }  // namespace
 
-class ZexTest : public testing::TestWithParam<std::tuple<const char*, int>> {};
+class ZexTest : public testing::TestWithParam<ZexCase> {};
 
 TEST_P(ZexTest, Group) {
   auto [file, index] = GetParam();
@@ -85,5 +127,5 @@ TEST_P(ZexTest, Group) {
   EXPECT_EQ(outcome, expected_outcome(file, index)) << name << "\n" << r.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Zexdoc, ZexTest, testing::Combine(testing::Values("zexdoc.com"), testing::Range(0, 67)));
-INSTANTIATE_TEST_SUITE_P(Zexall, ZexTest, testing::Combine(testing::Values("zexall.com"), testing::Range(0, 67)));
+INSTANTIATE_TEST_SUITE_P(Zexdoc, ZexTest, testing::ValuesIn(all_groups("zexdoc.com")));
+INSTANTIATE_TEST_SUITE_P(Zexall, ZexTest, testing::ValuesIn(all_groups("zexall.com")));
