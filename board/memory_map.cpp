@@ -136,35 +136,41 @@ void bus_write_long(uint32_t address, uint32_t value) {
 
 namespace {
 
+// Points the read entries of banks first-last at an area's readers, and its write entries at
+// the area's writers when it is writable.
+template <MappedArea& R>
+constexpr void map_area(BusHandlerTables& t, int first, int last, bool writable) {
+    for (int bank = first; bank <= last; ++bank) {
+        t.read_byte[bank] = area_read_byte<R>;
+        t.read_word[bank] = area_read_word<R>;
+        t.read_long[bank] = area_read_long<R>;
+        if (!writable) continue;
+        t.write_byte[bank] = area_write_byte<R>;
+        t.write_word[bank] = area_write_word<R>;
+        t.write_long[bank] = area_write_long<R>;
+    }
+}
+
+// The three write entries of one bank.
+constexpr void map_writes(BusHandlerTables& t, int bank, BusWriteHandler byte, BusWriteHandler word,
+                          BusWriteHandler longword) {
+    t.write_byte[bank] = byte;
+    t.write_word[bank] = word;
+    t.write_long[bank] = longword;
+}
+
 constexpr BusHandlerTables build_default_tables() {
     BusHandlerTables t{};
     for (int bank = 0; bank < 256; ++bank) {
         t.read_byte[bank] = bus_read_unmapped_byte;
         t.read_word[bank] = bus_read_unmapped_word;
         t.read_long[bank] = bus_read_unmapped_long;
-        t.write_byte[bank] = bus_write_ignore;
-        t.write_word[bank] = bus_write_ignore;
-        t.write_long[bank] = bus_write_ignore;
+        map_writes(t, bank, bus_write_ignore, bus_write_ignore, bus_write_ignore);
     }
-    for (int bank = 0x00; bank <= 0x0F; ++bank) {
-        t.read_byte[bank] = area_read_byte<prom_area>;
-        t.read_word[bank] = area_read_word<prom_area>;
-        t.read_long[bank] = area_read_long<prom_area>;
-    }
-    t.read_byte[0x10] = area_read_byte<work_ram_area>;
-    t.read_word[0x10] = area_read_word<work_ram_area>;
-    t.read_long[0x10] = area_read_long<work_ram_area>;
-    t.write_byte[0x10] = area_write_byte<work_ram_area>;
-    t.write_word[0x10] = area_write_word<work_ram_area>;
-    t.write_long[0x10] = area_write_long<work_ram_area>;
-    for (int bank = 0x20; bank <= 0x2F; ++bank) {
-        t.read_byte[bank] = area_read_byte<bank_area>;
-        t.read_word[bank] = area_read_word<bank_area>;
-        t.read_long[bank] = area_read_long<bank_area>;
-    }
-    t.write_byte[0x2F] = write_bank_select;
-    t.write_word[0x2F] = write_bank_select;
-    t.write_long[0x2F] = write_bank_select;
+    map_area<prom_area>(t, 0x00, 0x0F, false);
+    map_area<work_ram_area>(t, 0x10, 0x10, true);
+    map_area<bank_area>(t, 0x20, 0x2F, false);
+    map_writes(t, 0x2F, write_bank_select, write_bank_select, write_bank_select);
     t.read_byte[0x30] = read_p1;
     t.read_byte[0x32] = read_sound_status;
     t.write_byte[0x32] = write_sound_command_byte;
@@ -176,29 +182,11 @@ constexpr BusHandlerTables build_default_tables() {
     t.read_long[0x3C] = read_video_port_long;
     t.write_word[0x3C] = write_video_port;
     t.write_long[0x3C] = write_video_port_long;
-    t.read_byte[0x40] = area_read_byte<palette_area>;
-    t.read_word[0x40] = area_read_word<palette_area>;
-    t.read_long[0x40] = area_read_long<palette_area>;
-    t.write_byte[0x40] = palette_write_byte;
-    t.write_word[0x40] = palette_write_word;
-    t.write_long[0x40] = palette_write_long;
-    t.read_byte[0x80] = area_read_byte<memory_card_area>;
-    t.read_word[0x80] = area_read_word<memory_card_area>;
-    t.read_long[0x80] = area_read_long<memory_card_area>;
-    t.write_byte[0x80] = area_write_byte<memory_card_area>;
-    t.write_word[0x80] = area_write_word<memory_card_area>;
-    t.write_long[0x80] = area_write_long<memory_card_area>;
-    for (int bank = 0xC0; bank <= 0xC1; ++bank) {
-        t.read_byte[bank] = area_read_byte<bios_area>;
-        t.read_word[bank] = area_read_word<bios_area>;
-        t.read_long[bank] = area_read_long<bios_area>;
-    }
-    t.read_byte[0xD0] = area_read_byte<backup_ram_area>;
-    t.read_word[0xD0] = area_read_word<backup_ram_area>;
-    t.read_long[0xD0] = area_read_long<backup_ram_area>;
-    t.write_byte[0xD0] = area_write_byte<backup_ram_area>;
-    t.write_word[0xD0] = area_write_word<backup_ram_area>;
-    t.write_long[0xD0] = area_write_long<backup_ram_area>;
+    map_area<palette_area>(t, 0x40, 0x40, false);
+    map_writes(t, 0x40, palette_write_byte, palette_write_word, palette_write_long);
+    map_area<memory_card_area>(t, 0x80, 0x80, true);
+    map_area<bios_area>(t, 0xC0, 0xC1, false);
+    map_area<backup_ram_area>(t, 0xD0, 0xD0, true);
     return t;
 }
 
@@ -328,17 +316,12 @@ void bus_set_palette_bank(uint8_t bank) {
 }
 
 void bus_set_backup_ram_unlocked(uint32_t unlocked) {
-    BusHandlerTables& t = bus_handler_tables;
     backup_ram_unlocked = unlocked ? 1 : 0;
-    if (backup_ram_unlocked) {
-        t.write_byte[0xD0] = area_write_byte<backup_ram_area>;
-        t.write_word[0xD0] = area_write_word<backup_ram_area>;
-        t.write_long[0xD0] = area_write_long<backup_ram_area>;
-    } else {
-        t.write_byte[0xD0] = bus_write_ignore;
-        t.write_word[0xD0] = bus_write_ignore;
-        t.write_long[0xD0] = bus_write_ignore;
-    }
+    if (backup_ram_unlocked)
+        map_writes(bus_handler_tables, 0xD0, area_write_byte<backup_ram_area>, area_write_word<backup_ram_area>,
+                   area_write_long<backup_ram_area>);
+    else
+        map_writes(bus_handler_tables, 0xD0, bus_write_ignore, bus_write_ignore, bus_write_ignore);
 }
 
 void bus_set_bank_ff_word_writer(BusWriteHandler handler) {
