@@ -99,6 +99,12 @@ void ui_draw_text(const char* text, uint16_t* picture, int x, int y, uint16_t co
 
 void ui_present(uint8_t* surface_pixels) {
     if (!surface_pixels || !work_buffer) return;
+    // Only a 640x480 16-bit surface can take the menu picture (the display may still be in a
+    // game's mode, as after a failed mode change).
+    if (display.width < kMenuWidth || display.height < kMenuHeight || display.bpp != 16 ||
+        display.pitch < kMenuWidth * 2) {
+        return;
+    }
     for (int row = 0; row < kMenuHeight; ++row) {
         std::memcpy(surface_pixels + static_cast<ptrdiff_t>(row) * display.pitch, work_buffer + row * 1280, 1280);
     }
