@@ -186,6 +186,51 @@ TEST_F(StartedMachine, ScanlineKeyCyclesIn16BitColour) {
     }
 }
 
+// Display keys F5-F8 from a given set of flags: the flags after the key and the message.
+TEST_F(StartedMachine, DisplayKeysTable) {
+    start();
+    constexpr uint32_t k8 = VIDEO_FLAG_8BIT, kScan = VIDEO_FLAG_SCANLINES, kHalf = VIDEO_FLAG_SCANLINES50,
+                       kInterp = VIDEO_FLAG_INTERPOLATION, kEdge = VIDEO_FLAG_EDGE;
+    constexpr uint32_t kMask = k8 | kScan | kHalf | kInterp | kEdge;
+    struct Case {
+        uint8_t key;
+        uint32_t before, after;
+        const char* message;  // null: no message shown
+    };
+    const Case cases[] = {
+        {0x74, 0, k8, "COLOR A 8-BITS"},
+        {0x74, k8 | kScan, kScan, "COLOR A 16-BITS"},
+        {0x74, kHalf | kInterp, k8 | kScan, "COLOR A 8-BITS"},
+        {0x75, k8, k8 | kScan, "SCANLINES ACTIVADO.."},
+        {0x75, k8 | kScan, k8, nullptr},
+        {0x75, kEdge, kScan, "SCANLINES ACTIVADO.."},
+        {0x76, 0, kInterp, "INTERPOLACION ACTIVADA.."},
+        {0x76, kInterp, 0, "INTERPOLACION DESACTIVADA"},
+        {0x76, kEdge, kInterp, "INTERPOLACION ACTIVADA.."},
+        {0x76, k8, k8, "INTERPOLACION DESACTIVADA"},
+        {0x77, kScan | kInterp, kEdge, "EDGE ENHANCEMENT ACTIVADO.."},
+        {0x77, kEdge, 0, "EDGE ENHANCEMENT DESACTIVADO"},
+    };
+    for (const Case& c : cases) {
+        video_flags = (video_flags & ~kMask) | VIDEO_FLAG_MMX | c.before;
+        ASSERT_TRUE(video_set_mode());
+        osd_message_frames = 0;
+        press(c.key);
+        EXPECT_EQ(video_flags & kMask, c.after) << std::hex << int(c.key) << " from " << c.before;
+        if (c.message) {
+            EXPECT_STREQ(osd_message, c.message) << std::hex << int(c.key) << " from " << c.before;
+            EXPECT_EQ(osd_message_frames, 200u);
+        } else {
+            EXPECT_EQ(osd_message_frames, 0u) << std::hex << int(c.key) << " from " << c.before;
+        }
+    }
+    video_flags &= ~VIDEO_FLAG_MMX;  // without MMX, F8 is only cleared
+    ASSERT_TRUE(video_set_mode());
+    press(0x77);
+    EXPECT_FALSE(video_flags & kEdge);
+    video_flags &= ~kMask;
+}
+
 TEST_F(StartedMachine, ColourDepthKeyDropsSixteenBitOnlyFilters) {
     start();
     video_flags = (video_flags & ~(VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES | VIDEO_FLAG_EDGE)) | VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION;
