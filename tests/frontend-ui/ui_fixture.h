@@ -19,6 +19,7 @@
 #include "video/video.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -168,6 +169,23 @@ protected:
         menu_state.game_list_extra = 0;
         menu_state.game_list_found = static_cast<uint32_t>(count - count / 3);
     }
+
+    // Runs the test in an empty directory of its own (files the pages write land there).
+    void enter_scratch_directory() {
+        char pattern[] = "/tmp/kolvanta-ui-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        scratch = pattern;
+        ASSERT_NE(getcwd(previous_directory, sizeof previous_directory), nullptr);
+        ASSERT_EQ(chdir(scratch.c_str()), 0);
+    }
+    void leave_scratch_directory() {
+        if (scratch.empty()) return;
+        EXPECT_EQ(chdir(previous_directory), 0);
+        std::filesystem::remove_all(scratch);
+        scratch.clear();
+    }
+    std::string scratch;
+    char previous_directory[4096] = {};
 
     static constexpr size_t kGuard = 4096;
     HeadlessPlatform backend;
