@@ -147,8 +147,11 @@ void key_volume(int32_t step) {
 }
 
 void key_recording() {
-    const std::string name = game_name;
+    // The set name becomes part of a path: only a plain file-name component is used.
+    const auto component = file_name_component(std::string(game_name, strnlen(game_name, sizeof game_name)));
+    const std::string name = component ? *component : std::string();
     if (!(sound_flags & kRecording)) {
+        if (name.empty()) return;
         sound_flags |= kRecording;
         path_ensure_backslash(path_settings.sound_path);
         dir_create(path_settings.sound_path);
