@@ -147,6 +147,20 @@ TEST(EndToEnd, IdleLoopRewrittenInTheSeventhFrame) {
     EXPECT_EQ(runner_work_ram_long(0x100000) - before, 10u);
 }
 
+// The benchmark's second cartridge really never idles: its loop branch is too far back to be
+// rewritten, and every frame gives the 68000 all 256 lines.
+TEST(EndToEnd, BusyCartridgeNeverIdles) {
+    HeadlessRun run(options_for("busy", "kvbusy"));
+    ASSERT_TRUE(run.start()) << run.error();
+    for (int i = 0; i < 30; ++i) {
+        run.run_frame();
+        EXPECT_EQ(m68k_idle_flag, 0) << "frame " << i + 1;
+    }
+    EXPECT_EQ(prom_word(0x2B8), 0x60EE);
+    EXPECT_EQ(runner_work_ram_long(0x100000), 29u);  // the game still sees every vertical blank
+    EXPECT_GT(runner_work_ram_long(0x100010), 30u * 1000);
+}
+
 TEST(EndToEnd, BackupRamSavedOnUnloadAndFoundAtTheNextStart) {
     RunnerOptions options = options_for("backup");
     {
