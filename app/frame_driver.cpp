@@ -132,7 +132,8 @@ void read_controllers() {
     input_read_keyboard(0x80000002u);
 }
 
-// Window end (step 16): FPS text and the start of the next window.
+// End of a skip window (at least 12 emulated frames, ending on a drawn one): FPS text and the
+// start of the next window.
 void end_window() {
     FrameSkipState& s = frame_skip_state;
     if (s.window_frames <= 11) return;
@@ -205,7 +206,7 @@ void draw_frame() {
     }
 }
 
-// The program-counter check and recovery (step 8).
+// The program-counter check: housekeeping for a sane PC, recovery for a runaway one.
 void check_pc() {
     const uint32_t pc = frame_cpu.get_pc();
     if (frame_pc_valid(pc)) {

@@ -65,7 +65,8 @@ FrameCpu frame_cpu_default();
 // Called on every turn of the pacing spin (null on the real machine); a fake clock advances here.
 extern void (*frame_spin_wait)();
 
-// The 256 scanline slices of one frame (step 7) and the program-counter check (step 8).
+// The 256 scanline slices of one frame, and the program-counter check that follows them.
 void frame_run_m68k_slices();
-// True when the 68000 program counter lies in the program ROM (and its banked window) or the BIOS.
+// True when the 68000 program counter lies in a fetch region: program ROM, work RAM, the banked
+// window or the BIOS (0xC00000 itself excepted).
 bool frame_pc_valid(uint32_t pc);
