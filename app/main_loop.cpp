@@ -15,6 +15,7 @@
 #include "resources/resources.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
+#include "sound/ym2610.h"
 #include "video/display.h"
 #include "video/video.h"
 
@@ -137,6 +138,9 @@ void app_release_frontend() {
     menu_pointer_image = nullptr;
     mem_free(menu_background);
     menu_background = nullptr;
+    // A game still held behind the menu keeps its chip: it stops before its stream, and the
+    // streams (a running recording finished with them) go before the device.
+    ym2610_stop();
     if (dsound_ready) {
         // No output buffer may outlive the device.
         stream_stop_all(0);

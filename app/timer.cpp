@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <atomic>
 #include <cstdlib>
 
 uint32_t timer_uses_qpc = 0;
@@ -50,6 +51,30 @@ void timer_reset() {
     frame_clock = 0;
 }
 
-void* mem_alloc(size_t size) { return std::malloc(size ? size : 1); }
+namespace {
 
-void mem_free(void* block) { std::free(block); }
+std::atomic<uint32_t> fail_countdown{0};
+std::atomic<int64_t> live_blocks{0};
+
+}  // namespace
+
+void* mem_alloc(size_t size) {
+    uint32_t countdown = fail_countdown.load();
+    if (countdown != 0) {
+        fail_countdown.store(countdown - 1);
+        if (countdown == 1) return nullptr;
+    }
+    void* block = std::malloc(size ? size : 1);
+    if (block) ++live_blocks;
+    return block;
+}
+
+void mem_free(void* block) {
+    if (!block) return;
+    --live_blocks;
+    std::free(block);
+}
+
+void mem_fail_allocation(uint32_t countdown) { fail_countdown.store(countdown); }
+
+int64_t mem_live_blocks() { return live_blocks.load(); }

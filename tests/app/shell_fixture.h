@@ -61,6 +61,7 @@ protected:
         sound_enabled = 1;
         cpuid_query = cpuid_host;
         app_bios_loader = [] { return 1; };
+        mem_fail_allocation(0);
     }
     HeadlessPlatform backend;
     std::filesystem::path previous_dir_, scratch_dir_;

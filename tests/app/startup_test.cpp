@@ -4,6 +4,8 @@
 #include "app/input.h"
 #include "app/game_start.h"
 #include "board/rom_set.h"
+#include "sound/stream.h"
+#include "sound/ym2610.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +81,68 @@ TEST_F(BiosStartupTest, GeneratedBiosReachesTheMainLoop) {
     EXPECT_GT(app_frames_run, 5u);
     EXPECT_EQ(app_shutdown_done, 1u);
     EXPECT_EQ(work_buffer, nullptr);
+}
+
+int bios_loads = 0;
+
+TEST_F(StartupTest, BufferAllocationFailureEndsSilently) {
+    struct Case {
+        const char* name;
+        uint32_t failing_allocation;
+    } cases[] = {{"work buffer", 1}, {"fix store", 2}};
+    for (const auto& c : cases) {
+        SetUp();
+        bios_loads = 0;
+        app_bios_loader = [] { return ++bios_loads; };
+        const int64_t live = mem_live_blocks();
+        mem_fail_allocation(c.failing_allocation);
+        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_TRUE(backend.message_boxes.empty()) << c.name;
+        EXPECT_FALSE(backend.window_is_open) << c.name;
+        EXPECT_EQ(bios_loads, 0) << c.name;
+        EXPECT_EQ(work_buffer, nullptr) << c.name;
+        EXPECT_EQ(fix_tiles, nullptr) << c.name;
+        EXPECT_EQ(fix_tiles_active, nullptr) << c.name;
+        EXPECT_EQ(mem_live_blocks(), live) << c.name << ": nothing is left allocated";
+        EXPECT_EQ(app_frames_run, 0u) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(StartupTest, MenuPictureAllocationFailureFailsTheFirstInitAndFreesAll) {
+    // The first-run initialisation allocates the background, the pointer, then the busy picture.
+    for (uint32_t failing : {1u, 2u, 3u}) {
+        SetUp();
+        const int64_t live = mem_live_blocks();
+        app_static_init();
+        ASSERT_EQ(app_alloc_buffers(), 1);
+        main_window = window_create("t", win_window_proc);
+        ASSERT_EQ(display_create(main_window), 0);
+        mem_fail_allocation(failing);
+        EXPECT_EQ(app_first_init(), 0) << failing;
+        app_shutdown();
+        EXPECT_EQ(menu_background, nullptr) << failing;
+        EXPECT_EQ(menu_pointer_image, nullptr) << failing;
+        EXPECT_EQ(menu_busy_image, nullptr) << failing;
+        EXPECT_EQ(mem_live_blocks(), live) << failing;
+        TearDown();
+    }
+}
+
+TEST_F(StartupTest, ClickSoundCopyFailureLeavesNoBuffer) {
+    main_window = window_create("t", win_window_proc);
+    ASSERT_EQ(dsound_init(main_window, nullptr, 22050), 1);
+    dsound_ready = 1;
+    const int64_t live = mem_live_blocks();
+    mem_fail_allocation(1);  // the copy of the WAVE resource
+    EXPECT_EQ(app_click_sound_create(), 0);
+    EXPECT_EQ(click_sound, nullptr);
+    EXPECT_TRUE(backend.audio_buffers.empty());
+    EXPECT_EQ(mem_live_blocks(), live);
+    EXPECT_EQ(app_click_sound_create(), 1);  // the next try succeeds
+    EXPECT_NE(click_sound, nullptr);
+    app_click_sound_release();
+    dsound_ready = 0;
 }
 
 TEST_F(StartupTest, RefusedDisplayShowsTheCodeAndEnds) {
@@ -233,6 +297,40 @@ TEST_F(StartupTest, MenuModeRetriesWhileStillDrawingButNotForever) {
     EXPECT_EQ(display.primary, nullptr);
     backend.set_mode_answers = {kDisplayUnsupportedMode, kDisplayUnsupportedMode};
     EXPECT_EQ(app_set_menu_display_mode(), 0);
+}
+
+TEST_F(StartupTest, ShutdownEndsTheRecordingStopsTheChipThenReleasesTheDevice) {
+    app_static_init();
+    ASSERT_EQ(app_alloc_buffers(), 1);
+    main_window = window_create("t", win_window_proc);
+    ASSERT_EQ(display_create(main_window), 0);
+    ASSERT_EQ(app_first_init(), 1);
+    ASSERT_EQ(dsound_ready, 1u);
+    // A game held behind the menu: its chip and stream live, a recording runs.
+    ASSERT_EQ(ym2610_start(&ym2610_interface), 0);
+    ASSERT_NE(stream_slots[0].sample_buffer, nullptr);
+    char path[] = "/tmp/kolvanta_shutdown_wav_XXXXXX";
+    int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    std::FILE* file = fdopen(descriptor, "w+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(wav_start_recording(file), 1);
+    app_shutdown();
+    EXPECT_EQ(wav_file, nullptr);
+    EXPECT_EQ(ym2610_chip, nullptr);
+    EXPECT_EQ(stream_slots[0].sample_buffer, nullptr);
+    EXPECT_EQ(stream_slots[0].device_buffer, nullptr);
+    EXPECT_EQ(dsound_device, nullptr);
+    EXPECT_TRUE(backend.audio_buffers.empty());
+    // The recording's lengths were written: RIFF size 36, data size 0.
+    std::FILE* written = std::fopen(path, "rb");
+    ASSERT_NE(written, nullptr);
+    uint8_t header[44] = {};
+    EXPECT_EQ(std::fread(header, 1, sizeof header, written), sizeof header);
+    std::fclose(written);
+    std::remove(path);
+    EXPECT_EQ(header[4] | header[5] << 8 | header[6] << 16 | header[7] << 24, 36);
+    EXPECT_EQ(header[40] | header[41] << 8 | header[42] << 16 | header[43] << 24, 0);
 }
 
 TEST_F(StartupTest, ShutdownRunsOnceEvenIfAskedTwice) {

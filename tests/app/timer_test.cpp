@@ -100,3 +100,28 @@ TEST(Heap, AllocatesAndIgnoresNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// The failure seam the out-of-memory tests use: only the chosen allocation fails.
+TEST(Heap, ChosenAllocationFailsAndTheOthersSucceed) {
+    struct Case {
+        uint32_t countdown;
+        int failing;  // index of the allocation that fails, -1 none
+    } cases[] = {{0, -1}, {1, 0}, {3, 2}, {6, -1}};
+    for (const auto& c : cases) {
+        const int64_t live = mem_live_blocks();
+        mem_fail_allocation(c.countdown);
+        void* blocks[5];
+        for (int i = 0; i < 5; ++i) {
+            blocks[i] = mem_alloc(16);
+            EXPECT_EQ(blocks[i] == nullptr, i == c.failing) << c.countdown << " allocation " << i;
+        }
+        EXPECT_EQ(mem_live_blocks(), live + (c.failing < 0 ? 5 : 4)) << c.countdown;
+        for (void* block : blocks) mem_free(block);
+        EXPECT_EQ(mem_live_blocks(), live) << c.countdown;
+        mem_fail_allocation(0);
+    }
+}
+
+}  // namespace

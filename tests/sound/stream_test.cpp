@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/timer.h"
 #include "platform/headless_platform.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
@@ -390,6 +391,71 @@ TEST_F(StreamTest, ChipStartFailsWithoutARate) {
   sound_chip_rate = 0;
   EXPECT_EQ(ym2610_start(&ym2610_interface), 1);
   EXPECT_EQ(ym2610_chip, nullptr);
+}
+
+// Out of memory at each allocation of the chip's start: the stream's buffer, the ADPCM mix
+// block, the chip block, the total-level table. The start fails, no chip state exists, the
+// entry points stay harmless, and nothing of the chip is left allocated.
+TEST_F(StreamTest, ChipStartOutOfMemoryLeavesNoChip) {
+  struct Case {
+    const char* name;
+    uint32_t failing_allocation;
+  } cases[] = {{"stream buffer", 1}, {"mix block", 2}, {"chip block", 3}, {"total-level table", 4}};
+  for (const auto& c : cases) {
+    open(16, 2);
+    stream_stop_all(0);  // the chip's start sets up its own slot
+    const int64_t live = mem_live_blocks();
+    test_z80::reset(4162560);
+    mem_fail_allocation(c.failing_allocation);
+    EXPECT_EQ(ym2610_start(&ym2610_interface), 1) << c.name;
+    mem_fail_allocation(0);
+    EXPECT_EQ(ym2610_chip, nullptr) << c.name;
+    EXPECT_EQ(fm_tl_table, nullptr) << c.name;
+    if (c.failing_allocation == 1) {
+      EXPECT_EQ(ym2610_stream, -1) << c.name;
+    }
+    ym2610_write(0, 0, 0x28);
+    ym2610_write(0, 1, 0xF1);
+    EXPECT_EQ(ym2610_read(0, 0), 0) << c.name;
+    // Silence in whichever format the last chip had (0 for 16 bits, 0x80 for 8 bits).
+    std::vector<uint8_t> buffer(4 * 367, 7);
+    ym2610_update(0, buffer.data(), 367);
+    EXPECT_TRUE(buffer[0] == 0 || buffer[0] == 0x80) << c.name;
+    EXPECT_EQ(buffer[1], buffer[0]) << c.name;
+    stream_stop_all(0);  // unloading frees the slot the failed start may have made
+    EXPECT_EQ(mem_live_blocks(), live) << c.name;
+    dsound_release();
+  }
+}
+
+TEST_F(StreamTest, ChipInitOutOfMemoryFreesWhatItMade) {
+  for (uint32_t failing : {1u, 2u, 3u}) {
+    const int64_t live = mem_live_blocks();
+    mem_fail_allocation(failing);
+    EXPECT_EQ(ym2610_init(8000000, 22050, 16, nullptr, nullptr, 0, 0), -1) << failing;
+    mem_fail_allocation(0);
+    EXPECT_EQ(ym2610_chip, nullptr) << failing;
+    EXPECT_EQ(fm_tl_table, nullptr) << failing;
+    EXPECT_EQ(mem_live_blocks(), live) << failing;
+  }
+  // With memory to spare the same call makes a chip.
+  ASSERT_EQ(ym2610_init(8000000, 22050, 16, nullptr, nullptr, 0, 0), 0);
+  EXPECT_NE(ym2610_chip, nullptr);
+}
+
+TEST_F(StreamTest, SlotsSetUpBeforeAnAllocationFailureKeepTheirBuffers) {
+  sound_flags = 0x03 | 0x4 | 0x8;
+  ASSERT_EQ(dsound_init(0, nullptr, 22050), 1);
+  stream_reset_all(0);
+  mem_fail_allocation(2);
+  EXPECT_EQ(stream_init(3, 22050, 16, 0, ym2610_update), -1);
+  mem_fail_allocation(0);
+  EXPECT_NE(stream_slots[0].sample_buffer, nullptr);
+  EXPECT_EQ(stream_slots[0].buffer_bytes, 4u * 367 * 4 + 4);
+  EXPECT_EQ(stream_slots[1].sample_buffer, nullptr);
+  EXPECT_EQ(stream_slots[2].sample_buffer, nullptr);
+  EXPECT_EQ(stream_frame_bytes(1), 0u);
+  EXPECT_EQ(stream_sample_pointer(1, 0, 0), nullptr);
 }
 
 // A whole frame of the machine's sound path: render by catch-up, push, play.
