@@ -279,17 +279,7 @@ int32_t HeadlessSurface::fill(uint32_t colour) {
     ++owner->fill_calls;
     int32_t answer = HeadlessPlatform::next_answer(owner->fill_answers);
     if (answer != kResultOk) return answer;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = pixels.data() + static_cast<size_t>(y) * pitch;
-        for (int x = 0; x < width; ++x) {
-            if (bpp == 8) {
-                row[x] = static_cast<uint8_t>(colour);
-            } else {
-                uint16_t pixel = static_cast<uint16_t>(colour);
-                std::memcpy(row + 2 * x, &pixel, 2);
-            }
-        }
-    }
+    surface_fill_pixels(pixels.data(), width, height, pitch, bpp, colour);
     return kResultOk;
 }
 

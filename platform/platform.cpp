@@ -2,6 +2,7 @@
 
 #include "platform/headless_platform.h"
 
+#include <cstring>
 #include <deque>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -167,3 +168,17 @@ bool cpuid_host(uint32_t leaf, uint32_t registers[4]) {
 }
 
 CpuidFunction cpuid_query = cpuid_host;
+
+void surface_fill_pixels(uint8_t* pixels, int width, int height, int pitch, int bpp, uint32_t colour) {
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = pixels + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < width; ++x) {
+            if (bpp == 8) {
+                row[x] = static_cast<uint8_t>(colour);
+            } else {
+                uint16_t pixel = static_cast<uint16_t>(colour);
+                std::memcpy(row + 2 * x, &pixel, 2);
+            }
+        }
+    }
+}

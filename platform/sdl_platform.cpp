@@ -162,17 +162,7 @@ public:
         return kResultOk;
     }
     int32_t fill(uint32_t colour) override {
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = pixels.data() + static_cast<size_t>(y) * pitch;
-            for (int x = 0; x < width; ++x) {
-                if (bpp == 8) {
-                    row[x] = static_cast<uint8_t>(colour);
-                } else {
-                    uint16_t pixel = static_cast<uint16_t>(colour);
-                    std::memcpy(row + 2 * x, &pixel, 2);
-                }
-            }
-        }
+        surface_fill_pixels(pixels.data(), width, height, pitch, bpp, colour);
         return kResultOk;
     }
     int32_t back_buffer(DisplaySurface** out) override {

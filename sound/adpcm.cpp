@@ -312,6 +312,25 @@ void adpcm_b_render(Ym2610State* chip, int n) {
   }
 }
 
+namespace {
+
+// Adds the ADPCM mix to the rendered FM and SSG samples, scaled down to the sample width and
+// clamped to its range.
+template <typename Sample, int kShift, int32_t kLimit>
+void add_mix(void* buffer, int n, bool stereo) {
+  Sample* s = static_cast<Sample*>(buffer);
+  for (int i = 0; i < n; ++i) {
+    if (stereo) {
+      s[2 * i] = static_cast<Sample>(fm_clamp(s[2 * i] + (adpcm_mix_left[i] >> kShift), kLimit, -kLimit));
+      s[2 * i + 1] = static_cast<Sample>(fm_clamp(s[2 * i + 1] + (adpcm_mix_right[i] >> kShift), kLimit, -kLimit));
+    } else {
+      s[i] = static_cast<Sample>(fm_clamp(s[i] + (adpcm_mix_left[i] >> kShift), kLimit, -kLimit));
+    }
+  }
+}
+
+}  // namespace
+
 void adpcm_mix(Ym2610State* chip, void* buffer, int n) {
   bool any = false;
   for (const AdpcmChannel& a : chip->adpcm) any = any || a.playing;
@@ -322,26 +341,6 @@ void adpcm_mix(Ym2610State* chip, void* buffer, int n) {
   std::memset(adpcm_mix_right, 0, sizeof(int32_t) * static_cast<size_t>(n));
   adpcm_a_render(chip, n);
   adpcm_b_render(chip, n);
-  const bool stereo = ym2610_output_stereo;
-  if (ym2610_output_16bit) {
-    int16_t* s = static_cast<int16_t*>(buffer);
-    for (int i = 0; i < n; ++i) {
-      if (stereo) {
-        s[2 * i] = static_cast<int16_t>(fm_clamp(s[2 * i] + (adpcm_mix_left[i] >> 12), 32760, -32760));
-        s[2 * i + 1] = static_cast<int16_t>(fm_clamp(s[2 * i + 1] + (adpcm_mix_right[i] >> 12), 32760, -32760));
-      } else {
-        s[i] = static_cast<int16_t>(fm_clamp(s[i] + (adpcm_mix_left[i] >> 12), 32760, -32760));
-      }
-    }
-  } else {
-    int8_t* s = static_cast<int8_t*>(buffer);
-    for (int i = 0; i < n; ++i) {
-      if (stereo) {
-        s[2 * i] = static_cast<int8_t>(fm_clamp(s[2 * i] + (adpcm_mix_left[i] >> 20), 127, -127));
-        s[2 * i + 1] = static_cast<int8_t>(fm_clamp(s[2 * i + 1] + (adpcm_mix_right[i] >> 20), 127, -127));
-      } else {
-        s[i] = static_cast<int8_t>(fm_clamp(s[i] + (adpcm_mix_left[i] >> 20), 127, -127));
-      }
-    }
-  }
+  if (ym2610_output_16bit) add_mix<int16_t, 12, 32760>(buffer, n, ym2610_output_stereo);
+  else add_mix<int8_t, 20, 127>(buffer, n, ym2610_output_stereo);
 }

@@ -8,7 +8,6 @@
 #include "sound/ym2610.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -36,24 +35,13 @@ TEST_F(StartupTest, MissingBiosShowsItsBoxAndEndsBeforeAnyWindow) {
     EXPECT_EQ(app_frames_run, 0u);
 }
 
-// The real BIOS loader in a scratch directory: no BIOS anywhere, then a generated one.
+// The real BIOS loader in the test's scratch directory: no BIOS anywhere, then a generated one.
 class BiosStartupTest : public StartupTest {
 protected:
     void SetUp() override {
         StartupTest::SetUp();
-        old_dir_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/kolvanta_bios_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
         app_bios_loader = app_load_bios;
     }
-    void TearDown() override {
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
-        StartupTest::TearDown();
-    }
-    std::filesystem::path old_dir_, dir_;
 };
 
 TEST_F(BiosStartupTest, NoBiosGivesTheLoadersBoxAndACleanEnd) {
@@ -360,11 +348,6 @@ class UserCloseTest : public StartupTest {
 protected:
     void SetUp() override {
         StartupTest::SetUp();
-        old_dir_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/kolvanta_close_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
         app_static_init();
         ASSERT_EQ(app_alloc_buffers(), 1);
         main_window = window_create("t", win_window_proc);
@@ -376,11 +359,8 @@ protected:
         emulation_running = 0;
         game_suspended = 0;
         no_game_loaded = 1;
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
         StartupTest::TearDown();
     }
-    std::filesystem::path old_dir_, dir_;
 };
 
 TEST_F(UserCloseTest, RunningGameLeavesByEscapeThenTheMenuExits) {

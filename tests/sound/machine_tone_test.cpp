@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "platform/headless_platform.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
@@ -20,16 +21,6 @@
 #include "z80/z80.h"
 
 namespace {
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
 
 TEST(MachineTone, Z80ProgramPlays440HzIntoTheRecording) {
   HeadlessPlatform host;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/timer.h"
+#include "command_output.h"
 #include "platform/headless_platform.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
@@ -18,16 +19,6 @@
 #include "z80_standin_for_tests.h"
 
 namespace {
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
 
 uint32_t u32_at(const std::vector<uint8_t>& bytes, size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
