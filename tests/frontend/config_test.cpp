@@ -313,7 +313,8 @@ TEST_F(ConfigTest, DamagedFilesAreReadWithinBounds) {
         std::string junk = "/*ROMS*/\n";
         for (int k = 0; k < 4000; ++k) {
             seed = seed * 1103515245u + 12345u;
-            const char c = "0123456789,,\n\n/*RUTASMQINCTOLVDE:xX.zip\\\r\t"[(seed >> 16) % 45];
+            static constexpr char kAlphabet[] = "0123456789,,\n\n/*RUTASMQINCTOLVDE:xX.zip\\\r\t";
+            const char c = kAlphabet[(seed >> 16) % (sizeof kAlphabet - 1)];
             junk.push_back(c);
         }
         write_text(kIniFileName, junk);
