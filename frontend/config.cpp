@@ -16,6 +16,9 @@
 #include <cstring>
 #include <iterator>
 
+// The seven folders, Windows-style, each ending in a backslash (start values).
+PathSettings path_settings = {"ROMS\\", "D:\\", "IMAGENES\\", "FOTOS\\", "ESTADOS\\", "RECORDS\\", "SONIDOS\\"};
+
 namespace {
 
 enum class Section { None, Roms, Paths, Controls, Machine, VideoAudio };

@@ -14,6 +14,7 @@
 #include <cstring>
 
 uint32_t current_game_id = 0;
+uint32_t game_sound_enabled = 1;
 
 namespace {
 

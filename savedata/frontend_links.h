@@ -1,5 +1,5 @@
-// Front-end settings that saved data and the in-game keys read. Kept here until the front end
-// lands its own; the front end's configuration file owns their values.
+// Front-end settings that saved data and the in-game keys read. The front end defines them:
+// the configuration file holds the folders, the staged load sets game_sound_enabled.
 #pragma once
 
 #include <cstdint>
