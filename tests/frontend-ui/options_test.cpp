@@ -4,6 +4,8 @@
 
 #include "app/frame_driver.h"
 #include "board/memory_map.h"
+#include "board/rom_set.h"
+#include "m68k/m68k.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
 
@@ -410,6 +412,31 @@ TEST_F(OptionsTest, MachineItems) {
     EXPECT_EQ(message_log.log_count, 0);
     click(kPageMachine, 458, 240);
     EXPECT_EQ(menu_state.options_page, static_cast<uint32_t>(kPageMain));
+}
+
+TEST_F(OptionsTest, RestartWithTheNewMachineSettings) {
+    // A held game's program ROM gets the BIOS vectors and the processors restart from them.
+    std::vector<uint8_t> program(0x100000, 0xAB);
+    RomSet kept = rom_set;
+    rom_set.prom = program.data();
+    rom_set.prom_size = 0x100000;
+    bus_set_program_rom(program.data(), 0x100000);
+    const uint16_t kept_vectors[4] = {bios_image[0], bios_image[1], bios_image[2], bios_image[3]};
+    bios_image[0] = 0x0010;
+    bios_image[1] = 0xF300;
+    bios_image[2] = 0x00C0;
+    bios_image[3] = 0x0402;
+    game_suspended = 1;
+    click(kPageMachine, 366, 240);  // "REINICR"
+    EXPECT_EQ(menu_state.options_page, static_cast<uint32_t>(kPageMachine));
+    EXPECT_EQ(std::memcmp(program.data(), bios_image, 128), 0);
+    EXPECT_EQ(program[128], 0xAB);
+    EXPECT_EQ(m68k_context.pc, 0x00C00402u);
+    EXPECT_EQ(m68k_context.a[7], 0x0010F300u);
+    EXPECT_STREQ(message_log.log_lines[message_log.log_count - 1], "Las opciones de MAQUINA son ahora activas");
+    for (int k = 0; k < 4; ++k) bios_image[k] = kept_vectors[k];
+    bus_set_program_rom(nullptr, 0);
+    rom_set = kept;
 }
 
 TEST_F(OptionsTest, DirectoryEditing) {
