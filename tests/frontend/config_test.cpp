@@ -280,6 +280,32 @@ TEST_F(ConfigTest, ReaderRules) {
     }
 }
 
+TEST_F(ConfigTest, DeviceLinesNeedTheirJoystick) {
+    struct Case {
+        uint32_t sticks;
+        const char* line;
+        uint32_t player1, player2;
+    };
+    const Case cases[] = {
+        {0, "JUGADOR 1:JOYSTICK1", 0x00010001u, 0x80000002u},  // the start-up device stays
+        {0, "JUGADOR 2:JOYSTICK1", 0x00010001u, 0x80000002u},
+        {1, "JUGADOR 2:JOYSTICK1", 0x00010001u, 0x00010001u},
+        {1, "JUGADOR 1:JOYSTICK2", 0x00010001u, 0x80000002u},
+        {2, "JUGADOR 1:JOYSTICK2", 0x00010002u, 0x80000002u},
+        {2, "JUGADOR 2:JOYSTICK2", 0x00010001u, 0x00010002u},
+        {2, "JUGADOR 1:TECLADO", 0x80000001u, 0x80000002u},
+        {0, "JUGADOR 2:TECLADO", 0x00010001u, 0x80000002u},
+    };
+    for (const Case& c : cases) {
+        reset_frontend_settings();
+        joystick_count = c.sticks;
+        write_text(kIniFileName, std::string("/*CONTROLES*/\n") + c.line + "\n");
+        ASSERT_EQ(ini_read(), 1);
+        EXPECT_EQ(player_devices[0], c.player1) << c.line << " with " << c.sticks;
+        EXPECT_EQ(player_devices[1], c.player2) << c.line << " with " << c.sticks;
+    }
+}
+
 TEST_F(ConfigTest, ReadingClearsSelectionAndScroll) {
     menu_state.selected_game = 12;
     menu_state.list_top = 40;
