@@ -224,6 +224,33 @@ TEST_F(OptionsTest, JoystickAssignments) {
     EXPECT_EQ(menu_state.selected_item, 6u);
 }
 
+uint32_t answered_id = 0;
+bool button_down = false;
+int answer_second_joystick(uint32_t id, JoystickReport* report) {
+    answered_id = id;
+    *report = JoystickReport{0x8000, 0x8000, id == 7 && button_down ? 1u : 0u};
+    return 1;
+}
+
+TEST_F(OptionsTest, SecondJoystickSlot) {
+    joystick_count = 2;
+    joystick_ids[0] = 3;
+    joystick_ids[1] = 7;
+    joystick_source.read = answer_second_joystick;
+    click(kPageJoystick, 450, 50 + 13 * 5);  // "JOY2 BOTON B"
+    EXPECT_EQ(menu_state.selected_item, 26u);
+    button_down = true;
+    frame(kPageJoystick);
+    EXPECT_EQ(answered_id, 7u);
+    EXPECT_EQ(joy_function_maps[1].inputs[5], 4);  // button 1
+    EXPECT_EQ(joy_mask_tables[1].masks[4], 0xDF);
+    EXPECT_EQ(menu_state.selected_item, 0u);
+    // With one joystick the second column is not there.
+    joystick_count = 1;
+    click(kPageJoystick, 450, 50 + 13 * 5);
+    EXPECT_EQ(menu_state.selected_item, 0u);
+}
+
 TEST_F(OptionsTest, HotkeyCombinationsAndLeaving) {
     hotkey_masks[0][0] = 0x0F;  // no buttons
     click(kPageHotkeys, 372, 90);  // left glyph: + 1
@@ -367,6 +394,25 @@ TEST_F(OptionsTest, SoundItems) {
     const uint32_t flags_off = sound_flags;
     click(kPageSound, 452, 140);
     EXPECT_EQ(sound_flags, flags_off);
+}
+
+TEST_F(OptionsTest, SoundInterpolationNeedsMmxAnd44kHz) {
+    ASSERT_EQ(dsound_init(main_window, nullptr, 44100), 1);
+    dsound_ready = 1;
+    video_flags = VIDEO_FLAG_MMX;
+    sound_flags = 0x1B;
+    backend.audio_requested.reset();
+    click(kPageSound, 484, 200);
+    EXPECT_EQ(sound_flags & 0x20, 0x20u);
+    EXPECT_TRUE(backend.audio_requested.has_value());  // the output restarted
+    EXPECT_EQ(dsound_ready, 1u);
+    // Back to 22 kHz: the row greys out and its red note shows.
+    click(kPageSound, 508, 180);
+    EXPECT_EQ(sound_flags & 0x10, 0u);
+    std::fill(work.begin(), work.end(), 0);
+    frame(kPageSound);
+    EXPECT_EQ(pixel(298, 200), ui_grey(6));
+    EXPECT_EQ(pixel(498, 200), ui_rgb_level(0, -1, -1));
 }
 
 TEST_F(OptionsTest, SoundPageGreyForASilentSuspendedGame) {
