@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,24 @@ public:
     virtual ~DisplayPalette() = default;
     virtual int32_t set_entries(uint32_t first, uint32_t count, const PaletteEntry* entries) = 0;
 };
+
+// Surface memory of both back ends: the first pixel is 32-byte aligned (the 8-bit vectorised
+// blitters rely on it) and every line starts a multiple of 16 bytes after the previous one.
+constexpr size_t kSurfaceAlignment = 32;
+template <typename T>
+struct SurfaceAllocator {
+    using value_type = T;
+    SurfaceAllocator() = default;
+    template <typename U>
+    SurfaceAllocator(const SurfaceAllocator<U>&) {}
+    T* allocate(size_t n) {
+        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{kSurfaceAlignment}));
+    }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{kSurfaceAlignment}); }
+    template <typename U>
+    bool operator==(const SurfaceAllocator<U>&) const { return true; }
+};
+using SurfacePixels = std::vector<uint8_t, SurfaceAllocator<uint8_t>>;
 
 class DisplaySurface {
 public:

@@ -184,7 +184,7 @@ public:
     int width, height, bpp, pitch;
     bool is_primary;
     bool locked = false;
-    std::vector<uint8_t> pixels;
+    SurfacePixels pixels;
     std::unique_ptr<SdlSurface> back;
     SdlPalette* palette = nullptr;
 };
