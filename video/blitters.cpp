@@ -6,6 +6,8 @@
 // of the line above the slot) are cleared or drawn by the sprite renderer of the same frame.
 #include <emmintrin.h>
 
+#include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "video/neighbours.h"
@@ -88,6 +90,16 @@ inline void interp_line_mmx(const uint16_t* p, uint16_t* h, __m128i m) {
 
 inline int copy_line_of(int y, bool scanlines) { return scanlines ? 16 + 2 * y : 8 + y; }
 
+// The 8-bit vectorised routines expect the first line of the picture on a 32-byte boundary, as on
+// the surfaces the platform layer allocates. They never move the picture to reach one: on any
+// other destination they draw at the defined place all the same (Debug builds stop here).
+constexpr uintptr_t kLineAlignment = 32;
+inline void expect_aligned_first_line(const uint8_t* line) {
+  assert((reinterpret_cast<uintptr_t>(line) & (kLineAlignment - 1)) == 0 &&
+         "8-bit vectorised blit to a first line that is not 32-byte aligned");
+  (void)line;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------------------------
@@ -132,11 +144,10 @@ void blit_copy8() {
   }
 }
 
-// The 8-bit vectorised routines write with unaligned stores: the picture always starts at its
-// defined column, whatever the alignment of the surface (it is never shifted to reach one).
 void blit_copy8_mmx() {
   const Blit b = blit_setup<1>();
   const bool scan = (video_flags & VIDEO_FLAG_SCANLINES) != 0;
+  expect_aligned_first_line(b.dst + copy_line_of(0, scan) * b.pitch);
   for (int y = 0; y < kLines; ++y) {
     const uint8_t* s = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
     uint8_t* d = b.dst + copy_line_of(y, scan) * b.pitch + 8;
@@ -188,6 +199,7 @@ void blit_double8() {
 
 void blit_double8_mmx() {
   const Blit b = blit_setup<1>();
+  expect_aligned_first_line(b.dst + 16 * b.pitch);
   for (int y = 0; y < kLines; ++y) {
     const uint8_t* p = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
     uint8_t* d = b.dst + (16 + 2 * y) * b.pitch + 16;
@@ -337,6 +349,7 @@ void blit_edge16_mmx() {
 
 void blit_edge8_mmx() {
   const Blit b = blit_setup<1>();
+  expect_aligned_first_line(b.dst + 16 * b.pitch);
   for (int y = 0; y < kLines; ++y) {
     const uint8_t* p = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
     const uint8_t* below = p + WORK_LINE_BYTES;

@@ -45,12 +45,12 @@ constexpr uint8_t kCanary = 0xE7;
 
 // A surface with a pitch wider than its lines and canary bytes before, after and beside.
 struct Surface {
-  Surface(int width, int height, int bytes, int extra_pitch)
+  Surface(int width, int height, int bytes, int extra_pitch, int misalign = 0)
       : pitch(width * bytes + extra_pitch), lines(height), storage(static_cast<size_t>(pitch) * (height + 2) + 64, kCanary) {
-    // First pixel 32-byte aligned, one line of canary before it.
+    // First pixel 32-byte aligned (or `misalign` bytes past such a boundary), one line of canary before it.
     uintptr_t at = reinterpret_cast<uintptr_t>(storage.data()) + static_cast<uintptr_t>(pitch);
     at = (at + 31) & ~static_cast<uintptr_t>(31);
-    first = reinterpret_cast<uint8_t*>(at);
+    first = reinterpret_cast<uint8_t*>(at) + misalign;
   }
   uint32_t get(int line, int x, int bytes) const {
     const uint8_t* p = first + static_cast<ptrdiff_t>(line) * pitch + x * bytes;
@@ -234,6 +234,43 @@ TEST(BlitterTwins, PlainAndVectorisedAgree) {
           ASSERT_EQ(a.get(line, x, t.bytes), b.get(line, x, t.bytes)) << "line " << line << " x " << x;
         }
       }
+    }
+  }
+}
+
+// The 8-bit vectorised routines expect the first line of the picture on a 32-byte boundary and stop
+// Debug builds when it is not; they never move the picture to reach one: on a destination a few
+// bytes off such a boundary every byte lands exactly where it lands on an aligned one.
+TEST(BlitterAlignment, EightBitVectorisedNeverShiftThePicture) {
+  struct Case {
+    const char* name;
+    BlitRoutine routine;
+    int width, height;
+    bool scanlines;
+  } cases[] = {{"copy8_mmx", blit_copy8_mmx, 320, 240, false},
+               {"copy8_mmx scanlines", blit_copy8_mmx, 320, 480, true},
+               {"double8_mmx", blit_double8_mmx, 640, 480, false},
+               {"edge8_mmx", blit_edge8_mmx, 640, 480, false}};
+  VideoWorld world(1);
+  random_picture(world, 8, 77);
+  for (const Case& c : cases) {
+    for (int misalign : {1, 8, 16}) {
+      video_flags = c.scanlines ? VIDEO_FLAG_SCANLINES : 0;
+      Surface aligned(c.width, c.height, 1, 0), shifted(c.width, c.height, 1, 0, misalign);
+      display.pitch = aligned.pitch;
+      blit_dest = aligned.first;
+      c.routine();
+      blit_dest = shifted.first;
+      EXPECT_DEBUG_DEATH(c.routine(), "32-byte aligned") << c.name << " off by " << misalign;
+#ifdef NDEBUG
+      // The line before the picture area and every byte of the surface, canaries included.
+      for (int line = -1; line < c.height; ++line) {
+        for (int x = 0; x < c.width; ++x) {
+          ASSERT_EQ(shifted.get(line, x, 1), aligned.get(line, x, 1))
+              << c.name << " off by " << misalign << " line " << line << " x " << x;
+        }
+      }
+#endif
     }
   }
 }

@@ -136,6 +136,17 @@ TEST_P(VideoMode, ChoosesModeBlitterAndClears) {
     EXPECT_EQ(display.present_by_flip, static_cast<int32_t>(c.flipping));
     EXPECT_EQ(frame_slot_line, FRAME_SLOT_PLAY_LINE);
     EXPECT_NE(display.primary, nullptr);
+    // Every surface the blitter may be handed starts its picture lines on a 32-byte boundary,
+    // which the 8-bit vectorised routines expect.
+    for (DisplaySurface* surface : {display.primary, display.present_by_flip ? display.back : nullptr}) {
+      if (surface == nullptr) continue;
+      const auto* first = static_cast<const uint8_t*>(display_lock(surface));
+      ASSERT_NE(first, nullptr);
+      for (int line : {0, 8, 16}) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(first + line * display.pitch) % 32, 0u) << "line " << line;
+      }
+      display_unlock(surface);
+    }
   } else {
     EXPECT_EQ(display.primary, nullptr);
   }
