@@ -61,6 +61,7 @@ protected:
         if (!no_game_loaded) rom_unload();
         emulation_running = 0;
         game_suspended = 0;
+        app_release_frontend();  // the menu pictures and click sound of a first-run initialisation
         display_release();
         if (dsound_ready) {
             stream_stop_all(0);
@@ -181,6 +182,39 @@ TEST_F(StagedLoadTest, ScanFindsTheCartridgeAndTheLoadStartsItInTheEleventhFrame
         game_suspended = 0;
         app_set_menu_display_mode();
     }
+}
+
+TEST_F(StagedLoadTest, FirstStartWithoutConfigurationScansAfterTheOpeningAnimation) {
+    sound_flags = 0x0C;
+    sound_enabled = 0;
+    menu_reset_state();
+    ASSERT_EQ(app_first_init(), 1);
+    EXPECT_EQ(menu_state.game_list_builtin, 186u);
+    EXPECT_EQ(menu_state.menu_action, 1u);
+    bool asked = false;
+    for (int line = 0; line < message_log.log_count; ++line) {
+        asked |= std::string(message_log.log_lines[line]) == "Buscando mas roms... Un momento!";
+    }
+    EXPECT_TRUE(asked);
+    // 190 frames of the opening animation, then the two frames of the log hold.
+    for (int frame = 0; frame < 191; ++frame) {
+        menu_frame();
+        ASSERT_EQ(menu_state.menu_action, 1u) << frame;
+    }
+    menu_frame();
+    EXPECT_EQ(menu_state.menu_action, 0u);
+    EXPECT_TRUE(std::filesystem::exists(kIniFileName));
+    EXPECT_EQ(menu_state.game_list_found, 1u);
+    EXPECT_STREQ(game_list[kGameListBuiltin].zip_name, "KVTest.zip");
+    EXPECT_STREQ(message_log.log_lines[message_log.log_count - 1], "Hay. 1 juego(s) detectados");
+
+    // The next start reads the file: no scan is scheduled and the set is known at once.
+    game_list_reset();
+    menu_reset_state();
+    log_clear();
+    ASSERT_EQ(ini_read(), 1);
+    EXPECT_EQ(menu_state.game_list_found, 1u);
+    EXPECT_EQ(menu_state.menu_action, 0u);
 }
 
 TEST_F(StagedLoadTest, SetInTheCurrentDirectoryLoadsThroughTheBareName) {
