@@ -4,6 +4,9 @@
 // Every routine writes only the picture rectangle and steps lines by the display's pitch. Source
 // neighbours outside the picture (the pixel right of a line, the line below the slot, the last pixel
 // of the line above the slot) are cleared or drawn by the sprite renderer of the same frame.
+//
+// The routines of one look share a template over the pixel type; each public routine is one
+// instance, so no option is tested inside the loops.
 #include <emmintrin.h>
 
 #include <cassert>
@@ -19,39 +22,61 @@ namespace {
 constexpr int kWidth = 304;
 constexpr int kLines = 224;
 
+// Where a blitter reads and writes: the frame slot, the surface and its pitch.
+template <typename Pixel>
 struct Blit {
   const uint8_t* src;   // picture pixel 0 of slot line 0
   uint8_t* dst;         // first pixel of the surface
   ptrdiff_t pitch;
   uint32_t mask;        // blend_mask (low half used per 16-bit pixel)
+
+  // Picture pixel 0 of slot line y (y may be -1 or 224: the neighbour lines).
+  const Pixel* source(int y) const {
+    return reinterpret_cast<const Pixel*>(src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES);
+  }
+  Pixel* display(int line, int column) const {
+    return reinterpret_cast<Pixel*>(dst + line * pitch + column * static_cast<ptrdiff_t>(sizeof(Pixel)));
+  }
 };
 
-template <int Bytes>
-Blit blit_setup() {
-  Blit b;
-  b.src = work_buffer + static_cast<size_t>(frame_slot_line) * WORK_LINE_BYTES + PICTURE_FIRST_PIXEL * Bytes;
+template <typename Pixel>
+Blit<Pixel> blit_setup() {
+  Blit<Pixel> b;
+  b.src = work_buffer + static_cast<size_t>(frame_slot_line) * WORK_LINE_BYTES + PICTURE_FIRST_PIXEL * sizeof(Pixel);
   b.dst = blit_dest;
   b.pitch = video_display_pitch();
   b.mask = blend_mask;
   return b;
 }
 
-inline const uint16_t* src16(const Blit& b, int y) {
-  return reinterpret_cast<const uint16_t*>(b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES);
-}
-inline uint16_t* dst16(const Blit& b, int line, int column) {
-  return reinterpret_cast<uint16_t*>(b.dst + line * b.pitch + column * 2);
+// The 1x looks: source line y goes to display line 8 + y, or 16 + 2y on the 320x480 scanline display.
+inline int copy_line_of(int y, bool scanlines) { return scanlines ? 16 + 2 * y : 8 + y; }
+
+// The 2x looks: line(y, source line, upper display line, lower display line) for every picture line;
+// source line y goes to display lines 16 + 2y and 17 + 2y from column 16.
+template <typename Pixel, typename Line>
+inline void for_each_doubled_line(const Blit<Pixel>& b, Line&& line) {
+  for (int y = 0; y < kLines; ++y) line(y, b.source(y), b.display(16 + 2 * y, 16), b.display(17 + 2 * y, 16));
 }
 
-inline uint16_t avg16(uint32_t a, uint32_t b, uint32_t m) {
-  return static_cast<uint16_t>((a & b) + (((a ^ b) & m) >> 1));
+// The 8-bit vectorised routines expect the first line of the picture on a 32-byte boundary, as on
+// the surfaces the platform layer allocates. They never move the picture to reach one: on any
+// other destination they draw at the defined place all the same (Debug builds stop here).
+constexpr uintptr_t kLineAlignment = 32;
+inline void expect_aligned_first_line(const void* line) {
+  assert((reinterpret_cast<uintptr_t>(line) & (kLineAlignment - 1)) == 0 &&
+         "8-bit vectorised blit to a first line that is not 32-byte aligned");
+  (void)line;
 }
-inline uint16_t half16(uint32_t p, uint32_t m) { return static_cast<uint16_t>((p & m) >> 1); }
-// Two pixels in one 32-bit word (the plain routines' way of blending).
+
 inline uint32_t avg32(uint32_t a, uint32_t b, uint32_t m) { return (a & b) + (((a ^ b) & m) >> 1); }
 inline uint32_t half32(uint32_t p, uint32_t m) { return (p & m) >> 1; }
-
-inline uint32_t load32(const void* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+// Two 16-bit pixels as one 32-bit word, the first lowest (the plain routines' way of blending).
+inline uint32_t pair16(const uint16_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 16); }
+inline void put_pair16(uint16_t* p, uint32_t v) {
+  p[0] = static_cast<uint16_t>(v);
+  p[1] = static_cast<uint16_t>(v >> 16);
+}
 inline void store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 inline __m128i vavg16(__m128i a, __m128i b, __m128i m) {
@@ -61,14 +86,41 @@ inline __m128i vhalf16(__m128i p, __m128i m) { return _mm_srli_epi16(_mm_and_si1
 inline __m128i vload(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline void vstore(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
-// ---- plain interpolated line: H[2s] = p(s), H[2s+1] = avg(p(s), p(s+1)), s = 0..303 ----
+// Packed operations on 16-bit and 8-bit pixels (eight or sixteen per 128-bit value).
+template <typename Pixel>
+struct Lanes;
+template <>
+struct Lanes<uint16_t> {
+  static constexpr int kPixels = 8;
+  static __m128i unpacklo(__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }
+  static __m128i unpackhi(__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }
+  static __m128i cmpeq(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
+  // v moved up by one pixel, `first` in pixel 0.
+  static __m128i shift_in(__m128i v, uint16_t first) { return _mm_insert_epi16(_mm_slli_si128(v, 2), first, 0); }
+};
+template <>
+struct Lanes<uint8_t> {
+  static constexpr int kPixels = 16;
+  static __m128i unpacklo(__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); }
+  static __m128i unpackhi(__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); }
+  static __m128i cmpeq(__m128i a, __m128i b) { return _mm_cmpeq_epi8(a, b); }
+  static __m128i shift_in(__m128i v, uint8_t first) {
+    return _mm_or_si128(_mm_slli_si128(v, 1), _mm_cvtsi32_si128(first));
+  }
+};
+
+// Stores a and b interleaved pixel by pixel (a0 b0 a1 b1 ...) at out: two 128-bit values.
+template <typename Pixel>
+inline void store_interleaved(Pixel* out, __m128i a, __m128i b) {
+  vstore(out, Lanes<Pixel>::unpacklo(a, b));
+  vstore(out + Lanes<Pixel>::kPixels, Lanes<Pixel>::unpackhi(a, b));
+}
+
+// ---- interpolated line H: H[2s] = p(s), H[2s+1] = avg(p(s), p(s+1)), s = 0..303 ----
 inline void interp_line_plain(const uint16_t* p, uint16_t* h, uint32_t m) {
-  const uint32_t m2 = m;   // both halves
   for (int s = 0; s < kWidth; s += 2) {
     // pixels s and s+1 as one word pair, neighbours s+1 and s+2 as the other
-    const uint32_t here = static_cast<uint32_t>(p[s]) | (static_cast<uint32_t>(p[s + 1]) << 16);
-    const uint32_t next = static_cast<uint32_t>(p[s + 1]) | (static_cast<uint32_t>(p[s + 2]) << 16);
-    const uint32_t mid = avg32(here, next, m2);
+    const uint32_t mid = avg32(pair16(p + s), pair16(p + s + 1), m);
     h[2 * s] = p[s];
     h[2 * s + 1] = static_cast<uint16_t>(mid);
     h[2 * s + 2] = p[s + 1];
@@ -76,237 +128,176 @@ inline void interp_line_plain(const uint16_t* p, uint16_t* h, uint32_t m) {
   }
 }
 
-// ---- vectorised interpolated line; the last pixel H[607] is black ----
+// The vectorised one makes the last pixel H[607] black.
 inline void interp_line_mmx(const uint16_t* p, uint16_t* h, __m128i m) {
   for (int s = 0; s < kWidth; s += 8) {
     const __m128i here = vload(p + s);
-    const __m128i next = vload(p + s + 1);
-    const __m128i mid = vavg16(here, next, m);
-    vstore(h + 2 * s, _mm_unpacklo_epi16(here, mid));
-    vstore(h + 2 * s + 8, _mm_unpackhi_epi16(here, mid));
+    store_interleaved(h + 2 * s, here, vavg16(here, vload(p + s + 1), m));
   }
   h[2 * kWidth - 1] = 0;
 }
 
-inline int copy_line_of(int y, bool scanlines) { return scanlines ? 16 + 2 * y : 8 + y; }
+// ---- the looks ----
 
-// The 8-bit vectorised routines expect the first line of the picture on a 32-byte boundary, as on
-// the surfaces the platform layer allocates. They never move the picture to reach one: on any
-// other destination they draw at the defined place all the same (Debug builds stop here).
-constexpr uintptr_t kLineAlignment = 32;
-inline void expect_aligned_first_line(const uint8_t* line) {
-  assert((reinterpret_cast<uintptr_t>(line) & (kLineAlignment - 1)) == 0 &&
-         "8-bit vectorised blit to a first line that is not 32-byte aligned");
-  (void)line;
-}
-
-}  // namespace
-
-// ------------------------------------------------------------------------------------------------
-// Copies
-// ------------------------------------------------------------------------------------------------
-
-void blit_copy16() {
-  const Blit b = blit_setup<2>();
+template <typename Pixel, bool Vector>
+void copy_blit() {
+  const Blit<Pixel> b = blit_setup<Pixel>();
   const bool scan = (video_flags & VIDEO_FLAG_SCANLINES) != 0;
+  if constexpr (Vector && sizeof(Pixel) == 1) expect_aligned_first_line(b.display(copy_line_of(0, scan), 0));
+  constexpr int bytes = kWidth * static_cast<int>(sizeof(Pixel));
   for (int y = 0; y < kLines; ++y) {
-    const uint8_t* s = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
-    uint8_t* d = b.dst + copy_line_of(y, scan) * b.pitch + 8 * 2;
-    for (int x = 0; x < kWidth * 2; x += 32) {   // 16 pixels per step
-      uint32_t v[8];
-      std::memcpy(v, s + x, 32);
-      std::memcpy(d + x, v, 32);
-    }
-  }
-}
-
-void blit_copy16_mmx() {
-  const Blit b = blit_setup<2>();
-  const bool scan = (video_flags & VIDEO_FLAG_SCANLINES) != 0;
-  for (int y = 0; y < kLines; ++y) {
-    const uint8_t* s = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
-    uint8_t* d = b.dst + copy_line_of(y, scan) * b.pitch + 8 * 2;
-    for (int x = 0; x < kWidth * 2; x += 16) vstore(d + x, vload(s + x));   // 8 pixels per step
-  }
-}
-
-void blit_copy8() {
-  const Blit b = blit_setup<1>();
-  const bool scan = (video_flags & VIDEO_FLAG_SCANLINES) != 0;
-  for (int y = 0; y < kLines; ++y) {
-    const uint8_t* s = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
-    uint8_t* d = b.dst + copy_line_of(y, scan) * b.pitch + 8;
-    for (int x = 0; x < kWidth; x += 16) {
-      uint32_t v[4];
-      std::memcpy(v, s + x, 16);
-      std::memcpy(d + x, v, 16);
-    }
-  }
-}
-
-void blit_copy8_mmx() {
-  const Blit b = blit_setup<1>();
-  const bool scan = (video_flags & VIDEO_FLAG_SCANLINES) != 0;
-  expect_aligned_first_line(b.dst + copy_line_of(0, scan) * b.pitch);
-  for (int y = 0; y < kLines; ++y) {
-    const uint8_t* s = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
-    uint8_t* d = b.dst + copy_line_of(y, scan) * b.pitch + 8;
-    for (int x = 0; x < kWidth; x += 16) vstore(d + x, vload(s + x));
-  }
-}
-
-// ------------------------------------------------------------------------------------------------
-// Doubling
-// ------------------------------------------------------------------------------------------------
-
-void blit_double16() {
-  const Blit b = blit_setup<2>();
-  for (int y = 0; y < kLines; ++y) {
-    const uint16_t* p = src16(b, y);
-    uint8_t* d = b.dst + (16 + 2 * y) * b.pitch + 16 * 2;
-    for (int s = 0; s < kWidth; s += 4) {   // 4 source pixels per step
-      for (int k = 0; k < 4; ++k) store32(d + 4 * (s + k), p[s + k] * 0x10001u);
-    }
-  }
-}
-
-void blit_double16_mmx() {
-  const Blit b = blit_setup<2>();
-  for (int y = 0; y < kLines; ++y) {
-    const uint16_t* p = src16(b, y);
-    uint16_t* d = dst16(b, 16 + 2 * y, 16);
-    for (int s = 0; s < kWidth; s += 8) {
-      const __m128i v = vload(p + s);
-      vstore(d + 2 * s, _mm_unpacklo_epi16(v, v));
-      vstore(d + 2 * s + 8, _mm_unpackhi_epi16(v, v));
-    }
-  }
-}
-
-void blit_double8() {
-  const Blit b = blit_setup<1>();
-  for (int y = 0; y < kLines; ++y) {
-    const uint8_t* p = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
-    uint8_t* d = b.dst + (16 + 2 * y) * b.pitch + 16;
-    for (int s = 0; s < kWidth; s += 8) {   // 8 source pixels per step
-      for (int k = 0; k < 8; ++k) {
-        d[2 * (s + k)] = p[s + k];
-        d[2 * (s + k) + 1] = p[s + k];
+    const auto* s = reinterpret_cast<const uint8_t*>(b.source(y));
+    auto* d = reinterpret_cast<uint8_t*>(b.display(copy_line_of(y, scan), 8));
+    if constexpr (Vector) {
+      for (int x = 0; x < bytes; x += 16) vstore(d + x, vload(s + x));   // 8 or 16 pixels per step
+    } else {
+      constexpr int step = 16 * static_cast<int>(sizeof(Pixel));          // 16 pixels per step
+      for (int x = 0; x < bytes; x += step) {
+        uint32_t v[step / 4];
+        std::memcpy(v, s + x, step);
+        std::memcpy(d + x, v, step);
       }
     }
   }
 }
 
-void blit_double8_mmx() {
-  const Blit b = blit_setup<1>();
-  expect_aligned_first_line(b.dst + 16 * b.pitch);
-  for (int y = 0; y < kLines; ++y) {
-    const uint8_t* p = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
-    uint8_t* d = b.dst + (16 + 2 * y) * b.pitch + 16;
-    for (int s = 0; s < kWidth; s += 16) {
-      const __m128i v = vload(p + s);
-      vstore(d + 2 * s, _mm_unpacklo_epi8(v, v));
-      vstore(d + 2 * s + 16, _mm_unpackhi_epi8(v, v));
+template <typename Pixel>
+void double_plain() {
+  for_each_doubled_line(blit_setup<Pixel>(), [](int, const Pixel* p, Pixel* up, Pixel*) {
+    if constexpr (sizeof(Pixel) == 2) {
+      for (int s = 0; s < kWidth; s += 4) {   // 4 source pixels per step
+        for (int k = 0; k < 4; ++k) store32(up + 2 * (s + k), p[s + k] * 0x10001u);
+      }
+    } else {
+      for (int s = 0; s < kWidth; ++s) {
+        up[2 * s] = p[s];
+        up[2 * s + 1] = p[s];
+      }
     }
-  }
+  });
 }
 
-void blit_double_scan50_16_mmx() {
-  const Blit b = blit_setup<2>();
+// Doubling by interleaving a value with itself; the lower line black or half the upper one.
+template <typename Pixel, bool HalfLower>
+void double_vector() {
+  const Blit<Pixel> b = blit_setup<Pixel>();
+  if constexpr (sizeof(Pixel) == 1) expect_aligned_first_line(b.display(16, 0));
   const __m128i m = _mm_set1_epi32(static_cast<int>(b.mask));
-  for (int y = 0; y < kLines; ++y) {
-    const uint16_t* p = src16(b, y);
-    uint16_t* up = dst16(b, 16 + 2 * y, 16);
-    uint16_t* low = dst16(b, 17 + 2 * y, 16);
-    for (int s = 0; s < kWidth; s += 8) {
+  for_each_doubled_line(b, [&](int, const Pixel* p, Pixel* up, Pixel* low) {
+    for (int s = 0; s < kWidth; s += Lanes<Pixel>::kPixels) {
       const __m128i v = vload(p + s);
-      const __m128i lo = _mm_unpacklo_epi16(v, v);
-      const __m128i hi = _mm_unpackhi_epi16(v, v);
-      vstore(up + 2 * s, lo);
-      vstore(up + 2 * s + 8, hi);
-      vstore(low + 2 * s, vhalf16(lo, m));
-      vstore(low + 2 * s + 8, vhalf16(hi, m));
+      store_interleaved(up + 2 * s, v, v);
+      if constexpr (HalfLower) {
+        const __m128i half = vhalf16(v, m);
+        store_interleaved(low + 2 * s, half, half);
+      }
     }
-  }
+  });
 }
+
+// Edge enhancement (2x2): upper pixels P; lower left D when D == A, lower right D when D == B.
+// A of the first pixel of a line is the last picture pixel of the line above.
+template <typename Pixel>
+void edge_vector() {
+  using L = Lanes<Pixel>;
+  const Blit<Pixel> b = blit_setup<Pixel>();
+  if constexpr (sizeof(Pixel) == 1) expect_aligned_first_line(b.display(16, 0));
+  for_each_doubled_line(b, [b](int y, const Pixel* p, Pixel* up, Pixel* low) {
+    const Pixel* below = b.source(y + 1);
+    // L::kPixels picture pixels from s, given their left neighbours A.
+    auto step = [&](int s, __m128i P, __m128i A) {
+      const __m128i B = vload(p + s + 1);
+      const __m128i D = vload(below + s);
+      const __m128i eq_a = L::cmpeq(D, A);
+      const __m128i eq_b = L::cmpeq(D, B);
+      const __m128i left = _mm_or_si128(_mm_and_si128(eq_a, D), _mm_andnot_si128(eq_a, P));
+      const __m128i right = _mm_or_si128(_mm_and_si128(eq_b, D), _mm_andnot_si128(eq_b, P));
+      store_interleaved(up + 2 * s, P, P);
+      store_interleaved(low + 2 * s, left, right);
+    };
+    const __m128i first = vload(p);
+    step(0, first, L::shift_in(first, b.source(y - 1)[kWidth - 1]));
+    for (int s = L::kPixels; s < kWidth; s += L::kPixels) step(s, vload(p + s), vload(p + s - 1));
+  });
+}
+
+}  // namespace
+
+void blit_copy16() { copy_blit<uint16_t, false>(); }
+void blit_copy16_mmx() { copy_blit<uint16_t, true>(); }
+void blit_copy8() { copy_blit<uint8_t, false>(); }
+void blit_copy8_mmx() { copy_blit<uint8_t, true>(); }
+
+void blit_double16() { double_plain<uint16_t>(); }
+void blit_double16_mmx() { double_vector<uint16_t, false>(); }
+void blit_double8() { double_plain<uint8_t>(); }
+void blit_double8_mmx() { double_vector<uint8_t, false>(); }
+void blit_double_scan50_16_mmx() { double_vector<uint16_t, true>(); }
+
+void blit_edge16_mmx() { edge_vector<uint16_t>(); }
+void blit_edge8_mmx() { edge_vector<uint8_t>(); }
 
 // ------------------------------------------------------------------------------------------------
 // Interpolation
 // ------------------------------------------------------------------------------------------------
 
 void blit_interp_scan16() {
-  const Blit b = blit_setup<2>();
-  for (int y = 0; y < kLines; ++y) interp_line_plain(src16(b, y), dst16(b, 16 + 2 * y, 16), b.mask);
+  const Blit<uint16_t> b = blit_setup<uint16_t>();
+  for_each_doubled_line(b, [&](int, const uint16_t* p, uint16_t* up, uint16_t*) { interp_line_plain(p, up, b.mask); });
 }
 
 void blit_interp_scan16_mmx() {
-  const Blit b = blit_setup<2>();
+  const Blit<uint16_t> b = blit_setup<uint16_t>();
   const __m128i m = _mm_set1_epi32(static_cast<int>(b.mask));
-  for (int y = 0; y < kLines; ++y) interp_line_mmx(src16(b, y), dst16(b, 16 + 2 * y, 16), m);
+  for_each_doubled_line(b, [&](int, const uint16_t* p, uint16_t* up, uint16_t*) { interp_line_mmx(p, up, m); });
 }
 
 void blit_interp_scan50_16() {
-  const Blit b = blit_setup<2>();
-  for (int y = 0; y < kLines; ++y) {
-    uint16_t* up = dst16(b, 16 + 2 * y, 16);
-    uint16_t* low = dst16(b, 17 + 2 * y, 16);
-    interp_line_plain(src16(b, y), up, b.mask);
-    for (int x = 0; x < 2 * kWidth; x += 2) {
-      const uint32_t two = static_cast<uint32_t>(up[x]) | (static_cast<uint32_t>(up[x + 1]) << 16);
-      const uint32_t h = half32(two, b.mask);
-      low[x] = static_cast<uint16_t>(h);
-      low[x + 1] = static_cast<uint16_t>(h >> 16);
-    }
-  }
+  const Blit<uint16_t> b = blit_setup<uint16_t>();
+  for_each_doubled_line(b, [&](int, const uint16_t* p, uint16_t* up, uint16_t* low) {
+    interp_line_plain(p, up, b.mask);
+    for (int x = 0; x < 2 * kWidth; x += 2) put_pair16(low + x, half32(pair16(up + x), b.mask));
+  });
 }
 
 void blit_interp_scan50_16_mmx() {
-  const Blit b = blit_setup<2>();
+  const Blit<uint16_t> b = blit_setup<uint16_t>();
   const __m128i m = _mm_set1_epi32(static_cast<int>(b.mask));
   alignas(16) uint16_t h[2 * kWidth];
-  for (int y = 0; y < kLines; ++y) {
-    uint16_t* up = dst16(b, 16 + 2 * y, 16);
-    uint16_t* low = dst16(b, 17 + 2 * y, 16);
-    interp_line_mmx(src16(b, y), h, m);
+  for_each_doubled_line(b, [&](int, const uint16_t* p, uint16_t* up, uint16_t* low) {
+    interp_line_mmx(p, h, m);
     for (int x = 0; x < 2 * kWidth; x += 8) {
       const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(h + x));
       vstore(up + x, v);
       vstore(low + x, vhalf16(v, m));
     }
-  }
+  });
 }
 
 void blit_interp_smooth16() {
-  const Blit b = blit_setup<2>();
+  const Blit<uint16_t> b = blit_setup<uint16_t>();
   uint32_t previous[320];   // H(y - 1), two pixels per word; H(-1) is black
   std::memset(previous, 0, sizeof previous);
   uint16_t h[2 * kWidth];
-  for (int y = 0; y < kLines; ++y) {
-    uint16_t* up = dst16(b, 16 + 2 * y, 16);
-    uint16_t* low = dst16(b, 17 + 2 * y, 16);
-    interp_line_plain(src16(b, y), h, b.mask);
+  for_each_doubled_line(b, [&](int, const uint16_t* p, uint16_t* up, uint16_t* low) {
+    interp_line_plain(p, h, b.mask);
     for (int w = 0; w < kWidth; ++w) {
-      const uint32_t cur = static_cast<uint32_t>(h[2 * w]) | (static_cast<uint32_t>(h[2 * w + 1]) << 16);
-      const uint32_t mixed = avg32(cur, previous[w], b.mask);
+      const uint32_t cur = pair16(h + 2 * w);
+      put_pair16(up + 2 * w, avg32(cur, previous[w], b.mask));
       previous[w] = cur;
-      up[2 * w] = static_cast<uint16_t>(mixed);
-      up[2 * w + 1] = static_cast<uint16_t>(mixed >> 16);
-      low[2 * w] = h[2 * w];
-      low[2 * w + 1] = h[2 * w + 1];
+      put_pair16(low + 2 * w, cur);
     }
-  }
+  });
 }
 
 void blit_interp_smooth16_mmx() {
-  const Blit b = blit_setup<2>();
+  const Blit<uint16_t> b = blit_setup<uint16_t>();
   const __m128i m = _mm_set1_epi32(static_cast<int>(b.mask));
   alignas(16) uint16_t previous[640];   // the 1280-byte line buffer
   std::memset(previous, 0, sizeof previous);
   alignas(16) uint16_t h[2 * kWidth];
-  for (int y = 0; y < kLines; ++y) {
-    uint16_t* up = dst16(b, 16 + 2 * y, 16);
-    uint16_t* low = dst16(b, 17 + 2 * y, 16);
-    interp_line_mmx(src16(b, y), h, m);
+  for_each_doubled_line(b, [&](int, const uint16_t* p, uint16_t* up, uint16_t* low) {
+    interp_line_mmx(p, h, m);
     for (int x = 0; x < 2 * kWidth; x += 8) {
       const __m128i cur = _mm_load_si128(reinterpret_cast<const __m128i*>(h + x));
       const __m128i prev = _mm_load_si128(reinterpret_cast<const __m128i*>(previous + x));
@@ -314,66 +305,5 @@ void blit_interp_smooth16_mmx() {
       vstore(up + x, vavg16(cur, prev, m));
       vstore(low + x, cur);
     }
-  }
-}
-
-// ------------------------------------------------------------------------------------------------
-// Edge enhancement (2x2): upper pixels P; lower left D when D == A, lower right D when D == B.
-// A of the first pixel of a line is the last picture pixel of the line above.
-// ------------------------------------------------------------------------------------------------
-
-void blit_edge16_mmx() {
-  const Blit b = blit_setup<2>();
-  for (int y = 0; y < kLines; ++y) {
-    const uint16_t* p = src16(b, y);
-    const uint16_t* below = src16(b, y + 1);
-    const uint16_t carried = src16(b, y - 1)[kWidth - 1];
-    uint16_t* up = dst16(b, 16 + 2 * y, 16);
-    uint16_t* low = dst16(b, 17 + 2 * y, 16);
-    for (int s = 0; s < kWidth; s += 8) {
-      const __m128i P = vload(p + s);
-      __m128i A = s == 0 ? _mm_insert_epi16(_mm_slli_si128(P, 2), carried, 0) : vload(p + s - 1);
-      const __m128i B = vload(p + s + 1);
-      const __m128i D = vload(below + s);
-      const __m128i eq_a = _mm_cmpeq_epi16(D, A);
-      const __m128i eq_b = _mm_cmpeq_epi16(D, B);
-      const __m128i left = _mm_or_si128(_mm_and_si128(eq_a, D), _mm_andnot_si128(eq_a, P));
-      const __m128i right = _mm_or_si128(_mm_and_si128(eq_b, D), _mm_andnot_si128(eq_b, P));
-      vstore(up + 2 * s, _mm_unpacklo_epi16(P, P));
-      vstore(up + 2 * s + 8, _mm_unpackhi_epi16(P, P));
-      vstore(low + 2 * s, _mm_unpacklo_epi16(left, right));
-      vstore(low + 2 * s + 8, _mm_unpackhi_epi16(left, right));
-    }
-  }
-}
-
-void blit_edge8_mmx() {
-  const Blit b = blit_setup<1>();
-  expect_aligned_first_line(b.dst + 16 * b.pitch);
-  for (int y = 0; y < kLines; ++y) {
-    const uint8_t* p = b.src + static_cast<ptrdiff_t>(y) * WORK_LINE_BYTES;
-    const uint8_t* below = p + WORK_LINE_BYTES;
-    const uint8_t carried = p[-static_cast<ptrdiff_t>(WORK_LINE_BYTES) + kWidth - 1];
-    uint8_t* up = b.dst + (16 + 2 * y) * b.pitch + 16;
-    uint8_t* low = up + b.pitch;
-    for (int s = 0; s < kWidth; s += 16) {
-      const __m128i P = vload(p + s);
-      __m128i A;
-      if (s == 0) {
-        A = _mm_or_si128(_mm_slli_si128(P, 1), _mm_cvtsi32_si128(carried));
-      } else {
-        A = vload(p + s - 1);
-      }
-      const __m128i B = vload(p + s + 1);
-      const __m128i D = vload(below + s);
-      const __m128i eq_a = _mm_cmpeq_epi8(D, A);
-      const __m128i eq_b = _mm_cmpeq_epi8(D, B);
-      const __m128i left = _mm_or_si128(_mm_and_si128(eq_a, D), _mm_andnot_si128(eq_a, P));
-      const __m128i right = _mm_or_si128(_mm_and_si128(eq_b, D), _mm_andnot_si128(eq_b, P));
-      vstore(up + 2 * s, _mm_unpacklo_epi8(P, P));
-      vstore(up + 2 * s + 16, _mm_unpackhi_epi8(P, P));
-      vstore(low + 2 * s, _mm_unpacklo_epi8(left, right));
-      vstore(low + 2 * s + 16, _mm_unpackhi_epi8(left, right));
-    }
-  }
+  });
 }

@@ -76,6 +76,15 @@ int coarse_match(uint32_t q, bool& three_bit_failed) {
   return -1;
 }
 
+// A free (black) entry of a table from `start` on, or -1. The search goes on from the entry found
+// next time; once none is left `start` becomes 0 and later colours do not search again.
+int take_free(const uint8_t* table, uint32_t& start, uint32_t mask) {
+  if (start == 0) return -1;
+  const int i = find_entry(table, start, 0, mask);
+  start = i > 0 ? static_cast<uint32_t>(i) : 0;
+  return i > 0 ? i : -1;
+}
+
 }  // namespace
 
 void pal8_allocate() {
@@ -151,24 +160,8 @@ void pal8_allocate() {
           chosen = find_entry(live_bytes(), 1, q, 0xFFFFFF);
           if (chosen > 0) pal8_frame_palette[chosen] = q;
         }
-        if (chosen < 0 && live_start != 0) {
-          const int i = find_entry(live_bytes(), live_start, 0, 0xFFFFFF);
-          if (i > 0) {
-            live_start = static_cast<uint32_t>(i);
-            chosen = i;
-          } else {
-            live_start = 0;
-          }
-        }
-        if (chosen < 0 && frame_start != 0) {
-          const int i = find_entry(frame_bytes(), frame_start, 0, 0xFFFFFFFF);
-          if (i > 0) {
-            frame_start = static_cast<uint32_t>(i);
-            chosen = i;
-          } else {
-            frame_start = 0;
-          }
-        }
+        if (chosen < 0) chosen = take_free(live_bytes(), live_start, 0xFFFFFF);
+        if (chosen < 0) chosen = take_free(frame_bytes(), frame_start, 0xFFFFFFFF);
         if (chosen > 0) {
           if (pal8_frame_palette[chosen] != q || live_get(static_cast<uint32_t>(chosen)) != q) {
             live_set(static_cast<uint32_t>(chosen), q);

@@ -455,21 +455,19 @@ void render_sprites() {
 
 void video_set_sprite_draw_log(SpriteDrawLog* log) { draw_log = log; }
 
-void video_render_sprites() {
+namespace {
+template <bool Vector>
+void render_sprites_at_depth() {
   if (video_flags & VIDEO_FLAG_8BIT) {
-    render_sprites<1, false>();
+    render_sprites<1, Vector>();
   } else {
-    render_sprites<0, false>();
+    render_sprites<0, Vector>();
   }
 }
+}  // namespace
 
-void video_render_sprites_mmx() {
-  if (video_flags & VIDEO_FLAG_8BIT) {
-    render_sprites<1, true>();
-  } else {
-    render_sprites<0, true>();
-  }
-}
+void video_render_sprites() { render_sprites_at_depth<false>(); }
+void video_render_sprites_mmx() { render_sprites_at_depth<true>(); }
 
 namespace {
 inline void add_used_palette(uint32_t palette) {

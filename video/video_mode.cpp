@@ -59,23 +59,24 @@ BlitRoutine choose_blitter8(uint32_t f) {
   return blit_double8;
 }
 
-BlitRoutine choose_blitter16(uint32_t f) {
+// The 16-bit routine for the flags. For play (`photo` false) bit 4 picks the 1x copy; for the photo
+// page bit 4 does not count and a picture without a doubling option is copied at 1x.
+BlitRoutine choose_blitter16(uint32_t f, bool photo) {
   const bool interp = has(f, VIDEO_FLAG_INTERPOLATION);
+  const bool scan = has(f, VIDEO_FLAG_SCANLINES);
+  const bool scan50 = has(f, VIDEO_FLAG_SCANLINES50);
   if (has(f, VIDEO_FLAG_MMX)) {
-    if (has(f, VIDEO_FLAG_320_WIDE)) return blit_copy16_mmx;
-    if (interp && has(f, VIDEO_FLAG_SCANLINES50)) return blit_interp_scan50_16_mmx;
-    if (interp && has(f, VIDEO_FLAG_SCANLINES)) return blit_interp_scan16_mmx;
-    if (interp) return blit_interp_smooth16_mmx;
+    if (!photo && has(f, VIDEO_FLAG_320_WIDE)) return blit_copy16_mmx;
+    if (interp) return scan50 ? blit_interp_scan50_16_mmx : scan ? blit_interp_scan16_mmx : blit_interp_smooth16_mmx;
     if (has(f, VIDEO_FLAG_EDGE)) return blit_edge16_mmx;
-    if (has(f, VIDEO_FLAG_SCANLINES50)) return blit_double_scan50_16_mmx;
-    return blit_double16_mmx;
+    if (scan50) return blit_double_scan50_16_mmx;
+    return (photo && !scan) ? blit_copy16_mmx : blit_double16_mmx;
   }
-  if (has(f, VIDEO_FLAG_320_WIDE)) return blit_copy16;
-  if (interp && has(f, VIDEO_FLAG_SCANLINES)) return blit_interp_scan16;
-  if (interp && has(f, VIDEO_FLAG_SCANLINES50)) return blit_interp_scan50_16;
-  if (interp) return blit_interp_smooth16;
-  if (has(f, VIDEO_FLAG_SCANLINES50)) return blit_interp_scan50_16;
-  return blit_double16;
+  if (!photo && has(f, VIDEO_FLAG_320_WIDE)) return blit_copy16;
+  if (interp) return scan ? blit_interp_scan16 : scan50 ? blit_interp_scan50_16 : blit_interp_smooth16;
+  if (scan) return blit_double16;
+  if (scan50) return blit_interp_scan50_16;   // there is no plain doubling with half-bright lines
+  return photo ? blit_copy16 : blit_double16;
 }
 
 bool prepare_colour16() {
@@ -133,7 +134,7 @@ int video_set_mode() {
   } else {
     if (!prepare_colour16()) return 0;   // only 5-5-5 and 5-6-5 displays are drawn on
     video_refresh_all_palettes16();
-    chosen = choose_blitter16(video_flags);
+    chosen = choose_blitter16(video_flags, false);
   }
 
   if (display.present_by_flip) {
@@ -156,26 +157,5 @@ int video_set_mode() {
 
 void video_select_blitter16() {
   prepare_colour16();
-  const uint32_t f = video_flags;
-  const bool interp = has(f, VIDEO_FLAG_INTERPOLATION);
-  if (has(f, VIDEO_FLAG_MMX)) {
-    if (interp) {
-      blitter = has(f, VIDEO_FLAG_SCANLINES50) ? blit_interp_scan50_16_mmx
-                : has(f, VIDEO_FLAG_SCANLINES) ? blit_interp_scan16_mmx
-                                               : blit_interp_smooth16_mmx;
-    } else {
-      blitter = has(f, VIDEO_FLAG_EDGE)          ? blit_edge16_mmx
-                : has(f, VIDEO_FLAG_SCANLINES50) ? blit_double_scan50_16_mmx
-                : has(f, VIDEO_FLAG_SCANLINES)   ? blit_double16_mmx
-                                                 : blit_copy16_mmx;
-    }
-  } else if (interp) {
-    blitter = has(f, VIDEO_FLAG_SCANLINES)     ? blit_interp_scan16
-              : has(f, VIDEO_FLAG_SCANLINES50) ? blit_interp_scan50_16
-                                               : blit_interp_smooth16;
-  } else {
-    blitter = has(f, VIDEO_FLAG_SCANLINES)     ? blit_double16
-              : has(f, VIDEO_FLAG_SCANLINES50) ? blit_interp_scan50_16
-                                               : blit_copy16;
-  }
+  blitter = choose_blitter16(video_flags, true);
 }
