@@ -63,7 +63,7 @@ void BM_Frame16(benchmark::State& state, bool vector, BlitRoutine blit) {
   }
 }
 
-void BM_Frame8(benchmark::State& state, BlitRoutine blit) {
+void BM_Frame8(benchmark::State& state, bool vector, BlitRoutine blit) {
   BusyScene scene;
   display_construct();
   display.pitch = 640;
@@ -75,20 +75,24 @@ void BM_Frame8(benchmark::State& state, BlitRoutine blit) {
     pal8_collect_sprite_palettes();
     pal8_collect_fix_palettes();
     pal8_allocate();
-    video_render_sprites();
+    vector ? video_render_sprites_mmx() : video_render_sprites();
     video_draw_fix_layer8();
     blit();
     benchmark::ClobberMemory();
   }
 }
 
-void BM_Sprites(benchmark::State& state, bool eight, bool vector) {
-  BusyScene scene;
+void render_sprites_loop(benchmark::State& state, bool eight, bool vector) {
   video_flags = eight ? VIDEO_FLAG_8BIT : 0;
   for (auto _ : state) {
     vector ? video_render_sprites_mmx() : video_render_sprites();
     benchmark::ClobberMemory();
   }
+}
+
+void BM_Sprites(benchmark::State& state, bool eight, bool vector) {
+  BusyScene scene;
+  render_sprites_loop(state, eight, vector);
 }
 
 // A typical background: full-width, unshrunk, wholly opaque tiles (the fast path).
@@ -98,11 +102,7 @@ void BM_OpaqueSprites(benchmark::State& state, bool eight, bool vector) {
     video_ram[0x8000 + n] = 0x0FFF;
     for (uint32_t t = 0; t < 32; ++t) vram_put_tile(n, t, 4 * ((n * 32 + t) % 256), 1 + n % 200, (n + t) & 3, 0);
   }
-  video_flags = eight ? VIDEO_FLAG_8BIT : 0;
-  for (auto _ : state) {
-    vector ? video_render_sprites_mmx() : video_render_sprites();
-    benchmark::ClobberMemory();
-  }
+  render_sprites_loop(state, eight, vector);
 }
 
 void BM_Blit(benchmark::State& state, BlitRoutine blit, int pitch) {
@@ -119,8 +119,9 @@ void BM_Blit(benchmark::State& state, BlitRoutine blit, int pitch) {
 BENCHMARK_CAPTURE(BM_Frame16, plain_smooth, false, blit_interp_smooth16)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frame16, mmx_smooth, true, blit_interp_smooth16_mmx)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frame16, mmx_edge, true, blit_edge16_mmx)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Frame8, plain_double, blit_double8)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Frame8, mmx_edge, blit_edge8_mmx)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame8, plain_double, false, blit_double8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame8, mmx_double, true, blit_double8_mmx)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame8, mmx_edge, true, blit_edge8_mmx)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Sprites, s16_plain, false, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Sprites, s16_mmx, false, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Sprites, s8_plain, true, false)->Unit(benchmark::kMicrosecond);
