@@ -116,24 +116,10 @@ void write_sound_part(Writer& w) {
     }
     for (const TimerEvent& e : sched_timer_queue) w.u8(e.callback == soundcpu_deliver_command ? 1 : 2);
     for (uint32_t id : ym2610_timer_ids) w.u32(id);
-    Ym2610State chip{};
-    if (ym2610_chip) chip = *ym2610_chip;
-    w.bytes(&chip, sizeof chip);
-    w.bytes(&ssg_chips[0], sizeof(SsgChip));
-    w.u32(chip.adpcm_a_tl_base);
-    for (const AdpcmChannel& a : chip.adpcm) w.u8(a.target & 3);
-    for (const FmChannel& c : chip.channels)
-        for (uint32_t code : c.target) w.u8(code);
-    for (int32_t sum : fm_link_sums) w.u32(uint32_t(sum));
-    w.u32(0);
-    for (const FmChannel& c : chip.channels)
-        for (const FmOperator& op : c.op) {
-            w.u32(op.detune_row);
-            w.u32(uint32_t(op.attack_rate));
-            w.u32(uint32_t(op.decay_rate));
-            w.u32(uint32_t(op.sustain_rate));
-            w.u32(uint32_t(op.release_rate));
-        }
+    // The chip's block, SSG record and references; zeros when no chip exists.
+    const size_t at = w.image.size();
+    w.image.resize(at + kYm2610ImageSize, 0);
+    ym2610_save_image(w.image.data() + at);
 }
 
 void read_sound_part(Reader& r, bool current_layout) {
@@ -160,44 +146,10 @@ void read_sound_part(Reader& r, bool current_layout) {
         sched_timer_queue[i] = sched_timer_event_load(records[i], kind == 1 ? soundcpu_deliver_command : ym2610_timer_expired);
     }
     for (uint32_t& id : ym2610_timer_ids) id = r.u32();
-    Ym2610State saved;
-    r.bytes(&saved, sizeof saved);
-    SsgChip ssg;
-    r.bytes(&ssg, sizeof ssg);
-    if (ym2610_chip) {
-        // The live chip keeps its handlers, its channel array and (for channels an older file
-        // does not name) its connections; the ROMs are the loaded set's.
-        Ym2610State& chip = *ym2610_chip;
-        uint32_t targets[6][4];
-        for (int c = 0; c < 6; ++c) std::memcpy(targets[c], chip.channels[c].target, sizeof targets[c]);
-        const uint32_t timer_handler = chip.timer_handler, irq_handler = chip.irq_handler, channels = chip.channel_array;
-        chip = saved;
-        chip.timer_handler = timer_handler;
-        chip.irq_handler = irq_handler;
-        chip.channel_array = channels;
-        chip.adpcm_a_rom = 0;
-        chip.adpcm_b_rom = 0;
-        for (int c = 0; c < 6; ++c) std::memcpy(chip.channels[c].target, targets[c], sizeof targets[c]);
-        ssg_chips[0] = ssg;
-        chip.adpcm_a_tl_base = r.u32() & ~3u;
-        for (AdpcmChannel& a : chip.adpcm) a.target = r.u8() & 3;
-        const int named = current_layout ? 6 : 1;
-        for (int c = 0; c < named; ++c)
-            for (uint32_t& code : chip.channels[c].target) {
-                const uint8_t v = r.u8() & 0x0F;
-                code = v > 7 ? 0 : v;
-            }
-        for (int32_t& sum : fm_link_sums) sum = int32_t(r.u32());
-        r.u32();
-        for (FmChannel& c : chip.channels)
-            for (FmOperator& op : c.op) {
-                op.detune_row = r.u32();
-                op.attack_rate = int32_t(r.u32());
-                op.decay_rate = int32_t(r.u32());
-                op.sustain_rate = int32_t(r.u32());
-                op.release_rate = int32_t(r.u32());
-            }
-    }
+    // Skipped when no chip exists.
+    const size_t chip_bytes = current_layout ? kYm2610ImageSize : kYm2610ImageSizeOlder;
+    ym2610_load_image(r.image.data() + r.at, chip_bytes, current_layout ? 0 : 1);
+    r.at += chip_bytes;
 }
 
 }  // namespace
