@@ -249,27 +249,14 @@ TEST_F(MenuScreenTest, LogLinesDrawnAndScrolled) {
 
 // Writes a width x height 24-bit BMP of one colour.
 void write_bmp(const std::string& path, int width, int height, uint32_t rgb) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    const int row_bytes = (width * 3 + 3) & ~3;
-    uint8_t header[54] = {'B', 'M'};
-    auto put32 = [&](int at, uint32_t v) { std::memcpy(header + at, &v, 4); };
-    put32(2, 54 + row_bytes * height);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    header[26] = 1;
-    header[28] = 24;
-    std::fwrite(header, 1, 54, file);
-    std::vector<uint8_t> row(row_bytes, 0);
-    for (int x = 0; x < width; ++x) {
-        row[x * 3] = rgb & 0xFF;
-        row[x * 3 + 1] = (rgb >> 8) & 0xFF;
-        row[x * 3 + 2] = (rgb >> 16) & 0xFF;
-    }
-    for (int y = 0; y < height; ++y) std::fwrite(row.data(), 1, row.size(), file);
-    std::fclose(file);
+    const bool written = write_bmp24(path, width, height, [&](int, uint8_t* row) {
+        for (int x = 0; x < width; ++x) {
+            row[x * 3] = rgb & 0xFF;
+            row[x * 3 + 1] = (rgb >> 8) & 0xFF;
+            row[x * 3 + 2] = (rgb >> 16) & 0xFF;
+        }
+    });
+    ASSERT_TRUE(written) << path;
 }
 
 class PreviewTest : public MenuScreenTest {

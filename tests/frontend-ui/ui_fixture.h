@@ -48,11 +48,12 @@ inline void build_font(uint8_t* tiles) {
     }
 }
 
-// A 24-bit BMP of a 565 picture, for looking at a failed scene.
-inline void dump_picture(const uint16_t* picture, int width, int height, const std::string& name) {
-    const std::string path = std::string(::testing::TempDir()) + name + ".bmp";
+// Writes a width x height 24-bit BMP, bottom line first; fill(y, row) puts line y's blue, green,
+// red bytes into row. False when the file cannot be made.
+template <typename Fill>
+inline bool write_bmp24(const std::string& path, int width, int height, Fill fill) {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return;
+    if (!file) return false;
     const int row_bytes = (width * 3 + 3) & ~3;
     const uint32_t size = 54 + row_bytes * height;
     uint8_t header[54] = {'B', 'M'};
@@ -67,16 +68,25 @@ inline void dump_picture(const uint16_t* picture, int width, int height, const s
     std::fwrite(header, 1, 54, file);
     std::vector<uint8_t> row(row_bytes, 0);
     for (int y = height - 1; y >= 0; --y) {
+        fill(y, row.data());
+        std::fwrite(row.data(), 1, row.size(), file);
+    }
+    std::fclose(file);
+    return true;
+}
+
+// A 24-bit BMP of a 565 picture, for looking at a failed scene.
+inline void dump_picture(const uint16_t* picture, int width, int height, const std::string& name) {
+    const std::string path = std::string(::testing::TempDir()) + name + ".bmp";
+    const bool written = write_bmp24(path, width, height, [&](int y, uint8_t* row) {
         for (int x = 0; x < width; ++x) {
             const uint16_t p = picture[y * width + x];
             row[x * 3 + 0] = static_cast<uint8_t>((p & 0x1F) << 3);
             row[x * 3 + 1] = static_cast<uint8_t>(((p >> 5) & 0x3F) << 2);
             row[x * 3 + 2] = static_cast<uint8_t>((p >> 11) << 3);
         }
-        std::fwrite(row.data(), 1, row.size(), file);
-    }
-    std::fclose(file);
-    std::printf("picture written to %s\n", path.c_str());
+    });
+    if (written) std::printf("picture written to %s\n", path.c_str());
 }
 
 inline uint64_t picture_hash(const uint16_t* picture, size_t pixels) {
@@ -108,12 +118,7 @@ protected:
         fix_tiles = tiles.data();
         app_compute_colour_levels(0xF800, 0x07E0, 0x001F);
         std::memcpy(saved_game_list, game_list, sizeof game_list);
-        menu_reset_state();
-        log_clear();
-        input_reset_defaults();
-        game_suspended = 0;
-        mouse_state = MouseState{};
-        std::memset(key_state, 0, sizeof key_state);
+        reset_menu_and_input();
         last_typed_char = 0;
         scroll_thumb_pos = scroll_thumb_len = 0;
         edit_key = 0;
@@ -126,15 +131,20 @@ protected:
         menu_background = saved_background;
         fix_tiles = saved_fix_tiles;
         path_settings = saved_paths;
+        reset_menu_and_input();
+        video_flags = 0;
+        display_release();
+        platform_install(nullptr);
+    }
+
+    // The menu, the log and the input state as a fresh start leaves them.
+    static void reset_menu_and_input() {
         menu_reset_state();
         log_clear();
         input_reset_defaults();
         game_suspended = 0;
         mouse_state = MouseState{};
         std::memset(key_state, 0, sizeof key_state);
-        video_flags = 0;
-        display_release();
-        platform_install(nullptr);
     }
 
     uint16_t* picture() { return reinterpret_cast<uint16_t*>(work.data()); }
