@@ -226,6 +226,9 @@ int ini_read() {
         }
     }
     std::fclose(file);
+    // A hand-edited file may combine options that cannot go together; bring them back to the rules
+    // so the options pages show, and the writer saves, what the display will really use.
+    video_flags = video_normalise_flags(video_flags);
     menu_state.list_top = 0;
     menu_state.selected_game = -1;
     return 1;

@@ -124,8 +124,10 @@ TEST_F(ConfigTest, RoundTripReproducesEverySetting) {
     input_ports.machine_region = 0;
     input_ports.system_type = 0;
     input_ports.dip_switches = 0xBE;  // free play on
-    video_flags = VIDEO_FLAG_MMX | VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_EDGE |
-                  VIDEO_FLAG_8BIT | VIDEO_FLAG_VSYNC | VIDEO_FLAG_TRIPLE_BUFFER;
+    // A combination the display can use (the reader brings impossible ones back to the rules);
+    // edge enhancement and 8-bit colour get their own round trip below.
+    video_flags = VIDEO_FLAG_MMX | VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_VSYNC |
+                  VIDEO_FLAG_TRIPLE_BUFFER;
     frameskip_setting = 7;
     speed_flags = 0;
     sound_volume = 55;
@@ -226,6 +228,9 @@ TEST_F(ConfigTest, ReaderRules) {
          }},
         {"FM only", "/*VIDEO/AUDIO*/\nSONIDO:FM\n", [] { EXPECT_EQ(sound_flags & 3, 2u); }},
         {"edge needs MMX", "/*VIDEO/AUDIO*/\nEDGEENHANCEMENT:SI\n", [] { EXPECT_EQ(video_flags, 0u); }},
+        {"8-bit colour takes full scanlines for 50% and drops interpolation",
+         "/*VIDEO/AUDIO*/\nSCANLINES:50%\nINTERPOLACION:SI\nCOLOR A :8  \n",
+         [] { EXPECT_EQ(video_flags, VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES); }},
         {"8-bit text needs its spaces", "/*VIDEO/AUDIO*/\nCOLOR A :8\n", [] { EXPECT_EQ(video_flags, 0u); }},
         {"case matters", "/*VIDEO/AUDIO*/\nvsync:si\nVSYNC:SI\n", [] { EXPECT_EQ(video_flags, VIDEO_FLAG_VSYNC); }},
         {"keys outside a section are ignored", "VSYNC:SI\nPL1KEYUP:0x10\n",
@@ -278,6 +283,15 @@ TEST_F(ConfigTest, ReaderRules) {
         ASSERT_EQ(ini_read(), 1);
         c.check();
     }
+}
+
+TEST_F(ConfigTest, EdgeEnhancementAndEightBitColourRoundTrip) {
+    video_flags = VIDEO_FLAG_MMX | VIDEO_FLAG_EDGE | VIDEO_FLAG_8BIT;
+    ini_write_all();
+    reset_frontend_settings();
+    video_flags = VIDEO_FLAG_MMX;
+    ASSERT_EQ(ini_read(), 1);
+    EXPECT_EQ(video_flags, VIDEO_FLAG_MMX | VIDEO_FLAG_EDGE | VIDEO_FLAG_8BIT);
 }
 
 TEST_F(ConfigTest, DeviceLinesNeedTheirJoystick) {
