@@ -55,6 +55,14 @@ void menu_sound_restart();
 // the page. False while it slides (only the title is drawn; the first such frame enters the
 // page); true once it stands at y 20.
 bool options_page_title(const char* title, int x, int link_y);
+// "SI" at x 450 or "NO" at x 454, on line y.
+void options_yes_no(bool on, int y, uint16_t colour);
+// The page's back link "REGRESR" (no slide).
+void options_back_link(uint32_t target, int x = 412, int y = 240);
+// A link that is unavailable: grey big text, no clicks.
+void options_grey_link(const char* text, int x, int y);
+// The step markers around a value: kStepLeft at left_x and kStepRight at right_x on line y.
+void options_step_markers(int left_x, int right_x, int y, uint32_t left_item, uint32_t right_item);
 // Text in the big font (two font sets stacked), transparent.
 void options_draw_big(const char* text, int x, int y, uint16_t colour);
 // Plain label in the small font, transparent.

@@ -67,12 +67,6 @@ constexpr KeyNameTable make_key_names() {
 
 constexpr KeyNameTable kKeyNames = make_key_names();
 
-// The page's back link "REGRESR" (no slide).
-void back_link(uint32_t target, int x = 412, int y = 240) { ui_link_item("REGRESR", x, y, target, 0); }
-
-// A link that is unavailable: grey, no clicks.
-void grey_link(const char* text, int x, int y) { options_draw_big(text, x, y, ui_grey(6)); }
-
 }  // namespace
 
 const char (&key_names)[256][8] = kKeyNames.names;
@@ -89,6 +83,17 @@ void options_draw_big(const char* text, int x, int y, uint16_t colour) {
 
 void options_draw_label(const char* text, int x, int y, uint16_t colour) {
     ui_draw_text(text, ui_menu_picture(), x, y, colour, 0, 1, 0);
+}
+
+void options_yes_no(bool on, int y, uint16_t colour) { options_draw_label(on ? "SI" : "NO", on ? 450 : 454, y, colour); }
+
+void options_back_link(uint32_t target, int x, int y) { ui_link_item("REGRESR", x, y, target, 0); }
+
+void options_grey_link(const char* text, int x, int y) { options_draw_big(text, x, y, ui_grey(6)); }
+
+void options_step_markers(int left_x, int right_x, int y, uint32_t left_item, uint32_t right_item) {
+    ui_option_item(kStepLeft, left_x, y, left_item);
+    ui_option_item(kStepRight, right_x, y, right_item);
 }
 
 bool options_page_title(const char* title, int x, int link_y) {
@@ -135,7 +140,7 @@ void menu_page_main() {
     if (game_suspended)
         ui_link_item("FABRICAR FOTO", 378, 215, kPagePhoto, 1);
     else
-        grey_link("FABRICAR FOTO", 378, 215);
+        options_grey_link("FABRICAR FOTO", 378, 215);
 }
 
 void menu_page_controls() {
@@ -145,7 +150,7 @@ void menu_page_controls() {
     if (joystick_count != 0)
         ui_link_item("CONFIG.JOYSTIK", 374, 140, kPageJoystick, 1);
     else
-        grey_link("CONFIG.JOYSTIK", 374, 140);
+        options_grey_link("CONFIG.JOYSTIK", 374, 140);
     ui_link_item("DEFINIR  HOTKEY", 362, 170, kPageHotkeys, 1);
     ui_link_item("MENU PRINCIPAL", 382, 200, kPageMain, 0);
     menu_state.page_entered = 0;
@@ -153,7 +158,7 @@ void menu_page_controls() {
 
 void menu_page_player_setup() {
     if (!options_page_title("CONFIG.CONTROL", 370, 80)) return;
-    back_link(kPageControls);
+    options_back_link(kPageControls);
     const uint16_t white = 0xFFFF;
     options_draw_label("JUGADOR 1", 330, 100, white);
     options_draw_label("JUGADOR 2", 330, 120, white);
@@ -168,21 +173,14 @@ void menu_page_player_setup() {
             options_draw_label("JOYSTICK2", 450, y, white);
         else
             options_draw_label("TECLADO", 454, y, white);
-        if (autofire_flags & (1u << player))
-            options_draw_label("SI", 450, 140 + 20 * player, white);
-        else
-            options_draw_label("NO", 454, 140 + 20 * player, white);
+        options_yes_no(autofire_flags & (1u << player), 140 + 20 * player, white);
     }
     if (joystick_count != 0) {
-        ui_option_item(kStepLeft, 442, 100, 1);
-        ui_option_item(kStepRight, 522, 100, 3);
-        ui_option_item(kStepLeft, 442, 120, 2);
-        ui_option_item(kStepRight, 522, 120, 4);
+        options_step_markers(442, 522, 100, 1, 3);
+        options_step_markers(442, 522, 120, 2, 4);
     }
-    ui_option_item(kStepLeft, 442, 140, 5);
-    ui_option_item(kStepRight, 474, 140, 5);
-    ui_option_item(kStepLeft, 442, 160, 6);
-    ui_option_item(kStepRight, 474, 160, 6);
+    options_step_markers(442, 474, 140, 5, 5);
+    options_step_markers(442, 474, 160, 6, 6);
 
     const uint32_t item = menu_state.selected_item;
     constexpr PlayerDevice kJoy1 = 0x00010001u, kJoy2 = 0x00010002u;
@@ -221,7 +219,7 @@ void draw_edit_value(const char* name, int x, int y) {
 
 void menu_page_keyboard() {
     if (!options_page_title("CONFIG.TECLADO", 374, 110)) return;
-    back_link(kPageControls);
+    options_back_link(kPageControls);
     static constexpr struct {
         const char* label;
         int entry;
@@ -272,7 +270,7 @@ void menu_page_keyboard() {
 
 void menu_page_joystick() {
     if (!options_page_title("CONFIG.JOYSTIK", 374, 140)) return;
-    back_link(kPageControls);
+    options_back_link(kPageControls);
     static constexpr const char* kFunctionNames[14] = {"ARRIBA  ", "ABAJO   ", "IZQ.    ", "DERECHA ", "BOTON A",
                                                        "BOTON B",  "BOTON C",  "BOTON D",  "HOTKEY 1", "HOTKEY 2",
                                                        "HOTKEY 3", "HOTKEY 4", "START   ", "FICHA   "};
@@ -338,7 +336,7 @@ void menu_page_joystick() {
 
 void menu_page_hotkeys() {
     if (!options_page_title("DEFINIR  HOTKEY", 362, 170)) return;
-    back_link(kPageLeaving);
+    options_back_link(kPageLeaving);
     char label[24];
     for (int player = 0; player < 2; ++player) {
         for (int k = 0; k < 4; ++k) {
@@ -348,8 +346,7 @@ void menu_page_hotkeys() {
             options_draw_label(hotkey_combo_names[15 - (hotkey_masks[player][k] >> 4)], player == 0 ? 380 : 570, y,
                                0xFFFF);
             const uint32_t base = player == 0 ? 1 : 11;
-            ui_option_item(kStepLeft, player == 0 ? 372 : 562, y, base + 2 * k);
-            ui_option_item(kStepRight, player == 0 ? 412 : 602, y, base + 2 * k + 1);
+            options_step_markers(player == 0 ? 372 : 562, player == 0 ? 412 : 602, y, base + 2 * k, base + 2 * k + 1);
         }
     }
     const uint32_t item = menu_state.selected_item;

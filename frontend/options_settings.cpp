@@ -25,9 +25,6 @@ namespace {
 constexpr uint16_t kWhite = 0xFFFF;
 uint16_t red() { return ui_rgb_level(0, -1, -1); }
 
-// "SI" at x 450 or "NO" at x 454.
-void yes_no(bool on, int y, uint16_t colour) { options_draw_label(on ? "SI" : "NO", on ? 450 : 454, y, colour); }
-
 // A step glyph: an item when available, else plain text in `colour`.
 void step(const char* glyph, int x, int y, uint32_t id, bool available, uint16_t colour) {
     if (available)
@@ -52,7 +49,7 @@ char (*path_setting(int k))[100] {
 
 void menu_page_directories() {
     if (!options_page_title("DIRECTORIOS", 386, 95)) return;
-    ui_link_item("REGRESR", 412, 240, kPageLeaving, 0);
+    options_back_link(kPageLeaving);
     static constexpr const char* kLabels[7] = {"ROM RUTA 1",  "ROM RUTA 2",  "IMAGENES RUTA", "FOTOS RUTA",
                                                "ESTADO RUTA", "RECORD RUTA", "SONIDO RUTA"};
     for (int k = 1; k <= 7; ++k) {
@@ -78,7 +75,7 @@ void menu_page_directories() {
 
 void menu_page_video() {
     if (!options_page_title("CONFIG.D VIDEO", 378, 125)) return;
-    ui_link_item("REGRESR", 412, 240, kPageMain, 0);
+    options_back_link(kPageMain);
     const bool depth8 = video_flags & VIDEO_FLAG_8BIT;
     const bool mmx = video_flags & VIDEO_FLAG_MMX;
     const bool triple = video_flags & VIDEO_FLAG_TRIPLE_BUFFER;
@@ -105,9 +102,9 @@ void menu_page_video() {
         ui_option_item("50%", 450, 100, 2);
     else
         ui_option_item("NO", 454, 100, 2);
-    yes_no(video_flags & VIDEO_FLAG_INTERPOLATION, 120, interp_colour);
-    yes_no(video_flags & VIDEO_FLAG_EDGE, 140, edge_colour);
-    yes_no(triple, 160, kWhite);
+    options_yes_no(video_flags & VIDEO_FLAG_INTERPOLATION, 120, interp_colour);
+    options_yes_no(video_flags & VIDEO_FLAG_EDGE, 140, edge_colour);
+    options_yes_no(triple, 160, kWhite);
     if (frameskip_setting == 12) {
         options_draw_label("AUTO", 450, 180, kWhite);
     } else {
@@ -115,7 +112,7 @@ void menu_page_video() {
         std::snprintf(number, sizeof number, "%d", static_cast<int>(frameskip_setting));
         options_draw_label(number, frameskip_setting < 10 ? 462 : 458, 180, kWhite);
     }
-    yes_no(video_flags & VIDEO_FLAG_VSYNC, 200, vsync_colour);
+    options_yes_no(video_flags & VIDEO_FLAG_VSYNC, 200, vsync_colour);
 
     step(kStepLeft, 442, 80, 3, true, kWhite);
     step(kStepRight, 498, 80, 4, true, kWhite);
@@ -212,7 +209,7 @@ void menu_sound_restart() {
 
 void menu_page_sound() {
     if (!options_page_title("CONFIG.D SONIDO", 378, 155)) return;
-    ui_link_item("REGRESR", 412, 240, kPageMain, 0);
+    options_back_link(kPageMain);
     const bool available = dsound_ready && !(game_suspended && !game_sound_enabled);
     const uint16_t grey = ui_grey(6);
     const uint16_t colour = available ? kWhite : grey;
@@ -305,8 +302,8 @@ void menu_page_machine() {
     if (game_suspended)
         ui_link_item("REINICR", 366, 240, kPageLeaving, 0);
     else
-        options_draw_big("REINICR", 366, 240, ui_grey(6));
-    ui_link_item("REGRESR", 458, 240, kPageMain, 0);
+        options_grey_link("REINICR", 366, 240);
+    options_back_link(kPageMain, 458);
     options_draw_label("LENGUAJE", 314, 80, kWhite);
     options_draw_label("SISTEMA", 314, 100, kWhite);
     options_draw_label("MVS OPCIONES", 314, 120, kWhite);
@@ -329,14 +326,10 @@ void menu_page_machine() {
         options_draw_label("OFF", 450, 140, kWhite);
     else
         options_draw_label("ON", 454, 140, kWhite);
-    ui_option_item(kStepLeft, 442, 80, 1);
-    ui_option_item(kStepRight, 514, 80, 2);
-    ui_option_item(kStepLeft, 442, 100, 3);
-    ui_option_item(kStepRight, 506, 100, 4);
-    ui_option_item(kStepLeft, 442, 120, 6);
-    ui_option_item(kStepRight, 474, 120, 6);
-    ui_option_item(kStepLeft, 442, 140, 7);
-    ui_option_item(kStepRight, 474, 140, 7);
+    options_step_markers(442, 514, 80, 1, 2);
+    options_step_markers(442, 506, 100, 3, 4);
+    options_step_markers(442, 474, 120, 6, 6);
+    options_step_markers(442, 474, 140, 7, 7);
 
     auto* bios = reinterpret_cast<uint8_t*>(bios_image);
     uint8_t& region = input_ports.machine_region;
