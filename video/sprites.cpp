@@ -7,7 +7,10 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
+
+#include <emmintrin.h>
 
 #include "video/neighbours.h"
 #include "video/video.h"
@@ -183,6 +186,150 @@ inline void draw_row_wide(const uint8_t* row, bool mirrored, const void* table, 
   }
 }
 
+// A full-width row with transparent pixels: the colours come from the pair table as for an
+// opaque row, and a byte mask of the non-zero indices (in drawing order) keeps the destination
+// wherever the index is 0, so exactly the non-zero pixels are written.
+template <int Depth>
+inline void draw_row_wide_tested(const uint8_t* row, bool mirrored, const void* table, uint8_t* out) {
+  uint64_t bytes;
+  std::memcpy(&bytes, row, 8);
+  if (bytes == 0) return;
+  if (mirrored) bytes = __builtin_bswap64(bytes);
+  // Drawing position 2k is the high nibble of byte k (the low one when mirrored, after the swap).
+  const __m128i packed = _mm_cvtsi64_si128(static_cast<long long>(bytes));
+  const __m128i low = _mm_and_si128(packed, _mm_set1_epi8(0x0F));
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(packed, 4), _mm_set1_epi8(0x0F));
+  const __m128i indices = mirrored ? _mm_unpacklo_epi8(low, high) : _mm_unpacklo_epi8(high, low);
+  const __m128i clear = _mm_cmpeq_epi8(indices, _mm_setzero_si128());   // 0xFF where transparent
+  auto byte = [&](int k) { return static_cast<uint32_t>(bytes >> (8 * k)) & 0xFF; };
+  if constexpr (Depth == 0) {
+    const uint32_t* pairs = static_cast<const uint32_t*>(table);
+    auto pair = [&](int k) -> uint64_t {
+      const uint32_t v = pairs[byte(k)];
+      return mirrored ? ((v >> 16) | (v << 16)) : v;
+    };
+    for (int q = 0; q < 2; ++q) {
+      const uint64_t w0 = pair(4 * q) | (pair(4 * q + 1) << 32);
+      const uint64_t w1 = pair(4 * q + 2) | (pair(4 * q + 3) << 32);
+      const __m128i colours = _mm_set_epi64x(static_cast<long long>(w1), static_cast<long long>(w0));
+      const __m128i keep_old = q == 0 ? _mm_unpacklo_epi8(clear, clear) : _mm_unpackhi_epi8(clear, clear);
+      __m128i* dst = reinterpret_cast<__m128i*>(out + 16 * q);
+      const __m128i old = _mm_loadu_si128(dst);
+      _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(keep_old, old), _mm_andnot_si128(keep_old, colours)));
+    }
+  } else {
+    const uint16_t* pairs = static_cast<const uint16_t*>(table);
+    auto pair = [&](int k) -> uint64_t {
+      const uint32_t v = pairs[byte(k)];
+      return mirrored ? (((v >> 8) | (v << 8)) & 0xFFFF) : v;
+    };
+    const uint64_t w0 = pair(0) | (pair(1) << 16) | (pair(2) << 32) | (pair(3) << 48);
+    const uint64_t w1 = pair(4) | (pair(5) << 16) | (pair(6) << 32) | (pair(7) << 48);
+    const __m128i colours = _mm_set_epi64x(static_cast<long long>(w1), static_cast<long long>(w0));
+    __m128i* dst = reinterpret_cast<__m128i*>(out);
+    const __m128i old = _mm_loadu_si128(dst);
+    _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(clear, old), _mm_andnot_si128(clear, colours)));
+  }
+}
+
+// Positions kept by a selection, in drawing order (its popcount entries are meaningful).
+template <uint32_t Keep>
+constexpr std::array<int, 16> kept_positions() {
+  std::array<int, 16> a{};
+  int n = 0;
+  for (int j = 0; j < 16; ++j) {
+    if (Keep & (1u << j)) a[n++] = j;
+  }
+  return a;
+}
+
+// A shrunk row (7 to 14 kept positions) through the pair table: the 16 colours of the row are
+// formed in drawing order, the kept ones moved to consecutive lanes with constant shifts, and the
+// result blended into the destination. Lanes that must not change (index 0 when Tested, and every
+// lane past the row's width) keep the destination, so the row writes exactly what the plain one does.
+template <int Depth, uint32_t Keep, bool Tested, bool Mirrored>
+inline void draw_row_compact(const uint8_t* row, const void* table, uint8_t* out) {
+  using Pixel = std::conditional_t<Depth == 0, uint16_t, uint8_t>;
+  constexpr int kBits = 8 * sizeof(Pixel);
+  constexpr int kLanes = 64 / kBits;           // pixels per 64-bit word
+  constexpr int kWords = 16 / kLanes;          // words for all 16 positions
+  constexpr uint64_t kLane = (uint64_t{1} << kBits) - 1;
+  constexpr int kCount = std::popcount(Keep);
+  constexpr int kOutWords = (kCount + kLanes - 1) / kLanes;
+  constexpr std::array<int, 16> kSel = kept_positions<Keep>();
+
+  uint64_t bytes;
+  std::memcpy(&bytes, row, 8);
+  if (Tested && bytes == 0) return;
+  if (Mirrored) bytes = __builtin_bswap64(bytes);
+  auto byte = [&](int k) { return static_cast<uint32_t>(bytes >> (8 * k)) & 0xFF; };
+
+  uint64_t colours[kWords];
+  if constexpr (Depth == 0) {
+    const uint32_t* pairs = static_cast<const uint32_t*>(table);
+    auto pair = [&](int k) -> uint64_t {
+      const uint32_t v = pairs[byte(k)];
+      return Mirrored ? ((v >> 16) | (v << 16)) : v;
+    };
+    for (int q = 0; q < 4; ++q) colours[q] = pair(2 * q) | (pair(2 * q + 1) << 32);
+  } else {
+    const uint16_t* pairs = static_cast<const uint16_t*>(table);
+    auto pair = [&](int k) -> uint64_t {
+      const uint32_t v = pairs[byte(k)];
+      return Mirrored ? (((v >> 8) | (v << 8)) & 0xFFFF) : v;
+    };
+    for (int q = 0; q < 2; ++q) {
+      colours[q] = pair(4 * q) | (pair(4 * q + 1) << 16) | (pair(4 * q + 2) << 32) | (pair(4 * q + 3) << 48);
+    }
+  }
+
+  // Keep-the-destination mask of the 16 positions (all lanes 0 for an opaque row).
+  uint64_t clear[kWords] = {};
+  if constexpr (Tested) {
+    const __m128i packed = _mm_cvtsi64_si128(static_cast<long long>(bytes));
+    const __m128i low = _mm_and_si128(packed, _mm_set1_epi8(0x0F));
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(packed, 4), _mm_set1_epi8(0x0F));
+    const __m128i indices = Mirrored ? _mm_unpacklo_epi8(low, high) : _mm_unpacklo_epi8(high, low);
+    const __m128i zero = _mm_cmpeq_epi8(indices, _mm_setzero_si128());
+    alignas(16) uint64_t words[4];
+    if constexpr (Depth == 0) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(words), _mm_unpacklo_epi8(zero, zero));
+      _mm_store_si128(reinterpret_cast<__m128i*>(words + 2), _mm_unpackhi_epi8(zero, zero));
+    } else {
+      _mm_store_si128(reinterpret_cast<__m128i*>(words), zero);
+    }
+    for (int q = 0; q < kWords; ++q) clear[q] = words[q];
+  }
+
+  uint64_t packed_colours[4] = {0, 0, 0, 0};
+  uint64_t keep_old[4] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+#pragma GCC unroll 16
+  for (int c = 0; c < kCount; ++c) {
+    const int j = kSel[c];
+    const int from = kBits * (j % kLanes);
+    const int to = kBits * (c % kLanes);
+    packed_colours[c / kLanes] |= ((colours[j / kLanes] >> from) & kLane) << to;
+    keep_old[c / kLanes] &= ~(kLane << to) | (((clear[j / kLanes] >> from) & kLane) << to);
+  }
+
+  if constexpr (kOutWords == 1) {
+    uint64_t old;
+    std::memcpy(&old, out, 8);
+    const uint64_t w = (old & keep_old[0]) | (packed_colours[0] & ~keep_old[0]);
+    std::memcpy(out, &w, 8);
+  } else {
+#pragma GCC unroll 2
+    for (int v = 0; v < (kOutWords + 1) / 2; ++v) {
+      const __m128i colour_v = _mm_set_epi64x(static_cast<long long>(packed_colours[2 * v + 1]),
+                                              static_cast<long long>(packed_colours[2 * v]));
+      const __m128i keep_v = _mm_set_epi64x(static_cast<long long>(keep_old[2 * v + 1]), static_cast<long long>(keep_old[2 * v]));
+      __m128i* dst = reinterpret_cast<__m128i*>(out + 16 * v);
+      const __m128i old = _mm_loadu_si128(dst);
+      _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(keep_v, old), _mm_andnot_si128(keep_v, colour_v)));
+    }
+  }
+}
+
 // The draw routine of one depth (0 = 16-bit, 1 = 8-bit), width class, flip and renderer.
 template <int Depth, int Class, int Flip, bool Vector>
 uint32_t draw_tile(const uint8_t* tile, uint32_t row_flags, uint32_t row_mask, uint32_t column_mask,
@@ -194,6 +341,9 @@ uint32_t draw_tile(const uint8_t* tile, uint32_t row_flags, uint32_t row_mask, u
   // 8-bit narrow routines without the vertical flip read the row mask from bit 15 down.
   constexpr bool mask_from_top = Depth == 1 && Class == 0 && !vflip;
   constexpr bool vector_opaque = Vector && Class == 9 && !(Depth == 1 && mirrored);
+  constexpr bool vector_shrunk_opaque = Vector && Class != 0 && Class != 9 && !(Depth == 1 && mirrored);
+  constexpr uint32_t kKeepOpaque = Class == 0 ? 0 : 0xFFFF & ~dropped_positions(Depth, h, mirrored, true);
+  constexpr uint32_t kKeepTested = Class == 0 ? 0 : 0xFFFF & ~dropped_positions(Depth, h, mirrored, false);
 
   if constexpr (Class == 9) {
     if (row_mask == 0xFFFF && row_flags == SPRITE_ROWS_ALL_OPAQUE) {
@@ -237,11 +387,22 @@ uint32_t draw_tile(const uint8_t* tile, uint32_t row_flags, uint32_t row_mask, u
       if constexpr (vector_opaque) {
         if (table == nullptr) table = pair_table<Depth>(base);
         draw_row_wide<Depth>(row, mirrored, table, out);
+      } else if constexpr (vector_shrunk_opaque) {
+        if (table == nullptr) table = pair_table<Depth>(base);
+        draw_row_compact<Depth, kKeepOpaque, false, mirrored>(row, table, out);
       } else {
         draw_row_selected<Depth, false>(row, keep_opaque, mirrored, base, out);
       }
     } else if (flags == 0) {
-      draw_row_selected<Depth, true>(row, keep_tested, mirrored, base, out);
+      if constexpr (Vector && Class == 9) {
+        if (table == nullptr) table = pair_table<Depth>(base);
+        draw_row_wide_tested<Depth>(row, mirrored, table, out);
+      } else if constexpr (Vector && Class != 0) {
+        if (table == nullptr) table = pair_table<Depth>(base);
+        draw_row_compact<Depth, kKeepTested, true, mirrored>(row, table, out);
+      } else {
+        draw_row_selected<Depth, true>(row, keep_tested, mirrored, base, out);
+      }
     }
     out += line_bytes;
     ++lines;

@@ -300,3 +300,38 @@ TEST(Renderers, SameFrameFromBothRenderers) {
 }
 
 }  // namespace
+
+// Wide rows (widths 8-16) where about half the pixels are transparent, drawn over a random
+// destination: both tables keep exactly the same destination pixels and write the same colours.
+TEST_F(DrawRoutines, VectorisedWideRowsWithTransparencyMatchThePlainOnes) {
+  std::mt19937 rng(4242);
+  for (int depth = 0; depth < 2; ++depth) {
+    set_depth(depth);
+    for (int round = 0; round < 150; ++round) {
+      uint8_t tile[128];
+      const int zero_share = 1 + round % 3;   // a nibble is 0 with chance 1/4, 2/4 or 3/4
+      for (auto& b : tile) {
+        uint8_t v = 0;
+        for (int half = 0; half < 2; ++half) {
+          const uint8_t nibble = static_cast<int>(rng() % 4) < zero_share ? 0 : static_cast<uint8_t>(1 + rng() % 15);
+          v = static_cast<uint8_t>((v << 4) | nibble);
+        }
+        b = v;
+      }
+      if (round % 7 == 0) std::memset(tile + 8 * (rng() % 16), 0x11, 8);   // an opaque row among them
+      const uint32_t flags = row_flags_of(tile);
+      const uint32_t row_mask = round % 2 == 0 ? 0xFFFF : shrink_masks[rng() % 16];
+      Output background;
+      for (auto& b : background.bytes) b = static_cast<uint8_t>(rng());
+      for (int h = 7; h < 16; ++h) {
+        for (int flip = 0; flip < 4; ++flip) {
+          Output plain = background, vector = background;
+          run_routine(0, depth, h, flip, tile, flags, row_mask, plain);
+          run_routine(1, depth, h, flip, tile, flags, row_mask, vector);
+          ASSERT_EQ(plain.bytes, vector.bytes) << "depth " << depth << " h " << h << " flip " << flip << " round " << round;
+          ASSERT_NE(plain.bytes, background.bytes) << "depth " << depth << " h " << h << " flip " << flip;
+        }
+      }
+    }
+  }
+}
