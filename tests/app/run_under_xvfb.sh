@@ -15,7 +15,7 @@ PY
 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 800x600x24" sh -c '
   "$0" 2>stderr.txt & pid=$!
   found=0
-  for i in $(seq 1 50); do
+  for i in $(seq 1 300); do  # up to 30 s: a loaded machine starts X slowly
     if xwininfo -root -tree 2>/dev/null | grep -q "Kolvanta Emulator"; then found=1; break; fi
     sleep 0.1
   done
