@@ -155,6 +155,42 @@ const void* pair_table(uint32_t base) {
   }
 }
 
+// The 16 colours of a row in drawing order, from the pair table, packed into 64-bit words: four
+// words of 16-bit pixels or two of 8-bit pixels. `bytes` is the row already byte-reversed when
+// mirrored; drawing pair k is then byte k with its two pixels swapped when mirrored.
+template <int Depth>
+[[gnu::always_inline]] inline void row_colour_words(uint64_t bytes, bool mirrored, const void* table, uint64_t* words) {
+  auto byte = [&](int k) { return static_cast<uint32_t>(bytes >> (8 * k)) & 0xFF; };
+  if constexpr (Depth == 0) {
+    const uint32_t* pairs = static_cast<const uint32_t*>(table);
+    auto pair = [&](int k) -> uint64_t {
+      const uint32_t v = pairs[byte(k)];
+      return mirrored ? ((v >> 16) | (v << 16)) : v;
+    };
+    for (int q = 0; q < 4; ++q) words[q] = pair(2 * q) | (pair(2 * q + 1) << 32);
+  } else {
+    const uint16_t* pairs = static_cast<const uint16_t*>(table);
+    auto pair = [&](int k) -> uint64_t {
+      const uint32_t v = pairs[byte(k)];
+      return mirrored ? (((v >> 8) | (v << 8)) & 0xFFFF) : v;
+    };
+    for (int q = 0; q < 2; ++q) {
+      words[q] = pair(4 * q) | (pair(4 * q + 1) << 16) | (pair(4 * q + 2) << 32) | (pair(4 * q + 3) << 48);
+    }
+  }
+}
+
+// 0xFF in each of the 16 drawing positions whose colour index is 0 (transparent), one byte per
+// position. Drawing position 2k is the high nibble of byte k (the low one when mirrored, after the
+// byte reversal).
+[[gnu::always_inline]] inline __m128i row_transparent_bytes(uint64_t bytes, bool mirrored) {
+  const __m128i packed = _mm_cvtsi64_si128(static_cast<long long>(bytes));
+  const __m128i low = _mm_and_si128(packed, _mm_set1_epi8(0x0F));
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(packed, 4), _mm_set1_epi8(0x0F));
+  const __m128i indices = mirrored ? _mm_unpacklo_epi8(low, high) : _mm_unpacklo_epi8(high, low);
+  return _mm_cmpeq_epi8(indices, _mm_setzero_si128());
+}
+
 // A full-width opaque row through the pair table: drawing pair k is byte k (byte 7 - k with its
 // two pixels swapped when mirrored); written with 64-bit stores of four 16-bit or eight 8-bit pixels.
 template <int Depth>
@@ -162,32 +198,13 @@ inline void draw_row_wide(const uint8_t* row, bool mirrored, const void* table, 
   uint64_t bytes;
   std::memcpy(&bytes, row, 8);
   if (mirrored) bytes = __builtin_bswap64(bytes);
-  auto byte = [&](int k) { return static_cast<uint32_t>(bytes >> (8 * k)) & 0xFF; };
-  if constexpr (Depth == 0) {
-    const uint32_t* pairs = static_cast<const uint32_t*>(table);
-    auto pair = [&](int k) -> uint64_t {
-      const uint32_t v = pairs[byte(k)];
-      return mirrored ? ((v >> 16) | (v << 16)) : v;
-    };
-    for (int q = 0; q < 4; ++q) {
-      const uint64_t w = pair(2 * q) | (pair(2 * q + 1) << 32);
-      std::memcpy(out + 8 * q, &w, 8);
-    }
-  } else {
-    const uint16_t* pairs = static_cast<const uint16_t*>(table);
-    auto pair = [&](int k) -> uint64_t {
-      const uint32_t v = pairs[byte(k)];
-      return mirrored ? (((v >> 8) | (v << 8)) & 0xFFFF) : v;
-    };
-    for (int q = 0; q < 2; ++q) {
-      const uint64_t w = pair(4 * q) | (pair(4 * q + 1) << 16) | (pair(4 * q + 2) << 32) | (pair(4 * q + 3) << 48);
-      std::memcpy(out + 8 * q, &w, 8);
-    }
-  }
+  uint64_t words[4];
+  row_colour_words<Depth>(bytes, mirrored, table, words);
+  for (int q = 0; q < (Depth == 0 ? 4 : 2); ++q) std::memcpy(out + 8 * q, &words[q], 8);
 }
 
 // A full-width row with transparent pixels: the colours come from the pair table as for an
-// opaque row, and a byte mask of the non-zero indices (in drawing order) keeps the destination
+// opaque row, and a byte mask of the zero indices (in drawing order) keeps the destination
 // wherever the index is 0, so exactly the non-zero pixels are written.
 template <int Depth>
 inline void draw_row_wide_tested(const uint8_t* row, bool mirrored, const void* table, uint8_t* out) {
@@ -195,37 +212,20 @@ inline void draw_row_wide_tested(const uint8_t* row, bool mirrored, const void* 
   std::memcpy(&bytes, row, 8);
   if (bytes == 0) return;
   if (mirrored) bytes = __builtin_bswap64(bytes);
-  // Drawing position 2k is the high nibble of byte k (the low one when mirrored, after the swap).
-  const __m128i packed = _mm_cvtsi64_si128(static_cast<long long>(bytes));
-  const __m128i low = _mm_and_si128(packed, _mm_set1_epi8(0x0F));
-  const __m128i high = _mm_and_si128(_mm_srli_epi16(packed, 4), _mm_set1_epi8(0x0F));
-  const __m128i indices = mirrored ? _mm_unpacklo_epi8(low, high) : _mm_unpacklo_epi8(high, low);
-  const __m128i clear = _mm_cmpeq_epi8(indices, _mm_setzero_si128());   // 0xFF where transparent
-  auto byte = [&](int k) { return static_cast<uint32_t>(bytes >> (8 * k)) & 0xFF; };
+  const __m128i clear = row_transparent_bytes(bytes, mirrored);   // 0xFF where transparent
+  uint64_t words[4];
+  row_colour_words<Depth>(bytes, mirrored, table, words);
   if constexpr (Depth == 0) {
-    const uint32_t* pairs = static_cast<const uint32_t*>(table);
-    auto pair = [&](int k) -> uint64_t {
-      const uint32_t v = pairs[byte(k)];
-      return mirrored ? ((v >> 16) | (v << 16)) : v;
-    };
     for (int q = 0; q < 2; ++q) {
-      const uint64_t w0 = pair(4 * q) | (pair(4 * q + 1) << 32);
-      const uint64_t w1 = pair(4 * q + 2) | (pair(4 * q + 3) << 32);
-      const __m128i colours = _mm_set_epi64x(static_cast<long long>(w1), static_cast<long long>(w0));
+      const __m128i colours =
+          _mm_set_epi64x(static_cast<long long>(words[2 * q + 1]), static_cast<long long>(words[2 * q]));
       const __m128i keep_old = q == 0 ? _mm_unpacklo_epi8(clear, clear) : _mm_unpackhi_epi8(clear, clear);
       __m128i* dst = reinterpret_cast<__m128i*>(out + 16 * q);
       const __m128i old = _mm_loadu_si128(dst);
       _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(keep_old, old), _mm_andnot_si128(keep_old, colours)));
     }
   } else {
-    const uint16_t* pairs = static_cast<const uint16_t*>(table);
-    auto pair = [&](int k) -> uint64_t {
-      const uint32_t v = pairs[byte(k)];
-      return mirrored ? (((v >> 8) | (v << 8)) & 0xFFFF) : v;
-    };
-    const uint64_t w0 = pair(0) | (pair(1) << 16) | (pair(2) << 32) | (pair(3) << 48);
-    const uint64_t w1 = pair(4) | (pair(5) << 16) | (pair(6) << 32) | (pair(7) << 48);
-    const __m128i colours = _mm_set_epi64x(static_cast<long long>(w1), static_cast<long long>(w0));
+    const __m128i colours = _mm_set_epi64x(static_cast<long long>(words[1]), static_cast<long long>(words[0]));
     __m128i* dst = reinterpret_cast<__m128i*>(out);
     const __m128i old = _mm_loadu_si128(dst);
     _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(clear, old), _mm_andnot_si128(clear, colours)));
@@ -262,35 +262,13 @@ inline void draw_row_compact(const uint8_t* row, const void* table, uint8_t* out
   std::memcpy(&bytes, row, 8);
   if (Tested && bytes == 0) return;
   if (Mirrored) bytes = __builtin_bswap64(bytes);
-  auto byte = [&](int k) { return static_cast<uint32_t>(bytes >> (8 * k)) & 0xFF; };
-
-  uint64_t colours[kWords];
-  if constexpr (Depth == 0) {
-    const uint32_t* pairs = static_cast<const uint32_t*>(table);
-    auto pair = [&](int k) -> uint64_t {
-      const uint32_t v = pairs[byte(k)];
-      return Mirrored ? ((v >> 16) | (v << 16)) : v;
-    };
-    for (int q = 0; q < 4; ++q) colours[q] = pair(2 * q) | (pair(2 * q + 1) << 32);
-  } else {
-    const uint16_t* pairs = static_cast<const uint16_t*>(table);
-    auto pair = [&](int k) -> uint64_t {
-      const uint32_t v = pairs[byte(k)];
-      return Mirrored ? (((v >> 8) | (v << 8)) & 0xFFFF) : v;
-    };
-    for (int q = 0; q < 2; ++q) {
-      colours[q] = pair(4 * q) | (pair(4 * q + 1) << 16) | (pair(4 * q + 2) << 32) | (pair(4 * q + 3) << 48);
-    }
-  }
+  uint64_t colours[4];
+  row_colour_words<Depth>(bytes, Mirrored, table, colours);
 
   // Keep-the-destination mask of the 16 positions (all lanes 0 for an opaque row).
   uint64_t clear[kWords] = {};
   if constexpr (Tested) {
-    const __m128i packed = _mm_cvtsi64_si128(static_cast<long long>(bytes));
-    const __m128i low = _mm_and_si128(packed, _mm_set1_epi8(0x0F));
-    const __m128i high = _mm_and_si128(_mm_srli_epi16(packed, 4), _mm_set1_epi8(0x0F));
-    const __m128i indices = Mirrored ? _mm_unpacklo_epi8(low, high) : _mm_unpacklo_epi8(high, low);
-    const __m128i zero = _mm_cmpeq_epi8(indices, _mm_setzero_si128());
+    const __m128i zero = row_transparent_bytes(bytes, Mirrored);
     alignas(16) uint64_t words[4];
     if constexpr (Depth == 0) {
       _mm_store_si128(reinterpret_cast<__m128i*>(words), _mm_unpacklo_epi8(zero, zero));
