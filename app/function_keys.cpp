@@ -75,16 +75,7 @@ void key_colour_depth() {
 
 void key_scanlines() {
     const uint32_t old = video_flags;
-    if (video_flags & VIDEO_FLAG_8BIT) {
-        video_flags ^= VIDEO_FLAG_SCANLINES;
-    } else if (video_flags & VIDEO_FLAG_SCANLINES) {
-        video_flags = (video_flags & ~VIDEO_FLAG_SCANLINES) | VIDEO_FLAG_SCANLINES50;
-    } else if (video_flags & VIDEO_FLAG_SCANLINES50) {
-        video_flags &= ~VIDEO_FLAG_SCANLINES50;
-    } else {
-        video_flags |= VIDEO_FLAG_SCANLINES;
-    }
-    if (video_flags & (VIDEO_FLAG_SCANLINES | VIDEO_FLAG_SCANLINES50)) video_flags &= ~VIDEO_FLAG_EDGE;
+    video_flags = video_cycle_scanlines(video_flags);
     if (!apply_video_flags(old)) return;
     if (video_flags & VIDEO_FLAG_SCANLINES)
         osd_message_set(200, "SCANLINES ACTIVADO..");

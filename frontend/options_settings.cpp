@@ -138,16 +138,7 @@ void menu_page_video() {
     switch (menu_state.selected_item) {
     case 1:
     case 2:
-        if (flags & VIDEO_FLAG_8BIT) {
-            flags ^= VIDEO_FLAG_SCANLINES;
-        } else if (flags & VIDEO_FLAG_SCANLINES) {
-            flags = (flags & ~VIDEO_FLAG_SCANLINES) | VIDEO_FLAG_SCANLINES50;
-        } else if (flags & VIDEO_FLAG_SCANLINES50) {
-            flags &= ~VIDEO_FLAG_SCANLINES50;
-        } else {
-            flags |= VIDEO_FLAG_SCANLINES;
-        }
-        if (flags & (VIDEO_FLAG_SCANLINES | VIDEO_FLAG_SCANLINES50)) flags &= ~VIDEO_FLAG_EDGE;
+        flags = video_cycle_scanlines(flags);
         break;
     case 3:
     case 4:

@@ -32,6 +32,11 @@ extern uint32_t video_flags;
 // interpolation (dropped). Bits above 15 are cleared. Used on flags read from a file.
 uint32_t video_normalise_flags(uint32_t flags);
 
+// The scanline option's next step, as the in-game key and the video options page cycle it: off,
+// full, 50% and off again in 16-bit colour; off and full in 8-bit colour. Scanlines turn edge
+// enhancement off.
+uint32_t video_cycle_scanlines(uint32_t flags);
+
 // ---------------------------------------------------------------------------------------------
 // Work buffer layout, display mode and blitter choice
 // ---------------------------------------------------------------------------------------------

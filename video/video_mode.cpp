@@ -19,6 +19,20 @@ uint32_t video_normalise_flags(uint32_t flags) {
   return flags;
 }
 
+uint32_t video_cycle_scanlines(uint32_t flags) {
+  if (flags & VIDEO_FLAG_8BIT) {
+    flags ^= VIDEO_FLAG_SCANLINES;
+  } else if (flags & VIDEO_FLAG_SCANLINES) {
+    flags = (flags & ~VIDEO_FLAG_SCANLINES) | VIDEO_FLAG_SCANLINES50;
+  } else if (flags & VIDEO_FLAG_SCANLINES50) {
+    flags &= ~VIDEO_FLAG_SCANLINES50;
+  } else {
+    flags |= VIDEO_FLAG_SCANLINES;
+  }
+  if (flags & (VIDEO_FLAG_SCANLINES | VIDEO_FLAG_SCANLINES50)) flags &= ~VIDEO_FLAG_EDGE;
+  return flags;
+}
+
 namespace {
 
 // Waits for one frame period before a mode change. The difference is signed, a clock that moves
