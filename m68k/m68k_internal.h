@@ -296,16 +296,17 @@ inline uint32_t bcd_add(uint32_t src, uint32_t dst) {
   if (res != 0) cpu.z = 0;
   return res;
 }
+// SBCD/NBCD: dst - src - X in binary; 6 is subtracted only when the low digit borrowed and
+// 0x60 only when the whole byte borrowed, so operands that are not decimal come out as on the
+// chip. C and X: a borrow out of the corrected result, from either subtraction.
 inline uint32_t bcd_sub(uint32_t src, uint32_t dst) {
-  int32_t x = X();
-  int32_t bin = int32_t(dst & 0xFF) - int32_t(src & 0xFF) - x;
-  bool half = (int32_t(dst & 0xF) - int32_t(src & 0xF) - x) < 0;
-  bool borrow = bin < 0;
+  const int32_t x = int32_t(X());
+  const int32_t bin = int32_t(dst & 0xFF) - int32_t(src & 0xFF) - x;
   int32_t res = bin;
-  if ((bin & 0xF) > 9 || half) res -= 6;
-  bool carry = borrow || (uint32_t(bin) & 0xFF) > 0x99;
-  if (carry) res -= 0x60;
-  uint32_t out = uint32_t(res) & 0xFF;
+  if (int32_t(dst & 0xF) - int32_t(src & 0xF) - x < 0) res -= 6;
+  if (bin < 0) res -= 0x60;
+  const bool carry = res < 0;
+  const uint32_t out = uint32_t(res) & 0xFF;
   cpu.c = carry;
   X() = carry;
   cpu.n = (out & 0x80) != 0;

@@ -196,8 +196,9 @@ void op_illegal(uint32_t) {
 void op_link(uint32_t op) {
   unsigned reg = op & 7;
   int32_t disp = int16_t(fetch16());
+  const uint32_t pushed = A(reg);  // LINK A7 pushes the stack pointer from before the push
   A(7) -= 4;
-  bus_write_long(A(7), A(reg));
+  bus_write_long(A(7), pushed);
   A(reg) = A(7);
   A(7) += uint32_t(disp);
   charge(16);

@@ -26,6 +26,9 @@ void adpcm_a_init_step_table() {
 namespace {
 
 constexpr int kAdpcmB = 6;
+// The ADPCM-A accumulator holds 12 bits; samples made for the chip use the whole range.
+constexpr int32_t kAdpcmAAccumulatorMax = 2047;
+constexpr int32_t kAdpcmAAccumulatorMin = -2048;
 // Far beyond any output the decoder makes (32768 x 4080), far below overflow.
 constexpr int32_t kAdpcmBOutputLimit = 1 << 29;
 
@@ -211,9 +214,9 @@ inline void add(const Router& r, int i, int32_t value) {
 void adpcm_keep_in_range(Ym2610State* chip) {
   for (int c = 0; c < 6; ++c) {
     AdpcmChannel& a = chip->adpcm[c];
-    a.accumulator = fm_clamp(a.accumulator, 1023, -1024);
+    a.accumulator = fm_clamp(a.accumulator, kAdpcmAAccumulatorMax, kAdpcmAAccumulatorMin);
     a.volume = fm_clamp(a.volume, 65535, 0);
-    a.output_value = fm_clamp(a.output_value, 1024 * 65535, -1024 * 65535);
+    a.output_value = fm_clamp(a.output_value, -kAdpcmAAccumulatorMin * 65535, kAdpcmAAccumulatorMin * 65535);
   }
   AdpcmChannel& b = chip->adpcm[kAdpcmB];
   b.accumulator = fm_clamp(b.accumulator, 32767, -32768);
@@ -245,7 +248,8 @@ void adpcm_a_render(Ym2610State* chip, int n) {
         if (remaining == 0) break;
         if (remaining > 0) --remaining;
         const int nibble = read_nibble(adpcm_a_rom_data, adpcm_a_rom_size, a);
-        a.accumulator = fm_clamp(a.accumulator + adpcm_a_step_table[a.step_index + nibble], 1023, -1024);
+        a.accumulator = fm_clamp(a.accumulator + adpcm_a_step_table[a.step_index + nibble],
+                                 kAdpcmAAccumulatorMax, kAdpcmAAccumulatorMin);
         a.step_index = fm_clamp(a.step_index + adpcm_a_index_steps[nibble], 768, 0);
         a.output_value = a.accumulator * a.volume;
       }

@@ -50,15 +50,15 @@ BcdResult abcd_definition(uint8_t dst, uint8_t src, bool x) {
     return {uint8_t(r), carry};
 }
 
+// The chip's subtraction: the binary difference, less 6 only when the low digit borrowed, less
+// 0x60 only when the whole byte borrowed; the carry is a borrow out of the corrected result.
+// Unlike the addition it never corrects a digit that merely lies above 9.
 BcdResult sbcd_definition(uint8_t dst, uint8_t src, bool x) {
     const int diff = dst - src - x;
-    const bool half = (dst & 15) < (src & 15) + x;
-    const bool borrow = diff < 0;
-    int r = diff & 0xFF;
-    if ((r & 15) > 9 || half) r -= 6;
-    const bool carry = (diff & 0xFF) > 0x99 || borrow;
-    if (carry) r -= 0x60;
-    return {uint8_t(r), carry};
+    const bool low_digit_borrowed = (dst & 15) - (src & 15) - x < 0;
+    const bool byte_borrowed = diff < 0;
+    const int corrected = diff - (low_digit_borrowed ? 6 : 0) - (byte_borrowed ? 0x60 : 0);
+    return {uint8_t(corrected & 0xFF), corrected < 0};
 }
 
 uint8_t to_bcd(unsigned v) { return uint8_t((v / 10) << 4 | v % 10); }
@@ -147,6 +147,37 @@ TEST_F(M68kArith, BcdExamples) {
         const uint16_t ccr = run(row.insn, row.d0, row.d1, row.ccr_in);
         EXPECT_EQ(m68k_context.d[0] & 0xFF, row.result) << row.insn << " " << int(row.d0) << "," << int(row.d1);
         EXPECT_EQ(ccr, row.ccr_out) << row.insn << " " << int(row.d0) << "," << int(row.d1);
+    }
+}
+
+// Operands that are not decimal, where a digit above 9 must not be corrected unless it
+// borrowed, and a borrow made by the 6-correction alone is a carry. Register and memory forms.
+TEST_F(M68kArith, SbcdOnNonDecimalOperandsFollowsTheChip) {
+    struct Row {
+        const char* name;
+        uint8_t dst, src;
+        bool x;
+        uint8_t result;
+        uint16_t ccr_out;  // from Z set before: a non-zero result clears it
+    };
+    const Row rows[] = {
+        {"high digits above 9, no borrow", 0xEE, 0x19, false, 0xD5, N},
+        {"low digit above 9 after X, no borrow", 0x3F, 0x13, true, 0x2B, 0},
+        {"6-correction borrows out of the byte", 0xB2, 0xAD, false, 0xFF, X | N | C},
+    };
+    for (const Row& row : rows) {
+        const uint16_t before = uint16_t(Z | (row.x ? X : 0));
+        uint16_t ccr = run("sbcd_dd", 0xABCDEF00u | row.dst, row.src, before);
+        EXPECT_EQ(m68k_context.d[0], 0xABCDEF00u | row.result) << row.name;
+        EXPECT_EQ(ccr, row.ccr_out) << row.name;
+
+        poke8(0x100100 - 1, row.src);
+        poke8(0x100000 - 1, row.dst);
+        m68k_context.a[0] = 0x100000;
+        m68k_context.a[1] = 0x100100;
+        ccr = run("sbcd_mem", 0, 0, before);
+        EXPECT_EQ(peek8(0x100000 - 1), row.result) << row.name << " (memory)";
+        EXPECT_EQ(ccr, row.ccr_out) << row.name << " (memory)";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -68,7 +69,7 @@ const SemanticCase kCases[] = {
     {"move_b_imm_wide", [] { cpu().d[0] = 0; }, [](uint32_t) { EXPECT_EQ(cpu().d[0], 0x34u); }},
     {"link_a7", [] {},
      [](uint32_t) {
-         EXPECT_EQ(peek32(SP - 4), SP - 4);  // the already decremented stack pointer
+         EXPECT_EQ(peek32(SP - 4), SP);  // the stack pointer from before the push
          EXPECT_EQ(cpu().a[7], SP - 4 - 8);
      }},
     {"unlk_a7", [] { poke32(SP, 0x00123456); }, [](uint32_t) { EXPECT_EQ(cpu().a[7], 0x00123456u); }},
@@ -235,6 +236,27 @@ TEST(M68kSemantics, SingleInstructionEffects) {
         EXPECT_EQ(run_at(at, 1), kM68kSliceDone);
         row.check(at);
     }
+}
+
+// LINK A7 in supervisor and then in user mode, at high stack addresses (above the test
+// memory, so the recorded writes carry the result): each pushes the stack pointer it had before
+// the push, and the frame pointer, A7 itself, ends as the decremented pointer plus d.
+TEST(M68kSemantics, LinkA7PushesTheStackPointerFromBeforeThePushInBothModes) {
+    prepare("semantics");
+    cpu().a[7] = 0x00F4A390;      // SSP
+    cpu().other_sp = 0x00F674D6;  // USP
+    start_recording();
+    EXPECT_EQ(run_at(label("semantics", "link_a7_both_modes"), 1), kM68kSliceDone);
+    EXPECT_EQ(m68k_execute(1), kM68kSliceDone);  // MOVE to SR: user mode
+    EXPECT_EQ(m68k_execute(1), kM68kSliceDone);
+    std::vector<BusAccess> writes;
+    for (const BusAccess& access : stop_recording())
+        if (access.kind == 'w') writes.push_back(access);
+    const std::vector<BusAccess> expected = {{'w', 4, 0x00F4A38C, 0x00F4A390}, {'w', 4, 0x00F674D2, 0x00F674D6}};
+    EXPECT_EQ(writes, expected);
+    EXPECT_EQ(cpu().sr & 0x2000, 0);
+    EXPECT_EQ(cpu().a[7], 0x00F674D2u + 0x10);  // USP
+    EXPECT_EQ(cpu().other_sp, 0x00F4A38Cu - 8);  // SSP
 }
 
 }  // namespace

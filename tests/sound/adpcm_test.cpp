@@ -2,6 +2,7 @@
 // their mask, routing, and the ROM bounds under writes made while playing.
 #include <algorithm>
 
+#include "adpcm_a_reference.h"
 #include "chip_fixture.h"
 
 namespace {
@@ -48,6 +49,39 @@ TEST_F(AdpcmTest, AdpcmAFirstStep) {
   EXPECT_EQ(out[0], 479);
   EXPECT_EQ(ym2610_chip->adpcm[0].volume, 65535);
   EXPECT_EQ(ym2610_chip->adpcm[0].step, 55034u);
+}
+
+// Sixteen maximal positive nibbles and then sixteen maximal negative ones drive the accumulator
+// to both ends of its 12-bit range, past the half range (1023, -1024). Rendered one sample per
+// block, so the range also holds from one block to the next. Every output sample is the
+// independent decoder's value for the nibbles due by then (the first at sample 0, then 55,034 /
+// 65,536 of a nibble per sample).
+TEST_F(AdpcmTest, AdpcmAAccumulatorSpansTwelveBits) {
+  namespace ref = adpcm_a_reference;
+  std::fill(rom_a.begin() + 0x100, rom_a.begin() + 0x108, 0x77);
+  std::fill(rom_a.begin() + 0x108, rom_a.begin() + 0x110, 0xFF);
+  start(true, false, 0x01);
+  a_setup(0, 1, 1);
+  write_b(0x00, 0x01);
+  ref::Decoder decoder;
+  std::vector<int> accumulators;  // after each nibble
+  for (size_t k = 0; k < 40; ++k) accumulators.push_back(decoder.decode(ref::nibble_at(rom_a, 0x200 + k)));
+  int highest = 0, lowest = 0, highest_sample = 0, lowest_sample = 0;
+  for (int i = 0; i < 44; ++i) {
+    const int sample = render(1)[0];
+    const int32_t accumulator = ym2610_chip->adpcm[0].accumulator;
+    const size_t due = 1 + static_cast<size_t>((int64_t(i) * 55034) >> 16);
+    ASSERT_EQ(accumulator, accumulators[due - 1]) << "sample " << i;
+    EXPECT_EQ(sample, ref::full_volume_sample(accumulator)) << "sample " << i;
+    highest = std::max(highest, accumulator);
+    lowest = std::min(lowest, accumulator);
+    highest_sample = std::max(highest_sample, sample);
+    lowest_sample = std::min(lowest_sample, sample);
+  }
+  EXPECT_EQ(highest, 2047);
+  EXPECT_EQ(lowest, -2048);
+  EXPECT_EQ(highest_sample, 32751);  // 2047 x 65535 >> 12
+  EXPECT_EQ(lowest_sample, -32760);  // -2048 x 65535 >> 12 = -32768, held at the mix's limit
 }
 
 TEST_F(AdpcmTest, VolumeStepsAreThreeQuartersOfADecibel) {

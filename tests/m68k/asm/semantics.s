@@ -38,6 +38,11 @@ move_b_imm_wide:
         .globl  link_a7
 link_a7:
         link %a7,#-8
+        .globl  link_a7_both_modes
+link_a7_both_modes:
+        link %a7,#-8                    | supervisor: the SSP
+        move.w #0x0700,%sr              | to user mode
+        link %a7,#0x10                  | user: the USP
         .globl  unlk_a7
 unlk_a7:
         unlk %a7
