@@ -238,6 +238,7 @@ TEST_F(StagedLoadTest, SetInTheCurrentDirectoryLoadsThroughTheBareName) {
 
 TEST_F(StagedLoadTest, SetWithoutGraphicsStopsAtAllocation) {
     write_zip("Second/nographics.zip", {{"ng-p1.rom", program_with_id(1234, 0x100000)}});
+    std::strcpy(path_settings.rom_path2, "second\\");  // as a scan leaves it: the cache line finds the file
     gamelist_apply_cache_line("1234", "nographics.zip", 0);
     menu_state.selected_game = kGameListBuiltin;
     menu_state.menu_action = 2;
