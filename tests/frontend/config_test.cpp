@@ -10,7 +10,15 @@
 namespace frontend_test {
 namespace {
 
-using ConfigTest = FrontendTest;
+class ConfigTest : public FrontendTest {
+protected:
+    // Reads `text` as the whole file, from the start values.
+    static void read_as_file(const std::string& text) {
+        reset_frontend_settings();
+        write_text(kIniFileName, text);
+        ASSERT_EQ(ini_read(), 1);
+    }
+};
 
 TEST_F(ConfigTest, MissingFileChangesNothing) {
     game_list[0].found = 1;
@@ -285,9 +293,7 @@ TEST_F(ConfigTest, ReaderRules) {
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_frontend_settings();
-        write_text(kIniFileName, c.text);
-        ASSERT_EQ(ini_read(), 1);
+        ASSERT_NO_FATAL_FAILURE(read_as_file(c.text));
         c.check();
     }
 }
@@ -443,9 +449,7 @@ TEST_F(ConfigTest, LongLinesAreReadWhole) {
                      }});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_frontend_settings();
-        write_text(kIniFileName, c.text);
-        ASSERT_EQ(ini_read(), 1);
+        ASSERT_NO_FATAL_FAILURE(read_as_file(c.text));
         c.check();
     }
 }
@@ -498,9 +502,7 @@ TEST_F(ConfigTest, OutOfRangeNumbersAreClampedAndWrittenBackClamped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_frontend_settings();
-        write_text(kIniFileName, c.text);
-        ASSERT_EQ(ini_read(), 1);
+        ASSERT_NO_FATAL_FAILURE(read_as_file(c.text));
         c.check();
         ini_write_all();
         const auto lines = read_lines(kIniFileName);

@@ -207,7 +207,7 @@ void leave_game_with(uint8_t key) {
 TEST_F(StagedLoadTest, ResumeGivesBackOnlyTheBackdropsThePhotoPageReplaced) {
     sound_flags = 0x0C;
     sound_enabled = 0;
-    start_cartridge();
+    ASSERT_NO_FATAL_FAILURE(start_cartridge());
     struct Case {
         const char* name;
         bool photo_page, key_switch;
@@ -245,7 +245,7 @@ TEST_F(StagedLoadTest, ResumeGivesBackOnlyTheBackdropsThePhotoPageReplaced) {
 TEST_F(StagedLoadTest, PressesInPlayAreNoDoubleClickForTheList) {
     sound_flags = 0x0C;
     sound_enabled = 0;
-    start_cartridge();
+    ASSERT_NO_FATAL_FAILURE(start_cartridge());
     // The pointer rests on the selected row while the player presses the mouse in play.
     menu_state.list_top = kGameListBuiltin - 3;
     mouse_state.x = 60;
@@ -296,18 +296,7 @@ TEST_F(StagedLoadTest, SetInTheCurrentDirectoryLoadsThroughTheBareName) {
     std::filesystem::rename("Second/KVTest.zip", "kvtest.zip");
     sound_flags = 0x0C;
     sound_enabled = 0;
-    romscan_rescan();
-    ASSERT_EQ(menu_state.game_list_extra, 1u);
-    menu_state.selected_game = kGameListBuiltin;
-    menu_state.menu_action = 2;
-    menu_state.load_stage = 6;
-    message_log.log_hold_frames = 0;
-    int frames = 0;
-    while (!emulation_running && frames < 30) {
-        menu_frame();
-        ++frames;
-    }
-    EXPECT_EQ(emulation_running, 1u);
+    ASSERT_NO_FATAL_FAILURE(start_cartridge());
     EXPECT_STREQ(zip_path, "kvtest.zip");
 }
 
