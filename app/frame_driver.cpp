@@ -94,6 +94,8 @@ void leave_to_menu(bool keep_loaded) {
         sound_flags &= ~0x40u;
     }
     key_state[keep_loaded ? kKeyTab : kKeyEscape] = 0;
+    // Presses made in play are no double click for the menu's game list.
+    mouse_state.double_click = 0;
     emulation_running = 0;
     game_suspended = keep_loaded ? 1 : 0;
     if (emulation_paused) {

@@ -12,9 +12,11 @@
 #include "sound/stream.h"
 #include "video/video.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 // The seven folders, Windows-style, each ending in a backslash (start values).
 PathSettings path_settings = {"ROMS\\", "D:\\", "IMAGENES\\", "FOTOS\\", "ESTADOS\\", "RECORDS\\", "SONIDOS\\"};
@@ -66,10 +68,39 @@ constexpr uint32_t kJoystick2 = 0x00010002u;
 
 bool has(const char* line, const char* text) { return std::strstr(line, text) != nullptr; }
 
-// The number after the first colon of the line, with base detection; 0 when there is none.
-unsigned long number_after_colon(const char* line) {
+// A number of the settings sections (base detected: "0x" hexadecimal, a leading 0 octal),
+// brought into [low, high]; signed, so that "-5" counts as below the range.
+long long clamped_number(const char* text, long long low, long long high) {
+    return std::clamp(std::strtoll(text, nullptr, 0), low, high);
+}
+
+// The number after the first colon of the line, clamped; `low` when there is no colon.
+long long number_after_colon(const char* line, long long low, long long high) {
     const char* colon = std::strchr(line, ':');
-    return colon ? std::strtoul(colon + 1, nullptr, 0) : 0;
+    return colon ? clamped_number(colon + 1, low, high) : low;
+}
+
+// The frame-skip numbers (12 is written as "AUTO") and the volume the options pages allow.
+constexpr long long kFrameSkipMax = 11;
+constexpr long long kVolumeMax = 100;
+
+// Start and select/coin are read as buttons: a stick direction (inputs 0-3) has no button bit.
+uint8_t valid_joystick_input(int function, long long input) {
+    const bool buttons_only = function == kJoyFunctionStart || function == kJoyFunctionSelect;
+    if (input < 0 || input > kJoyInputNone || (buttons_only && input < 4)) return kJoyInputNone;
+    return static_cast<uint8_t>(input);
+}
+
+// A controller mask that the options pages can make: one stick direction (0xFE, 0xFD, 0xFB,
+// 0xF7) or a set of buttons A-D with the directions left alone (low nibble 0xF, which covers
+// the button masks, the hotkey masks and 0xFF). Any other mask has no effect.
+uint8_t valid_mask(long long value) {
+    const auto mask = static_cast<uint8_t>(value);
+    const bool one_direction = mask == 0xFE || mask == 0xFD || mask == 0xFB || mask == 0xF7;
+    return value >= 0 && value <= 0xFF && (one_direction || (mask & 0x0F) == 0x0F) ? mask : 0xFF;
+}
+uint8_t valid_hotkey_mask(long long value) {
+    return value >= 0 && value <= 0xFF && (value & 0x0F) == 0x0F ? static_cast<uint8_t>(value) : 0xFF;
 }
 
 void read_machine_line(const char* line) {
@@ -95,10 +126,10 @@ void read_video_audio_line(const char* line) {
         frameskip_setting = 12;
         speed_flags |= kSpeedAutoSkip;
     } else if (has(line, "FRAMESKIP:")) {
-        frameskip_setting = static_cast<uint32_t>(number_after_colon(line));
+        frameskip_setting = static_cast<uint32_t>(number_after_colon(line, 0, kFrameSkipMax));
         speed_flags &= ~kSpeedAutoSkip;
     }
-    if (has(line, "VOLUMEN:")) sound_volume = static_cast<int32_t>(number_after_colon(line));
+    if (has(line, "VOLUMEN:")) sound_volume = static_cast<int32_t>(number_after_colon(line, 0, kVolumeMax));
     if (has(line, "SONIDO:NO")) {
         sound_enabled = 0;
         sound_flags &= ~3u;
@@ -117,12 +148,12 @@ void read_video_audio_line(const char* line) {
     else if (has(line, "SONIDO INTERPOLADO:SI")) sound_flags |= 0x20u;
 }
 
-// Up to `count` numbers: the first after the colon, each further one after the next comma.
+// Up to `count` masks: the first after the colon, each further one after the next comma.
 template <size_t N>
-void read_value_list(const char* line, uint8_t (&values)[N], size_t count) {
+void read_value_list(const char* line, uint8_t (&values)[N], size_t count, uint8_t (*valid)(long long)) {
     const char* cursor = std::strchr(line, ':');
     for (size_t k = 0; cursor && k < count && k < N; ++k) {
-        values[k] = static_cast<uint8_t>(std::strtoul(cursor + 1, nullptr, 0));
+        values[k] = valid(std::strtoll(cursor + 1, nullptr, 0));
         cursor = std::strchr(cursor + 1, ',');
     }
 }
@@ -148,23 +179,23 @@ void read_controls_line(const char* line) {
 
     int player = has(line, "PL1") ? 0 : has(line, "PL2") ? 1 : -1;
     if (player < 0 || !std::strchr(line, ':')) return;
-    const auto value = static_cast<uint8_t>(number_after_colon(line));
     for (const KeyName& key : kKeyLines) {
         if (has(line, key.name)) {
-            key_map.keys[player * 12 + key.entry] = value;
+            key_map.keys[player * 12 + key.entry] = static_cast<uint8_t>(number_after_colon(line, 0, 0xFF));
             return;
         }
     }
     for (const KeyName& key : kJoyLines) {
         if (has(line, key.name)) {
-            joy_function_maps[player].inputs[key.entry] = value;
+            const long long input = number_after_colon(line, -1, kJoyInputNone + 1);
+            joy_function_maps[player].inputs[key.entry] = valid_joystick_input(key.entry, input);
             return;
         }
     }
     if (has(line, "JOYVALUES:")) {
-        read_value_list(std::strstr(line, "JOYVALUES:"), joy_mask_tables[player].masks, 14);
+        read_value_list(std::strstr(line, "JOYVALUES:"), joy_mask_tables[player].masks, 14, valid_mask);
     } else if (has(line, "HOTKEYVALUES:")) {
-        read_value_list(std::strstr(line, "HOTKEYVALUES:"), hotkey_masks[player], 4);
+        read_value_list(std::strstr(line, "HOTKEYVALUES:"), hotkey_masks[player], 4, valid_hotkey_mask);
     }
 }
 
@@ -181,6 +212,17 @@ void read_rom_line(char* line) {
     gamelist_apply_cache_line(line, name, clock);
 }
 
+// The next line of the file, whole whatever its length, without its line end ("\n", and the
+// "\r" of a file written on Windows); false at the end of the file.
+bool read_whole_line(std::FILE* file, std::string& line) {
+    line.clear();
+    int c = std::getc(file);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::getc(file)) line.push_back(static_cast<char>(c));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
 }  // namespace
 
 int ini_read() {
@@ -190,15 +232,12 @@ int ini_read() {
     game_list_prepare_for_cache();
     Section section = Section::None;
     int folder_line = 0;
-    // 94 characters per read at most: a longer line is handled in pieces, each as a line.
-    char line[95];
-    while (std::fgets(line, sizeof line, file)) {
-        size_t length = std::strlen(line);
-        if (length == 0) continue;
-        if (line[length - 1] == '\n') line[--length] = '\0';
-        // A file written on Windows ends its lines with CR LF; text mode there drops the CR.
-        if (length && line[length - 1] == '\r') line[--length] = '\0';
-        if (length == 0) continue;
+    // Lines are read whole: a value longer than its setting is cut to it below, as the writer
+    // cuts it, and never spills into the settings that follow.
+    std::string text;
+    while (read_whole_line(file, text)) {
+        char* const line = text.data();
+        if (line[0] == '\0') continue;
 
         bool is_section_line = false;
         for (const SectionName& name : kSections) {

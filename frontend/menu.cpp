@@ -5,10 +5,10 @@
 #include "app/app.h"
 #include "app/frame_driver.h"
 #include "app/game_start.h"
-#include "board/memory_map.h"
 #include "frontend/config.h"
 #include "frontend/game_list.h"
 #include "frontend/message_log.h"
+#include "frontend/options.h"
 #include "frontend/romscan.h"
 #include "frontend/ui.h"
 #include "sound/sound_device.h"
@@ -28,16 +28,8 @@ MenuState menu_start_state() {
     return state;
 }
 
-// The backdrop colour the photo-maker page forces on both palette banks.
-constexpr uint16_t kPhotoBackdrop = 0x0F0F;
-constexpr int kBackdropIndex = 4095;
-constexpr int kPaletteBankWords = 4096;
-
 void resume_suspended_game() {
-    uint16_t& bank0 = palette_ram[kBackdropIndex];
-    uint16_t& bank1 = palette_ram[kPaletteBankWords + kBackdropIndex];
-    if (bank1 == kPhotoBackdrop) bank1 = menu_state.saved_backdrop_bank1;
-    if (bank0 == kPhotoBackdrop) bank0 = menu_state.saved_backdrop_bank0;
+    photo_restore_backdrop();
     if (!video_set_mode()) {
         log_add("Falla al iniciarse el modo de video electo");
         log_add("Please undo any changes and retry again!");

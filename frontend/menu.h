@@ -11,6 +11,7 @@ struct MenuState {
     int32_t button_drawn_state[3];   // JUGAR, DETECT, SALIR: 0 normal, 1 pressed, 2 greyed; -1 forces drawing
     uint16_t saved_backdrop_bank0;   // colour 4095 of each palette bank as the photo page saved it
     uint16_t saved_backdrop_bank1;
+    uint8_t backdrop_replaced;       // bit b: the photo page put its key colour over bank b's backdrop
     uint8_t panels_shaded;
     uint32_t pressed_button;         // 0 none, 1 JUGAR, 2 DETECT, 3 SALIR
     uint32_t button_clicked[4];

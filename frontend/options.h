@@ -48,6 +48,10 @@ void menu_page_photo();
 // Pending action 3: saves the photo page's picture as a BMP file; clears menu_action.
 void menu_save_photo();
 
+// Gives back the backdrop colours that the photo page replaced by its key colour, in the banks
+// that still hold it (a colour the game has written since stays), and forgets the replacement.
+void photo_restore_backdrop();
+
 // Reopens the sound output with the current sound_flags.
 void menu_sound_restart();
 

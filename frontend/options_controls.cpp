@@ -262,6 +262,8 @@ void menu_page_keyboard() {
             edit_key = static_cast<uint8_t>(code);
             key_map.keys[entry] = static_cast<uint8_t>(code);
             menu_state.selected_item = 0;
+            // The press is the capture's: Escape must not also quit, nor Tab resume a held game.
+            key_state[code] = 0;
             break;
         }
     }
@@ -311,7 +313,11 @@ void menu_page_joystick() {
         if (joystick_source.read(joystick_ids[selected_slot], &report)) {
             for (int button = 0; button < 10 && input < 0; ++button)
                 if (report.buttons & (1u << button)) input = button + 4;
-            if (input < 0) {
+            // Start and coin are read as buttons: a stick direction could never press them, so
+            // the item keeps waiting for a button.
+            const bool buttons_only =
+                selected_function == kJoyFunctionStart || selected_function == kJoyFunctionSelect;
+            if (input < 0 && !buttons_only) {
                 if (report.y < 0x4000) input = 0;
                 else if (report.y > 0xBFFF) input = 1;
                 else if (report.x < 0x4000) input = 2;
@@ -320,13 +326,17 @@ void menu_page_joystick() {
         }
         if (input >= 0) {
             JoyFunctionMap& functions = joy_function_maps[selected_slot];
+            JoyMaskTable& masks = joy_mask_tables[selected_slot];
+            // The function's old input stops pressing it.
+            const uint8_t previous = functions.inputs[selected_function];
+            if (previous < kJoyInputNone) masks.masks[previous] = 0xFF;
             for (int function = 0; function < 14; ++function)
                 if (functions.inputs[function] == input) functions.inputs[function] = kJoyInputNone;
             functions.inputs[selected_function] = static_cast<uint8_t>(input);
             uint8_t mask = 0xFF;
             if (selected_function < 8) mask = kFunctionMasks[selected_function];
             else if (selected_function < 12) mask = hotkey_masks[selected_slot][selected_function - 8];
-            joy_mask_tables[selected_slot].masks[input] = mask;
+            masks.masks[input] = mask;
             edit_key = static_cast<uint8_t>(input);
             menu_state.selected_item = 0;
         }

@@ -201,7 +201,11 @@ void menu_sound_restart() {
 void menu_page_sound() {
     if (!options_page_title("CONFIG.D SONIDO", 378, 155)) return;
     options_back_link(kPageMain);
-    const bool available = dsound_ready && !(game_suspended && !game_sound_enabled);
+    const bool silent_game = game_suspended && !game_sound_enabled;
+    const bool available = dsound_ready && !silent_game;
+    // After the device failed to open, the rows that restart the output still take clicks, so
+    // that the player can try the device again (in another format) without leaving the program.
+    const bool retry = !dsound_ready && !silent_game;
     const uint16_t grey = ui_grey(6);
     const uint16_t colour = available ? kWhite : grey;
     const bool interp_possible = (video_flags & VIDEO_FLAG_MMX) && (sound_flags & 0x10);
@@ -245,16 +249,27 @@ void menu_page_sound() {
         uint32_t left_id, right_id;
     } kRows[6] = {{100, 548, 9, 10}, {120, 540, 11, 12}, {140, 508, 13, 14},
                   {160, 508, 15, 16}, {180, 508, 17, 18}, {200, 484, 19, 20}};
+    auto restarts_output = [](uint32_t item) { return item >= 13 && item <= 20; };
     for (int row = 0; row < 6; ++row) {
         const bool interp_row = row == 5;
-        const bool row_available = available && (!interp_row || interp_possible);
+        const bool row_available = (available || (retry && restarts_output(kRows[row].left_id))) &&
+                                   (!interp_row || interp_possible);
         const uint16_t row_colour = interp_row ? (available ? grey : interp_colour) : colour;
         step(kStepLeft, 452, kRows[row].y, kRows[row].left_id, row_available, row_colour);
         step(kStepRight, kRows[row].right_x, kRows[row].y, kRows[row].right_id, row_available, row_colour);
     }
     if (available && !interp_possible) options_draw_label("SOLO MMX&44KHZ!", 498, 200, red());
 
-    const uint32_t item = available ? menu_state.selected_item : 0;
+    uint32_t item = menu_state.selected_item;
+    if (!available && !(retry && restarts_output(item))) item = 0;
+    // A format bit toggled and the output restarted with it; a retry that fails again leaves
+    // the format as it was.
+    auto restart_with = [retry](uint32_t bit) {
+        const uint32_t before = sound_flags;
+        sound_flags ^= bit;
+        menu_sound_restart();
+        if (retry && !dsound_ready) sound_flags = before;
+    };
     if (item >= 9 && item <= 20) {
         switch (item) {
         case 9: sound_volume = sound_volume - 10 < 0 ? 0 : sound_volume - 10; break;
@@ -262,24 +277,12 @@ void menu_page_sound() {
         case 11: sound_flags = (sound_flags & ~3u) | ((sound_flags + 3) & 3); break;
         case 12: sound_flags = (sound_flags & ~3u) | ((sound_flags + 1) & 3); break;
         case 13:
-        case 14:
-            sound_flags ^= 0x8;
-            menu_sound_restart();
-            break;
+        case 14: restart_with(0x8); break;
         case 15:
-        case 16:
-            sound_flags ^= 0x4;
-            menu_sound_restart();
-            break;
+        case 16: restart_with(0x4); break;
         case 17:
-        case 18:
-            sound_flags ^= 0x10;
-            menu_sound_restart();
-            break;
-        default:
-            sound_flags ^= 0x20;
-            menu_sound_restart();
-            break;
+        case 18: restart_with(0x10); break;
+        default: restart_with(0x20); break;
         }
         menu_state.selected_item = 0;
         if (dsound_ready) sound_enabled = (sound_flags & 3) != 0;

@@ -22,18 +22,23 @@ constexpr int kGridLeft = 245, kGridTop = 58, kCell = 9, kGridColumns = 12, kGri
 
 uint16_t* at(int x, int y) { return ui_menu_picture() + y * kMenuWidth + x; }
 
+uint16_t& backdrop(int bank) { return palette_ram[bank * 4096 + 4095]; }
+uint16_t& saved_backdrop(int bank) {
+    return bank == 0 ? menu_state.saved_backdrop_bank0 : menu_state.saved_backdrop_bank1;
+}
+
+// Switch on: each backdrop not yet keyed is saved and replaced by the key colour. Switch off:
+// what the page replaced is given back. A game whose own backdrop is the key colour keeps it.
 void apply_backdrop_switch() {
-    uint16_t* saved[2] = {&menu_state.saved_backdrop_bank0, &menu_state.saved_backdrop_bank1};
+    if (!menu_state.photo_backdrop_switch) {
+        photo_restore_backdrop();
+        return;
+    }
     for (int bank = 0; bank < 2; ++bank) {
-        uint16_t& colour = palette_ram[bank * 4096 + 4095];
-        if (menu_state.photo_backdrop_switch) {
-            if (colour != kBackdropKey) {
-                *saved[bank] = colour;
-                colour = kBackdropKey;
-            }
-        } else if (colour == kBackdropKey) {
-            colour = *saved[bank];
-        }
+        if (backdrop(bank) == kBackdropKey) continue;
+        saved_backdrop(bank) = backdrop(bank);
+        backdrop(bank) = kBackdropKey;
+        menu_state.backdrop_replaced |= static_cast<uint8_t>(1u << bank);
     }
 }
 
@@ -114,6 +119,14 @@ void take_release(int chains) {
 }
 
 }  // namespace
+
+void photo_restore_backdrop() {
+    for (int bank = 0; bank < 2; ++bank) {
+        if ((menu_state.backdrop_replaced & (1u << bank)) && backdrop(bank) == kBackdropKey)
+            backdrop(bank) = saved_backdrop(bank);
+    }
+    menu_state.backdrop_replaced = 0;
+}
 
 void menu_page_photo() {
     if (!work_buffer) return;

@@ -104,31 +104,33 @@ void gamelist_apply_cache_line(const char* id_text, const char* zip_name, uint32
 
     const std::string in_first = std::string(path_settings.rom_path) + name;
     const std::string in_second = std::string(path_settings.rom_path2) + name;
+    // The set is present when its zip file is in a ROM folder or the current directory; an
+    // empty name names no file.
+    const bool present = !name.empty() && (romscan_file_exists(in_first.c_str()) ||
+                                           romscan_file_exists(in_second.c_str()) ||
+                                           romscan_file_exists(name.c_str()));
     uint32_t matched_by = 0;
     const int index = game_list_find(id, &matched_by);
     if (index >= 0) {
         GameListEntry& entry = game_list[index];
         if (entry.found) return;
         std::snprintf(entry.zip_name, sizeof entry.zip_name, "%s", name.c_str());
-        if (name.empty()) return;
-        if (!romscan_file_exists(in_first.c_str()) && !romscan_file_exists(in_second.c_str()) &&
-            !romscan_file_exists(name.c_str())) {
-            return;
-        }
+        if (!present) return;
         entry.found = matched_by;
         entry.cpu_clock = clock;
         ++menu_state.game_list_found;
         return;
     }
 
-    if (menu_state.game_list_extra >= static_cast<uint32_t>(kGameListExtraSlots)) return;
+    // A set the list does not know takes a slot only while its file is there to be loaded.
+    if (!present || menu_state.game_list_extra >= static_cast<uint32_t>(kGameListExtraSlots)) return;
     GameListEntry& entry = game_list[kGameListBuiltin + menu_state.game_list_extra];
     std::snprintf(entry.zip_name, sizeof entry.zip_name, "%s", name.c_str());
     entry.id = id;
     entry.alt_id = 0;
     entry.cpu_clock = clock;
     const std::string& path = romscan_file_exists(in_first.c_str()) ? in_first : in_second;
-    std::string title = name.empty() ? std::string() : romscan_name_from_header(path.c_str());
+    std::string title = romscan_name_from_header(path.c_str());
     if (title.empty()) title = (name.size() > 18 ? name.substr(0, 18) : name) + " (?)";
     copy_title(entry.title, title);
     entry.found = 1;

@@ -178,7 +178,9 @@ int32_t HeadlessPlatform::display_create_palette(const PaletteEntry* entries256,
 
 int32_t HeadlessPlatform::audio_open(const char*, AudioDevice** out) {
     *out = nullptr;
-    if (audio_open_answer != kResultOk) return audio_open_answer;
+    ++audio_open_calls;
+    const int32_t answer = audio_open_answers.empty() ? audio_open_answer : next_answer(audio_open_answers);
+    if (answer != kResultOk) return answer;
     *out = new HeadlessAudioDevice(this);
     return kResultOk;
 }

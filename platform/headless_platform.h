@@ -3,8 +3,9 @@
 //
 // - Display: in-memory surfaces; mode sets, locks, flips, fills and restores can be told to
 //   answer scripted codes first (a queue per operation, consumed one answer per call).
-// - Sound: a device that takes the requested format unless told otherwise; buffers whose play
-//   cursor moves only through advance_audio(), which also captures what was "played".
+// - Sound: a device that opens as scripted (every open counted) and takes the requested format
+//   unless told otherwise; buffers whose play cursor moves only through advance_audio(), which
+//   also captures what was "played".
 // - Joysticks: a list of scripted sticks. Clock: a fake counter; sleeping advances it.
 // - Message boxes go to stderr and to message_boxes.
 #pragma once
@@ -76,6 +77,8 @@ public:
     int presented_count = 0;
 
     int32_t audio_open_answer = kResultOk;
+    std::deque<int32_t> audio_open_answers;  // consumed one per open before audio_open_answer applies
+    int audio_open_calls = 0;
     std::optional<AudioFormat> audio_take_format;  // the device takes this instead of the request
     std::optional<AudioFormat> audio_requested;
     int32_t create_buffer_answer = kResultOk;

@@ -3,6 +3,11 @@
 // that reaches the display.
 #include "ui_fixture.h"
 
+#include "app/frame_driver.h"
+#include "sound/sound_device.h"
+
+#include <functional>
+
 namespace {
 
 using namespace ui_test;
@@ -91,6 +96,153 @@ TEST_F(MenuFlowTest, SelectAGameAndChangeAVideoOption) {
     frames(1);  // the load waits for the log hold: busy meanwhile
     EXPECT_EQ(menu_state.menu_busy, 1u);
     EXPECT_EQ(pixel(315, 230), 0xF81F);
+}
+
+
+// The scripted joystick of the options table: one report, answered or not.
+JoystickReport stick_report;
+bool stick_answers = true;
+int read_scripted_stick(uint32_t, JoystickReport* report) {
+    *report = stick_report;
+    return stick_answers ? 1 : 0;
+}
+
+// Option-page interactions as the player makes them, through whole menu frames: an item
+// clicked, then what the player does while it waits, then the settings and whether the menu
+// quit or resumed the held game.
+class OptionsThroughTheMenuTest : public MenuFlowTest {
+protected:
+    void SetUp() override {
+        MenuFlowTest::SetUp();
+        saved_source = joystick_source;
+    }
+    void TearDown() override {
+        joystick_source = saved_source;
+        joystick_count = 0;
+        stick_answers = true;
+        emulation_running = 0;
+        app_click_sound_release();
+        dsound_release();
+        dsound_ready = 0;
+        MenuFlowTest::TearDown();
+    }
+    JoystickSource saved_source{};
+};
+
+// The controller bytes that the real reader makes of one report of slot 1 for player 1.
+uint16_t read_stick(JoystickReport report) {
+    stick_report = report;
+    input_reset_ports();
+    input_read_joystick(joystick_ids[0], 1);
+    return static_cast<uint16_t>(input_ports.p1_controller << 8 | input_ports.start_select);
+}
+
+constexpr JoystickReport kCentred{0x8000, 0x8000, 0};
+constexpr JoystickReport kUp{0x8000, 0x1000, 0};
+
+TEST_F(OptionsThroughTheMenuTest, ActionsTable) {
+    auto key = [](uint8_t code) { return [code] { key_state[code] = 1; }; };
+    struct Case {
+        const char* name;
+        bool suspended;
+        uint32_t page;
+        int item_x, item_y;  // the item clicked first; -1 none
+        std::function<void()> act;
+        std::function<void()> check;
+        bool quits, resumes;
+    };
+    const Case cases[] = {
+        {"Escape outside a capture quits", false, kPageKeyboard, -1, 0, key(kMenuKeyEscape), [] {}, true, false},
+        {"Tab outside a capture resumes the held game", true, kPageKeyboard, -1, 0, key(kMenuKeyTab), [] {}, false,
+         true},
+        {"Escape assigned to PL1 ARRIBA", false, kPageKeyboard, 252, 52, key(kMenuKeyEscape),
+         [] { EXPECT_EQ(key_map.keys[kKeyUp], kMenuKeyEscape); }, false, false},
+        {"Escape assigned while a game is held", true, kPageKeyboard, 252, 112, key(kMenuKeyEscape),
+         [] { EXPECT_EQ(key_map.keys[kKeyA], kMenuKeyEscape); }, false, false},
+        {"Tab assigned while a game is held", true, kPageKeyboard, 452, 217, key(kMenuKeyTab),
+         [] { EXPECT_EQ(key_map.keys[12 + kKeyHot4], kMenuKeyTab); }, false, false},
+        {"stick direction refused for start", false, kPageJoystick, 252, 50 + 13 * 12 + 2,
+         [] { stick_report = kUp; },
+         [&] {
+             EXPECT_EQ(menu_state.selected_item, 13u);  // still waiting for a button
+             EXPECT_EQ(joy_function_maps[0].inputs[kJoyFunctionStart], 12);
+             EXPECT_EQ(read_stick(kUp), 0xFEFF);  // up still moves up; no start
+             // A button is taken: A loses button 1, which then presses start only.
+             stick_report = JoystickReport{0x8000, 0x8000, 1};
+             frames(2);
+             EXPECT_EQ(joy_function_maps[0].inputs[kJoyFunctionStart], 4);
+             EXPECT_EQ(joy_function_maps[0].inputs[4], kJoyInputNone);
+             EXPECT_EQ(read_stick(JoystickReport{0x8000, 0x8000, 1}), 0xFFFE);
+         },
+         false, false},
+        {"A moved from button 1 to button 6", false, kPageJoystick, 252, 50 + 13 * 4 + 2,
+         [] { stick_report = JoystickReport{0x8000, 0x8000, 1u << 5}; },
+         [&] {
+             EXPECT_EQ(joy_function_maps[0].inputs[4], 9);
+             EXPECT_EQ(joy_function_maps[0].inputs[9], kJoyInputNone);  // hotkey 2 lost button 6
+             EXPECT_EQ(read_stick(JoystickReport{0x8000, 0x8000, 1}), 0xFFFF);
+             EXPECT_EQ(read_stick(JoystickReport{0x8000, 0x8000, 1u << 5}), 0xEFFF);
+         },
+         false, false},
+        {"a failed joystick read assigns nothing", false, kPageJoystick, 252, 50 + 13 * 4 + 2,
+         [] {
+             stick_report = JoystickReport{0x8000, 0x8000, 1u << 5};
+             stick_answers = false;
+         },
+         [] {
+             EXPECT_EQ(menu_state.selected_item, 5u);
+             EXPECT_EQ(joy_function_maps[0].inputs[4], 4);
+             EXPECT_EQ(joy_mask_tables[0].masks[9], 0x0F);
+         },
+         false, false},
+        {"sound retried after the device failed: refused, then taken", false, kPageSound, -1, 0,
+         [&] {
+             // As after a failed start: no device, sound emulation off.
+             sound_enabled = 0;
+             backend.audio_open_answers = {kResultFail, kResultOk};
+             click(454, 142);  // the output row's left glyph: mono, refused
+             EXPECT_EQ(backend.audio_open_calls, 1);
+             EXPECT_EQ(dsound_ready, 0u);
+             EXPECT_EQ(sound_flags, 0x0Bu);  // the format as it was
+             EXPECT_EQ(sound_enabled, 0u);
+             EXPECT_STREQ(message_log.log_lines[message_log.log_count - 1], "Falla al iniciar el audio!");
+             click(454, 142);  // again: taken
+         },
+         [&] {
+             EXPECT_EQ(backend.audio_open_calls, 2);
+             EXPECT_EQ(dsound_ready, 1u);
+             EXPECT_EQ(sound_flags, 0x03u);
+             EXPECT_EQ(sound_enabled, 1u);
+             EXPECT_NE(click_sound, nullptr);
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_menu_and_input();
+        menu_state.intro_count = 0;
+        quit_requested = 0;
+        emulation_running = 0;
+        game_suspended = c.suspended;
+        joystick_count = 1;
+        joystick_ids[0] = 0;
+        joystick_source.read = read_scripted_stick;
+        stick_report = kCentred;
+        stick_answers = true;
+        sound_flags = 0x0B;
+        sound_enabled = 1;
+        dsound_ready = 0;
+        menu_state.options_page = c.page;
+        menu_state.slide_counter = 0;
+        if (c.item_x >= 0) click(c.item_x, c.item_y);
+        c.act();
+        frames(2);
+        c.check();
+        EXPECT_EQ(quit_requested, c.quits ? 1u : 0u);
+        EXPECT_EQ(emulation_running, c.resumes ? 1u : 0u);
+        EXPECT_EQ(key_state[kMenuKeyEscape], 0);
+        EXPECT_EQ(key_state[kMenuKeyTab], 0);
+    }
 }
 
 }  // namespace

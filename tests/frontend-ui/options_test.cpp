@@ -168,8 +168,7 @@ TEST_F(OptionsTest, KeyboardItemTakesTheNextKey) {
         frame(kPageKeyboard);
         EXPECT_EQ(key_map.keys[c.entry], c.key);
         EXPECT_EQ(menu_state.selected_item, 0u);
-        EXPECT_EQ(key_state[c.key], 1);  // left set for its owner
-        key_state[c.key] = 0;
+        EXPECT_EQ(key_state[c.key], 0);  // the capture took the press
     }
     EXPECT_STREQ(key_names[0x25], "IZQ.");
     EXPECT_STREQ(key_names[0x69], "NUMPAD9");
@@ -205,15 +204,17 @@ TEST_F(OptionsTest, JoystickAssignments) {
     assign(4, JoystickReport{0x8000, 0x8000, 1u << 2});
     EXPECT_EQ(map.inputs[4], 6);
     EXPECT_EQ(joy_mask_tables[0].masks[6], 0xEF);
+    EXPECT_EQ(joy_mask_tables[0].masks[4], 0xFF);  // button 1 no longer presses A
     if (holder >= 0 && holder != 4) {
         EXPECT_EQ(map.inputs[holder], kJoyInputNone);
     }
     EXPECT_EQ(menu_state.selected_item, 0u);
-    // A stick direction for start stores the mask 0xFF for that input.
+    // Start takes no stick direction: the item keeps waiting and up keeps its input and mask.
     assign(12, JoystickReport{0x8000, 0x1000, 0});
-    EXPECT_EQ(map.inputs[12], 0);
-    EXPECT_EQ(joy_mask_tables[0].masks[0], 0xFF);
-    EXPECT_EQ(map.inputs[0], kJoyInputNone);  // up lost its input
+    EXPECT_EQ(menu_state.selected_item, 13u);
+    EXPECT_EQ(map.inputs[12], 12);
+    EXPECT_EQ(map.inputs[0], 0);
+    EXPECT_EQ(joy_mask_tables[0].masks[0], 0xFE);
     // Hotkey functions store the player's hotkey mask; buttons win over the stick.
     hotkey_masks[0][1] = 0x3F;
     assign(9, JoystickReport{0xFFFF, 0x8000, 1u << 9});
@@ -386,14 +387,23 @@ TEST_F(OptionsTest, SoundItems) {
     const uint32_t flags = sound_flags;
     click(kPageSound, 452, 200);
     EXPECT_EQ(sound_flags, flags);
-    // A device that will not open again: sound stays off and the page greys out.
+    // A device that will not open again: sound stays off and the page greys out, but for the
+    // rows that restart the output, whose retries that fail again leave the format as it was.
     backend.audio_open_answer = kResultFail;
     click(kPageSound, 452, 140);
     EXPECT_EQ(dsound_ready, 0u);
     EXPECT_STREQ(message_log.log_lines[message_log.log_count - 1], "Falla al iniciar el audio!");
     const uint32_t flags_off = sound_flags;
+    const int32_t volume_off = sound_volume;
+    const int opens = backend.audio_open_calls;
+    std::fill(work.begin(), work.end(), 0);
+    click(kPageSound, 452, 100);  // volume: grey, no click
+    EXPECT_EQ(sound_volume, volume_off);
+    EXPECT_EQ(pixel(298, 100), ui_grey(6));
     click(kPageSound, 452, 140);
+    EXPECT_EQ(backend.audio_open_calls, opens + 1);
     EXPECT_EQ(sound_flags, flags_off);
+    EXPECT_EQ(dsound_ready, 0u);
 }
 
 TEST_F(OptionsTest, SoundInterpolationNeedsMmxAnd44kHz) {

@@ -131,8 +131,10 @@ TEST_F(PhotoTest, ItemsSwitchesAndLinks) {
 }
 
 TEST_F(PhotoTest, EntryRendersAndBackdropIsKeyed) {
+    // Bank 0 holds the game's colour; bank 1's own backdrop is the key colour itself, and a
+    // value that an earlier visit saved for it is still there.
     palette_ram[4095] = 0x1234;
-    palette_ram[4096 + 4095] = 0x0F0F;  // bank 1 already holds the key colour
+    palette_ram[4096 + 4095] = 0x0F0F;
     menu_state.saved_backdrop_bank1 = 0x4321;
     menu_state.photo_backdrop_switch = 1;
     // Entering the page (title sliding) asks for a render; the first whole frame renders.
@@ -147,16 +149,21 @@ TEST_F(PhotoTest, EntryRendersAndBackdropIsKeyed) {
     EXPECT_EQ(frame_slot_line, FRAME_SLOT_MENU_LINE);
     EXPECT_EQ(palette_ram[4095], 0x0F0F);
     EXPECT_EQ(menu_state.saved_backdrop_bank0, 0x1234);
-    EXPECT_EQ(menu_state.saved_backdrop_bank1, 0x4321);  // kept from before
+    EXPECT_EQ(menu_state.saved_backdrop_bank1, 0x4321);
     // The rendered backdrop (magenta) shows in the thumbnail.
     const uint16_t magenta = colour_table.host16[0x0F0F];
     EXPECT_EQ(pixel(366 + 100, 59 + 80), magenta);
-    // Switch off: the saved colours come back.
+    // Rendering again keeps the colour saved when it was replaced.
+    menu_state.photo_refresh = 1;
+    menu_options_run();
+    EXPECT_EQ(menu_state.saved_backdrop_bank0, 0x1234);
+    // Switch off: what the page replaced comes back; the game's own key colour stays.
     menu_state.photo_backdrop_switch = 0;
     menu_state.photo_refresh = 1;
     menu_options_run();
     EXPECT_EQ(palette_ram[4095], 0x1234);
-    EXPECT_EQ(palette_ram[4096 + 4095], 0x4321);
+    EXPECT_EQ(palette_ram[4096 + 4095], 0x0F0F);
+    EXPECT_EQ(menu_state.backdrop_replaced, 0);
 }
 
 // "WIDTH HEIGHT srgb(...)" of a file as ImageMagick reads it.

@@ -5,11 +5,20 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 namespace frontend_test {
 namespace {
 
-using ConfigTest = FrontendTest;
+class ConfigTest : public FrontendTest {
+protected:
+    // Reads `text` as the whole file, from the start values.
+    static void read_as_file(const std::string& text) {
+        reset_frontend_settings();
+        write_text(kIniFileName, text);
+        ASSERT_EQ(ini_read(), 1);
+    }
+};
 
 TEST_F(ConfigTest, MissingFileChangesNothing) {
     game_list[0].found = 1;
@@ -136,10 +145,15 @@ TEST_F(ConfigTest, RoundTripReproducesEverySetting) {
     player_devices[0] = 0x00010002u;
     player_devices[1] = 0x00010001u;
     for (int k = 0; k < 24; ++k) key_map.keys[k] = static_cast<uint8_t>(0x41 + k);
+    // Values the options pages can make: start and coin on buttons, masks of one direction or
+    // of buttons only.
+    static constexpr uint8_t kMasks[] = {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F, 0x3F, 0xFF, 0x0F, 0x5F};
     for (int player = 0; player < 2; ++player) {
-        for (int k = 0; k < 14; ++k) joy_function_maps[player].inputs[k] = static_cast<uint8_t>((k + 3 + player) % 15);
-        for (int k = 0; k < 14; ++k) joy_mask_tables[player].masks[k] = static_cast<uint8_t>(0xF0 ^ (k * 17 + player));
-        for (int k = 0; k < 4; ++k) hotkey_masks[player][k] = static_cast<uint8_t>(k + 4 * player);
+        for (int k = 0; k < 12; ++k) joy_function_maps[player].inputs[k] = static_cast<uint8_t>((k + 3 + player) % 15);
+        joy_function_maps[player].inputs[12] = static_cast<uint8_t>(4 + player);
+        joy_function_maps[player].inputs[13] = kJoyInputNone;
+        for (int k = 0; k < 14; ++k) joy_mask_tables[player].masks[k] = kMasks[(k + 5 * player) % std::size(kMasks)];
+        for (int k = 0; k < 4; ++k) hotkey_masks[player][k] = static_cast<uint8_t>(((k + 4 * player) << 4) | 0x0F);
     }
     const PathSettings paths = path_settings;
     const InputPorts ports = input_ports;
@@ -241,7 +255,7 @@ TEST_F(ConfigTest, ReaderRules) {
         {"key value after the first colon, base detected", "/*CONTROLES*/\nPL2KEYBTNB:012\nPL1KEYHOT3:0x1FF\n",
          [] {
              EXPECT_EQ(key_map.keys[12 + kKeyB], 10);        // octal
-             EXPECT_EQ(key_map.keys[kKeyHot3], 0xFF);        // truncated to a byte
+             EXPECT_EQ(key_map.keys[kKeyHot3], 0xFF);        // clamped to a byte
          }},
         {"joystick line absent stick", "/*CONTROLES*/\nJUGADOR 1:JOYSTICK1\nJUGADOR 2:JOYSTICK2\n",
          [] {
@@ -249,12 +263,13 @@ TEST_F(ConfigTest, ReaderRules) {
              EXPECT_EQ(player_devices[1], 0x80000002u);
          }},
         {"keyboard", "/*CONTROLES*/\nJUGADOR 1:TECLADO\n", [] { EXPECT_EQ(player_devices[0], 0x80000001u); }},
-        {"short value lists", "/*CONTROLES*/\nPL2JOYVALUES:0x1,0x2\nPL1HOTKEYVALUES:0x7 0x8\n",
+        {"short value lists", "/*CONTROLES*/\nPL2JOYVALUES:0xfd,0x2f\nPL1HOTKEYVALUES:0x7f 0x8f\n",
          [] {
-             EXPECT_EQ(joy_mask_tables[1].masks[0], 1);
-             EXPECT_EQ(joy_mask_tables[1].masks[1], 2);
-             EXPECT_EQ(hotkey_masks[0][0], 7);
-             EXPECT_EQ(hotkey_masks[0][1], 0x0F);
+             EXPECT_EQ(joy_mask_tables[1].masks[0], 0xFD);
+             EXPECT_EQ(joy_mask_tables[1].masks[1], 0x2F);
+             EXPECT_EQ(joy_mask_tables[1].masks[2], 0xFB);
+             EXPECT_EQ(hotkey_masks[0][0], 0x7F);
+             EXPECT_EQ(hotkey_masks[0][1], 0x0F);  // no comma: the list ends
          }},
         {"empty folder line is not counted", "/*RUTAS*/\nR1\\\n\nR2\\\n",
          [] {
@@ -278,9 +293,7 @@ TEST_F(ConfigTest, ReaderRules) {
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_frontend_settings();
-        write_text(kIniFileName, c.text);
-        ASSERT_EQ(ini_read(), 1);
+        ASSERT_NO_FATAL_FAILURE(read_as_file(c.text));
         c.check();
     }
 }
@@ -330,8 +343,7 @@ TEST_F(ConfigTest, ReadingClearsSelectionAndScroll) {
 }
 
 TEST_F(ConfigTest, DamagedFilesAreReadWithinBounds) {
-    // A folder line far longer than a setting, in pieces of 94 characters: the pieces become
-    // folders one after another and nothing overruns.
+    // A folder line far longer than a setting is cut to the setting and fills no other one.
     std::string text = "/*RUTAS*/\n" + std::string(300, 'x') + "\n";
     // Binary junk, NUL bytes, a missing final newline and huge numbers.
     text += "/*VIDEO/AUDIO*/\nVOLUMEN:99999999999999999999\nFRAMESKIP:-5\n";
@@ -340,10 +352,10 @@ TEST_F(ConfigTest, DamagedFilesAreReadWithinBounds) {
     text += "PL2KEYUP:\n/*ROMS*/\n,,,\n" + std::string(150, '9') + "," + std::string(150, 'z') + "\n123";
     write_text(kIniFileName, text);
     ASSERT_EQ(ini_read(), 1);
-    EXPECT_EQ(std::string(path_settings.rom_path), std::string(94, 'x'));
-    EXPECT_EQ(std::string(path_settings.rom_path2), std::string(94, 'x'));
-    EXPECT_EQ(std::string(path_settings.image_path), std::string(94, 'x'));
-    EXPECT_EQ(std::string(path_settings.photo_path), std::string(300 - 3 * 94, 'x'));
+    EXPECT_EQ(std::string(path_settings.rom_path), std::string(99, 'x'));
+    EXPECT_STREQ(path_settings.rom_path2, "D:\\");
+    EXPECT_EQ(sound_volume, 100);
+    EXPECT_EQ(frameskip_setting, 0u);
     EXPECT_EQ(menu_state.game_list_extra, 0u);
     EXPECT_EQ(game_list_count(), static_cast<uint32_t>(kGameListBuiltin));
 
@@ -382,6 +394,252 @@ TEST_F(ConfigTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(read_text(kIniFileName), "/*VIDEO/AUDIO*/\nVSYNC:SI\n");
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
         EXPECT_EQ(entry.path().filename(), kIniFileName);  // no temporary file left behind
+    }
+}
+
+// Lines of any length are read whole. Each case: a file whose lines run at and around the
+// limits of the fields (a folder's 99 characters, a zip name's 70) and of the old 94-character
+// reads, and what reading it must give.
+TEST_F(ConfigTest, LongLinesAreReadWhole) {
+    std::filesystem::create_directories("ROMS");
+    const std::string name70 = std::string(66, 'n') + ".zip";
+    const std::string name71 = std::string(67, 'n') + ".zip";
+    write_file("ROMS/" + name70, {1});
+    write_file("ROMS/" + name71, {1});
+    struct Case {
+        std::string name, text;
+        std::function<void()> check;
+    };
+    auto folder_case = [](size_t length) {
+        const std::string folder = std::string(length, 'f');
+        return Case{"photo folder of " + std::to_string(length),
+                    "/*RUTAS*/\nR1\\\nR2\\\nI\\\n" + folder + "\nESTADOS\\\nRECORDS\\\nSONIDOS\\\n", [folder] {
+                        EXPECT_EQ(std::string(path_settings.photo_path), folder.substr(0, 99));
+                        EXPECT_STREQ(path_settings.state_path, "ESTADOS\\");
+                        EXPECT_STREQ(path_settings.record_path, "RECORDS\\");
+                        EXPECT_STREQ(path_settings.sound_path, "SONIDOS\\");
+                    }};
+    };
+    std::vector<Case> cases;
+    for (size_t length : {93u, 94u, 95u, 96u, 98u, 99u, 100u, 101u, 188u, 1000u}) cases.push_back(folder_case(length));
+    cases.push_back({"number with leading zeros past 94 characters",
+                     "/*CONTROLES*/\nPL1KEYUP:0x" + std::string(100, '0') + "41\n",
+                     [] { EXPECT_EQ(key_map.keys[kKeyUp], 0x41); }});
+    cases.push_back({"key name past 94 characters", "/*CONTROLES*/\n" + std::string(90, ' ') + "PL2KEYBTNC:0x51\n",
+                     [] { EXPECT_EQ(key_map.keys[12 + kKeyC], 0x51); }});
+    std::string spaced = "/*CONTROLES*/\nPL1JOYVALUES:";
+    for (int k = 0; k < 14; ++k) spaced += (k ? ",      0x" : "0x") + std::string(k == 13 ? "7f" : "ff");
+    cases.push_back({"mask list of " + std::to_string(spaced.size() - 14) + " characters", spaced + "\n", [] {
+                         EXPECT_EQ(joy_mask_tables[0].masks[12], 0xFF);
+                         EXPECT_EQ(joy_mask_tables[0].masks[13], 0x7F);
+                     }});
+    cases.push_back({"section line past 94 characters",
+                     std::string(100, '-') + "/*VIDEO/AUDIO*/\nVSYNC:SI\n",
+                     [] { EXPECT_EQ(video_flags, VIDEO_FLAG_VSYNC); }});
+    cases.push_back({"cache line with a 70-character name and a clock past 94 characters",
+                     "/*ROMS*/\n" + std::string(20, '0') + "28," + name70 + ",12000000\n", [name70] {
+                         const GameListEntry& slug = game_list[game_list_find(28)];
+                         EXPECT_EQ(slug.found, 1u);
+                         EXPECT_EQ(std::string(slug.zip_name), name70);
+                         EXPECT_EQ(slug.cpu_clock, 12000000u);
+                     }});
+    cases.push_back({"cache line with a 71-character name", "/*ROMS*/\n28," + name71 + "\n", [] {
+                         EXPECT_EQ(game_list[game_list_find(28)].found, 0u);
+                         EXPECT_EQ(menu_state.game_list_found, 0u);
+                     }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(read_as_file(c.text));
+        c.check();
+    }
+}
+
+// Numbers are clamped at reading to what the options pages allow, and written back so.
+TEST_F(ConfigTest, OutOfRangeNumbersAreClampedAndWrittenBackClamped) {
+    struct Case {
+        const char* name;
+        const char* text;
+        void (*check)();
+        const char* written;  // a line the writer must then produce
+    };
+    const Case cases[] = {
+        {"volume above 100", "/*VIDEO/AUDIO*/\nVOLUMEN:500\n", [] { EXPECT_EQ(sound_volume, 100); }, "VOLUMEN:100"},
+        {"negative volume", "/*VIDEO/AUDIO*/\nVOLUMEN:-3\n", [] { EXPECT_EQ(sound_volume, 0); }, "VOLUMEN:0"},
+        {"volume in hexadecimal", "/*VIDEO/AUDIO*/\nVOLUMEN:0x32\n", [] { EXPECT_EQ(sound_volume, 50); }, "VOLUMEN:50"},
+        {"frame skip 99", "/*VIDEO/AUDIO*/\nFRAMESKIP:99\n",
+         [] {
+             EXPECT_EQ(frameskip_setting, 11u);
+             EXPECT_EQ(speed_flags & kSpeedAutoSkip, 0u);
+         },
+         "FRAMESKIP:11"},
+        {"frame skip 12 as a number", "/*VIDEO/AUDIO*/\nFRAMESKIP:12\n", [] { EXPECT_EQ(frameskip_setting, 11u); },
+         "FRAMESKIP:11"},
+        {"negative frame skip", "/*VIDEO/AUDIO*/\nFRAMESKIP:-5\n", [] { EXPECT_EQ(frameskip_setting, 0u); },
+         "FRAMESKIP:0"},
+        {"joystick input 0x55", "/*CONTROLES*/\nPL1JOYUP:0x55\n",
+         [] { EXPECT_EQ(joy_function_maps[0].inputs[0], kJoyInputNone); }, "PL1JOYUP:0xe"},
+        {"joystick input 0x104 is not cut to 4", "/*CONTROLES*/\nPL2JOYBTNA:0x104\n",
+         [] { EXPECT_EQ(joy_function_maps[1].inputs[4], kJoyInputNone); }, "PL2JOYBTNA:0xe"},
+        {"stick direction for start", "/*CONTROLES*/\nPL1JOYSTART:0x2\n",
+         [] { EXPECT_EQ(joy_function_maps[0].inputs[12], kJoyInputNone); }, "PL1JOYSTART:0xe"},
+        {"button for coin", "/*CONTROLES*/\nPL2JOYSELECT:0x9\n", [] { EXPECT_EQ(joy_function_maps[1].inputs[13], 9); },
+         "PL2JOYSELECT:0x9"},
+        {"masks outside the pages' set", "/*CONTROLES*/\nPL1JOYVALUES:0x55,0xfe,0x3f,0xfc,-1,0x1ef\n",
+         [] {
+             const uint8_t expected[6] = {0xFF, 0xFE, 0x3F, 0xFF, 0xFF, 0xFF};
+             for (int k = 0; k < 6; ++k) EXPECT_EQ(joy_mask_tables[0].masks[k], expected[k]) << k;
+         },
+         "PL1JOYVALUES:0xff,0xfe,0x3f,0xff,0xff,0xff,0xbf,0x7f,0xf,0xf,0xf,0xf,0xff,0xff"},
+        {"hotkey masks", "/*CONTROLES*/\nPL2HOTKEYVALUES:0x3,0x5f,0x100,0xfe\n",
+         [] {
+             const uint8_t expected[4] = {0xFF, 0x5F, 0xFF, 0xFF};
+             for (int k = 0; k < 4; ++k) EXPECT_EQ(hotkey_masks[1][k], expected[k]) << k;
+         },
+         "PL2HOTKEYVALUES:0xff,0x5f,0xff,0xff"},
+        {"key code above a byte", "/*CONTROLES*/\nPL1KEYHOT3:0x1FF\n", [] { EXPECT_EQ(key_map.keys[kKeyHot3], 0xFF); },
+         "PL1KEYHOT3:0xff"},
+        {"negative key code", "/*CONTROLES*/\nPL1KEYUP:-1\n", [] { EXPECT_EQ(key_map.keys[kKeyUp], 0); }, "PL1KEYUP:0x0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(read_as_file(c.text));
+        c.check();
+        ini_write_all();
+        const auto lines = read_lines(kIniFileName);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.written), lines.end()) << c.written;
+    }
+}
+
+// Settings that the options pages can make, drawn at random.
+class ValidSettings {
+public:
+    explicit ValidSettings(uint32_t seed) : state_(seed) {}
+    void apply() {
+        joystick_count = 2;
+        static constexpr char kFolderAlphabet[] = "ABCXYZ019 ._-\\:/";
+        for (char* folder : {path_settings.rom_path, path_settings.rom_path2, path_settings.image_path,
+                             path_settings.photo_path, path_settings.state_path, path_settings.record_path,
+                             path_settings.sound_path}) {
+            const uint32_t length = 1 + next(99);
+            for (uint32_t k = 0; k < length; ++k) folder[k] = kFolderAlphabet[next(sizeof kFolderAlphabet - 1)];
+            folder[length] = '\0';
+        }
+        input_ports.machine_region = static_cast<uint8_t>(next(3));
+        input_ports.system_type = next(2) ? 0x80 : 0x00;
+        input_ports.dip_switches = next(2) ? 0xFE : 0xBE;
+        static constexpr uint32_t kVideoBits[] = {VIDEO_FLAG_8BIT,       VIDEO_FLAG_SCANLINES, VIDEO_FLAG_SCANLINES50,
+                                                  VIDEO_FLAG_INTERPOLATION, VIDEO_FLAG_VSYNC, VIDEO_FLAG_MMX,
+                                                  VIDEO_FLAG_EDGE,       VIDEO_FLAG_TRIPLE_BUFFER};
+        video_flags = 0;
+        for (uint32_t bit : kVideoBits) video_flags |= next(2) ? bit : 0;
+        video_flags = video_normalise_flags(video_flags);
+        frameskip_setting = next(13);
+        speed_flags = frameskip_setting == 12 ? kSpeedAutoSkip : 0;
+        sound_volume = static_cast<int32_t>(next(101));
+        sound_flags = next(0x40);
+        autofire_flags = next(4);
+        static constexpr uint32_t kDevices[2][3] = {{0x80000001u, 0x00010001u, 0x00010002u},
+                                                   {0x80000002u, 0x00010001u, 0x00010002u}};
+        for (int player = 0; player < 2; ++player) player_devices[player] = kDevices[player][next(3)];
+        for (auto& key : key_map.keys) key = static_cast<uint8_t>(next(256));
+        static constexpr uint8_t kDirections[] = {0xFE, 0xFD, 0xFB, 0xF7};
+        for (int slot = 0; slot < 2; ++slot) {
+            for (int k = 0; k < 12; ++k) joy_function_maps[slot].inputs[k] = static_cast<uint8_t>(next(15));
+            for (int k = 12; k < 14; ++k) joy_function_maps[slot].inputs[k] = static_cast<uint8_t>(4 + next(11));
+            for (int k = 0; k < 14; ++k) {
+                joy_mask_tables[slot].masks[k] =
+                    next(3) == 0 ? kDirections[next(4)] : static_cast<uint8_t>((next(16) << 4) | 0x0F);
+            }
+            for (auto& mask : hotkey_masks[slot]) mask = static_cast<uint8_t>((next(16) << 4) | 0x0F);
+        }
+    }
+
+private:
+    uint32_t next(uint32_t bound) {
+        state_ = state_ * 1664525u + 1013904223u;
+        return (state_ >> 8) % bound;
+    }
+    uint32_t state_;
+};
+
+// What reading a file leaves before the file is read: start values, two joysticks, and the
+// processor bit that start-up detection sets before the first reading.
+void prepare_reader(uint32_t processor_bits) {
+    reset_frontend_settings();
+    joystick_count = 2;
+    video_flags = processor_bits;
+}
+
+TEST_F(ConfigTest, WritingThenReadingIsTheIdentityForValidSettings) {
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(seed);
+        reset_frontend_settings();
+        ValidSettings(seed).apply();
+        const uint32_t processor_bits = video_flags & VIDEO_FLAG_MMX;
+        const uint32_t volume = static_cast<uint32_t>(sound_volume), skip = frameskip_setting;
+        ini_write_all();
+        const std::string written = read_text(kIniFileName);
+        prepare_reader(processor_bits);
+        ASSERT_EQ(ini_read(), 1);
+        EXPECT_EQ(static_cast<uint32_t>(sound_volume), volume);
+        EXPECT_EQ(frameskip_setting, skip);
+        ini_write_all();
+        ASSERT_EQ(read_text(kIniFileName), written);
+    }
+}
+
+// Random lines of every length, read under the sanitizers: the reader stays in bounds, every
+// setting it leaves is one the options pages could make, and a second round trip changes nothing.
+TEST_F(ConfigTest, RandomLinesStress) {
+    static const char* const kTokens[] = {
+        "/*RUTAS*/", "/*MAQUINA*/", "/*VIDEO/AUDIO*/", "/*CONTROLES*/", "/*ROMS*/", "\n", "\n", "\r\n", ":", ",", ",",
+        "0x", "-", "9", "0", "7f", "ff", "12", "100", "500", "28", "542", "VOLUMEN:", "FRAMESKIP:", "PL1", "PL2",
+        "JOYUP:", "JOYSTART:", "JOYSELECT:", "JOYVALUES:", "HOTKEYVALUES:", "KEYUP:", "KEYHOT4:", "JUGADOR 1:",
+        "JOYSTICK2", "TECLADO", "SCANLINES:SI", "EDGEENHANCEMENT:SI", "COLOR A :8  ", "FREEPLAY:SI", "SONIDO:NO",
+        "x.zip", "ROMS\\", "\\", " ", "", "\xFF", "\t", "AUTO"};  // "" stands for a NUL byte
+    uint32_t seed = 20240611;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        std::string text;
+        const uint32_t lines = 1 + next(80);
+        for (uint32_t line = 0; line < lines; ++line) {
+            // Mostly short lines, some far past every field's limit.
+            const uint32_t tokens = next(8) == 0 ? 40 + next(400) : next(12);
+            for (uint32_t k = 0; k < tokens; ++k) {
+                const char* token = kTokens[next(std::size(kTokens))];
+                if (*token == '\0') text.push_back('\0');
+                else text += token;
+            }
+            text += '\n';
+        }
+        prepare_reader(next(2) ? VIDEO_FLAG_MMX : 0);
+        write_text(kIniFileName, text);
+        ASSERT_EQ(ini_read(), 1);
+        for (const char* folder : {path_settings.rom_path, path_settings.sound_path}) EXPECT_LT(strnlen(folder, 100), 100u);
+        EXPECT_GE(sound_volume, 0);
+        EXPECT_LE(sound_volume, 100);
+        EXPECT_LE(frameskip_setting, 12u);
+        EXPECT_EQ(video_flags, video_normalise_flags(video_flags));
+        for (int slot = 0; slot < 2; ++slot) {
+            for (int k = 0; k < 14; ++k) EXPECT_LE(joy_function_maps[slot].inputs[k], kJoyInputNone);
+            for (int k = 12; k < 14; ++k) EXPECT_GE(joy_function_maps[slot].inputs[k], 4);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(hotkey_masks[slot][k] & 0x0F, 0x0F);
+        }
+        EXPECT_LE(menu_state.game_list_extra, 20u);
+        EXPECT_EQ(game_list[kGameListBuiltin + kGameListExtraSlots].id, kGameListEnd);
+
+        // Whatever was read is written and read back unchanged.
+        const uint32_t processor_bits = video_flags & VIDEO_FLAG_MMX;
+        ini_write_all();
+        const std::string written = read_text(kIniFileName);
+        prepare_reader(processor_bits);
+        ASSERT_EQ(ini_read(), 1);
+        ini_write_all();
+        EXPECT_EQ(read_text(kIniFileName), written);
     }
 }
 

@@ -102,10 +102,12 @@ TEST_F(GameListTest, UnsafeOrImpossibleLinesAreIgnored) {
 }
 
 TEST_F(GameListTest, UnknownSetsFillAtMostTwentySlots) {
+    std::filesystem::create_directories("ROMS");
     game_list_prepare_for_cache();
     for (int k = 0; k < 25; ++k) {
         const std::string id = std::to_string(300000 + k);
         const std::string name = "unknown_set_with_a_long_name_" + std::to_string(k) + ".zip";
+        write_file("ROMS/" + name, {1});
         gamelist_apply_cache_line(id.c_str(), name.c_str(), k == 3 ? 9000000 : 0);
     }
     EXPECT_EQ(menu_state.game_list_extra, 20u);
@@ -115,7 +117,7 @@ TEST_F(GameListTest, UnknownSetsFillAtMostTwentySlots) {
     const GameListEntry& first = game_list[kGameListBuiltin];
     EXPECT_EQ(first.id, 300000u);
     EXPECT_EQ(first.found, 1u);
-    // No header to read (no such file): the first 18 characters of the zip name and " (?)".
+    // No header to read (not a zip file): the first 18 characters of the zip name and " (?)".
     EXPECT_STREQ(first.title, "unknown_set_with_a (?)");
     EXPECT_EQ(game_list[kGameListBuiltin + 3].cpu_clock, 9000000u);
     EXPECT_STREQ(game_list[kGameListBuiltin + 19].zip_name, "unknown_set_with_a_long_name_19.zip");
@@ -124,6 +126,37 @@ TEST_F(GameListTest, UnknownSetsFillAtMostTwentySlots) {
     game_list_prepare_for_cache();
     EXPECT_EQ(game_list_count(), 186u);
     EXPECT_EQ(menu_state.game_list_extra, 0u);
+}
+
+TEST_F(GameListTest, UnknownSetTakesASlotOnlyForAFileThatIsThere) {
+    std::filesystem::create_directories("ROMS/folder.zip");
+    std::filesystem::create_directories("second");
+    std::strcpy(path_settings.rom_path2, "second\\");
+    write_file("second/other.zip", {1});
+    write_file("here.zip", {1});
+    struct Case {
+        const char* name;
+        const char* zip;
+        bool added;
+    };
+    const Case cases[] = {
+        {"no such file", "gone.zip", false},
+        {"empty name", "", false},
+        {"a folder of that name", "folder.zip", false},
+        {"in the second ROM folder", "other.zip", true},
+        {"in the current directory", "here.zip", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game_list_prepare_for_cache();
+        gamelist_apply_cache_line("300000", c.zip, 0);
+        EXPECT_EQ(menu_state.game_list_extra, c.added ? 1u : 0u);
+        EXPECT_EQ(menu_state.game_list_found, c.added ? 1u : 0u);
+        EXPECT_EQ(game_list_count(), c.added ? 187u : 186u);
+        if (c.added) {
+            EXPECT_EQ(std::string(game_list[kGameListBuiltin].title), std::string(c.zip) + " (?)");
+        }
+    }
 }
 
 // ---- the scan over zip files ----------------------------------------------------------------

@@ -160,7 +160,8 @@ TEST_F(StagedLoadTest, ScanFindsTheCartridgeAndTheLoadStartsItInTheEleventhFrame
         EXPECT_EQ(video_flags, flags);
         video_flags &= ~VIDEO_FLAG_8BIT;
 
-        // Resume with Tab: the backdrop the photo page forced is given back.
+        // Resume with Tab: the photo page replaced no backdrop, so the game's own colours stay,
+        // the key colour included, whatever an earlier visit saved.
         palette_ram[4095] = 0x0F0F;
         palette_ram[4096 + 4095] = 0x1234;
         menu_state.saved_backdrop_bank0 = 0x0ABC;
@@ -168,7 +169,7 @@ TEST_F(StagedLoadTest, ScanFindsTheCartridgeAndTheLoadStartsItInTheEleventhFrame
         key_state[kMenuKeyTab] = 1;
         menu_frame();
         EXPECT_EQ(emulation_running, 1u);
-        EXPECT_EQ(palette_ram[4095], 0x0ABC);
+        EXPECT_EQ(palette_ram[4095], 0x0F0F);
         EXPECT_EQ(palette_ram[4096 + 4095], 0x1234);
         EXPECT_EQ(key_state[kMenuKeyTab], 0);
 
@@ -182,6 +183,80 @@ TEST_F(StagedLoadTest, ScanFindsTheCartridgeAndTheLoadStartsItInTheEleventhFrame
         game_suspended = 0;
         app_set_menu_display_mode();
     }
+}
+
+// The cartridge scanned, selected and loaded through the menu frames, up to the running game.
+void start_cartridge() {
+    romscan_rescan();
+    ASSERT_EQ(menu_state.game_list_extra, 1u);
+    menu_state.selected_game = kGameListBuiltin;
+    menu_state.menu_action = 2;
+    menu_state.load_stage = 6;
+    message_log.log_hold_frames = 0;
+    for (int frame = 0; frame < 30 && !emulation_running; ++frame) menu_frame();
+    ASSERT_EQ(emulation_running, 1u);
+}
+
+void leave_game_with(uint8_t key) {
+    std::memset(key_state, 0, sizeof key_state);
+    key_state[key] = 1;
+    emu_run_frame();
+    std::memset(key_state, 0, sizeof key_state);
+}
+
+TEST_F(StagedLoadTest, ResumeGivesBackOnlyTheBackdropsThePhotoPageReplaced) {
+    sound_flags = 0x0C;
+    sound_enabled = 0;
+    ASSERT_NO_FATAL_FAILURE(start_cartridge());
+    struct Case {
+        const char* name;
+        bool photo_page, key_switch;
+        uint16_t bank0, bank1;  // the game's own backdrops
+    };
+    const Case cases[] = {
+        {"menu only, the game's backdrop is the key colour", false, false, 0x0F0F, 0x0F0F},
+        {"photo page with the key colour", true, true, 0x0ABC, 0x0F0F},
+        {"photo page without it", true, false, 0x0F0F, 0x0123},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        leave_game_with(kMenuKeyTab);
+        ASSERT_EQ(game_suspended, 1u);
+        palette_ram[4095] = c.bank0;
+        palette_ram[4096 + 4095] = c.bank1;
+        menu_state.saved_backdrop_bank0 = menu_state.saved_backdrop_bank1 = 0x1234;  // from an earlier visit
+        if (c.photo_page) {
+            menu_state.options_page = 9;
+            menu_state.slide_counter = 0;
+            menu_state.photo_backdrop_switch = c.key_switch;
+            menu_state.photo_refresh = 1;
+            menu_frame();
+            EXPECT_EQ(palette_ram[4095], c.key_switch ? 0x0F0F : c.bank0);
+        }
+        key_state[kMenuKeyTab] = 1;
+        menu_frame();
+        ASSERT_EQ(emulation_running, 1u);
+        EXPECT_EQ(palette_ram[4095], c.bank0);
+        EXPECT_EQ(palette_ram[4096 + 4095], c.bank1);
+        menu_state.options_page = 0;
+    }
+}
+
+TEST_F(StagedLoadTest, PressesInPlayAreNoDoubleClickForTheList) {
+    sound_flags = 0x0C;
+    sound_enabled = 0;
+    ASSERT_NO_FATAL_FAILURE(start_cartridge());
+    // The pointer rests on the selected row while the player presses the mouse in play.
+    menu_state.list_top = kGameListBuiltin - 3;
+    mouse_state.x = 60;
+    mouse_state.y = 16 + 15 * 3 + 4;
+    mouse_state.double_click = 1;
+    leave_game_with(kMenuKeyEscape);
+    ASSERT_EQ(emulation_running, 0u);
+    EXPECT_EQ(mouse_state.double_click, 0u);
+    menu_frame();
+    EXPECT_EQ(menu_state.menu_action, 0u);
+    EXPECT_EQ(menu_state.selected_game, kGameListBuiltin);
 }
 
 TEST_F(StagedLoadTest, FirstStartWithoutConfigurationScansAfterTheOpeningAnimation) {
@@ -221,23 +296,13 @@ TEST_F(StagedLoadTest, SetInTheCurrentDirectoryLoadsThroughTheBareName) {
     std::filesystem::rename("Second/KVTest.zip", "kvtest.zip");
     sound_flags = 0x0C;
     sound_enabled = 0;
-    romscan_rescan();
-    ASSERT_EQ(menu_state.game_list_extra, 1u);
-    menu_state.selected_game = kGameListBuiltin;
-    menu_state.menu_action = 2;
-    menu_state.load_stage = 6;
-    message_log.log_hold_frames = 0;
-    int frames = 0;
-    while (!emulation_running && frames < 30) {
-        menu_frame();
-        ++frames;
-    }
-    EXPECT_EQ(emulation_running, 1u);
+    ASSERT_NO_FATAL_FAILURE(start_cartridge());
     EXPECT_STREQ(zip_path, "kvtest.zip");
 }
 
 TEST_F(StagedLoadTest, SetWithoutGraphicsStopsAtAllocation) {
     write_zip("Second/nographics.zip", {{"ng-p1.rom", program_with_id(1234, 0x100000)}});
+    std::strcpy(path_settings.rom_path2, "second\\");  // as a scan leaves it: the cache line finds the file
     gamelist_apply_cache_line("1234", "nographics.zip", 0);
     menu_state.selected_game = kGameListBuiltin;
     menu_state.menu_action = 2;
