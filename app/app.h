@@ -61,6 +61,9 @@ int win_create_main_window(InstanceHandle instance, int show_command);
 intptr_t win_window_proc(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void app_main_loop();
 int app_first_init();
+// The menu background (with its "Kolvanta" label), pointer and busy picture from the resources
+// into the three buffers, which must exist; 0 when a resource cannot be read.
+int app_load_menu_pictures();
 void app_detect_cpu();
 void app_patch_backslash_glyph();
 int app_set_menu_display_mode();

@@ -149,6 +149,13 @@ void app_release_frontend() {
     }
 }
 
+int app_load_menu_pictures() {
+    if (!load_menu_picture(kResourceMenuBackground, 640, 480, menu_background)) return 0;
+    ui_draw_text("Kolvanta", menu_background, 10, 471, 0xFFFF, 0, 1, 0);
+    if (!load_menu_picture(kResourcePointer, 20, 20, menu_pointer_image)) return 0;
+    return load_menu_picture(kResourceBusy, 20, 30, menu_busy_image);
+}
+
 int app_first_init() {
     app_detect_cpu();
     if (!app_set_menu_display_mode()) return 0;
@@ -156,10 +163,7 @@ int app_first_init() {
     menu_pointer_image = static_cast<uint16_t*>(mem_alloc(20 * 20 * 2));
     menu_busy_image = static_cast<uint16_t*>(mem_alloc(20 * 30 * 2));
     if (!menu_background || !menu_pointer_image || !menu_busy_image) return 0;
-    if (!load_menu_picture(kResourceMenuBackground, 640, 480, menu_background)) return 0;
-    ui_draw_text("Kolvanta", menu_background, 10, 471, 0xFFFF, 0, 1, 0);
-    if (!load_menu_picture(kResourcePointer, 20, 20, menu_pointer_image)) return 0;
-    if (!load_menu_picture(kResourceBusy, 20, 30, menu_busy_image)) return 0;
+    if (!app_load_menu_pictures()) return 0;
 
     player_devices[1] = 0x80000002u;
     player_devices[0] = joystick_count != 0 ? 0x00010001u : 0x80000001u;

@@ -1,5 +1,5 @@
 // The menu screen: scroll-bar arithmetic and input, game-list hit testing and selection, the
-// preview pictures, the log and whole menu pictures.
+// preview pictures and the log. Whole menu pictures are in golden_pages_test.cpp.
 #include "ui_fixture.h"
 
 #include <unistd.h>
@@ -418,57 +418,6 @@ TEST_F(MenuPictureTest, GamesCaptionBar) {
     EXPECT_EQ(bg(150, 9), kBlue0);
     EXPECT_EQ(bg(200, 9), static_cast<uint16_t>(((200 / 40) << 11) | 8));
     EXPECT_EQ(bg(25, 5), kWhite565);  // "JUEGOS (7/186)" from (25,5)
-}
-
-// Whole menu pictures, checked against recorded hashes (the pictures are written out as BMP
-// files when they differ, to look at).
-TEST_F(MenuPictureTest, GoldenScenes) {
-    struct Scene {
-        const char* name;
-        void (*arrange)();
-        uint64_t hash;
-    } scenes[] = {
-        {"menu_idle", [] {}, 0x269a2a3e14504f8dull},
-        {"menu_selected_scrolled",
-         [] {
-             menu_state.list_top = 30;
-             menu_state.selected_game = 33;
-             mouse_state.x = 100;
-             mouse_state.y = 16 + 15 * 5 + 3;
-             log_add("Kolvanta");
-             log_add("GAME 033 seleccionado");
-         },
-         0x77bf5de2cb846e8cull},
-        {"menu_options_controls",
-         [] {
-             menu_state.options_page = kPageControls;
-             mouse_state.x = 380;
-             mouse_state.y = 115;
-         },
-         0x40616955cb4e7f65ull},
-    };
-    for (const auto& scene : scenes) {
-        SCOPED_TRACE(scene.name);
-        menu_reset_state();
-        log_clear();
-        std::fill(background.begin(), background.begin() + kMenuPixels, 0);
-        for (int y = 0; y < kMenuHeight; ++y)
-            for (int x = 0; x < kMenuWidth; ++x)
-                background[y * kMenuWidth + x] = static_cast<uint16_t>(((x / 40) << 11) | ((y / 30) << 5) | 0x0008);
-        menu_state.game_list_builtin = 186;
-        menu_state.game_list_found = 27;
-        mouse_state = MouseState{};
-        mouse_state.x = 500;
-        mouse_state.y = 400;
-        scene.arrange();
-        run_intro(2);
-        const uint64_t hash = picture_hash(picture(), kMenuPixels);
-        if (hash != scene.hash) {
-            dump_picture(picture(), kMenuWidth, kMenuHeight, scene.name);
-            std::printf("%s hash 0x%016llx\n", scene.name, static_cast<unsigned long long>(hash));
-        }
-        EXPECT_EQ(hash, scene.hash);
-    }
 }
 
 }  // namespace

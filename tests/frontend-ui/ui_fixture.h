@@ -75,29 +75,6 @@ inline bool write_bmp24(const std::string& path, int width, int height, Fill fil
     return true;
 }
 
-// A 24-bit BMP of a 565 picture, for looking at a failed scene.
-inline void dump_picture(const uint16_t* picture, int width, int height, const std::string& name) {
-    const std::string path = std::string(::testing::TempDir()) + name + ".bmp";
-    const bool written = write_bmp24(path, width, height, [&](int y, uint8_t* row) {
-        for (int x = 0; x < width; ++x) {
-            const uint16_t p = picture[y * width + x];
-            row[x * 3 + 0] = static_cast<uint8_t>((p & 0x1F) << 3);
-            row[x * 3 + 1] = static_cast<uint8_t>(((p >> 5) & 0x3F) << 2);
-            row[x * 3 + 2] = static_cast<uint8_t>((p >> 11) << 3);
-        }
-    });
-    if (written) std::printf("picture written to %s\n", path.c_str());
-}
-
-inline uint64_t picture_hash(const uint16_t* picture, size_t pixels) {
-    uint64_t hash = 1469598103934665603ull;
-    for (size_t k = 0; k < pixels; ++k) {
-        hash = (hash ^ (picture[k] & 0xFF)) * 1099511628211ull;
-        hash = (hash ^ (picture[k] >> 8)) * 1099511628211ull;
-    }
-    return hash;
-}
-
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {

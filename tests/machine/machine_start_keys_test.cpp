@@ -14,6 +14,7 @@
 #include "app/input.h"
 #include "board/board.h"
 #include "m68k/m68k.h"
+#include "png_file.h"
 #include "runner.h"
 #include "savedata/backup_ram.h"
 #include "savedata/frontend_links.h"
@@ -568,6 +569,38 @@ TEST_F(SaveStateTest, SlotMenusSaveLoadAndGoBack) {
     EXPECT_EQ(save_menu_open, 0u);
     EXPECT_FALSE(fs::exists(fs::path(work_dir_) / "ESTADOS" / "kvtest.dat1"));
     EXPECT_EQ(sound_volume, 60);
+}
+
+}  // namespace
+
+namespace {
+
+// What the player reads over the running test cartridge, drawn with the generated system font:
+// an on-screen message and both slot menus, compared with the PNGs in golden/.
+TEST_F(StartedMachine, InGameTextsMatchTheirPictures) {
+    start();
+    auto check = [&](const char* name) {
+        const std::string golden = std::string(KOLVANTA_TEST_SOURCE_DIR) + "/golden/" + name + ".png";
+        EXPECT_EQ(check_golden_png(golden, 304, 224, run_->picture(), ::testing::TempDir()), "") << name;
+    };
+    auto frames_with = [&](uint8_t key, int count) {
+        if (key) key_state[key] = 1;
+        for (int k = 0; k < count; ++k) run_->run_frame_keeping_keys();
+    };
+    frames_with(0, 110);  // past the 100 interrupts the load menu waits for
+    frames_with('5', 2);
+    ASSERT_STREQ(osd_message, "VOLUME 70%");
+    check("osd_volume");
+    frames_with(0, 80);  // the message has gone
+    frames_with(0x7A, 3);  // F11: the save menu, its labels filled on its first frame
+    frames_with(0x28, 2);  // down to slot 2 (a menu draws itself before it reads its keys)
+    ASSERT_EQ(save_menu_open, 1u);
+    check("slot_menu_save");
+    frames_with(0x1B, 1);  // Escape closes it
+    frames_with(0x7B, 3);  // F12: the load menu
+    frames_with(0x26, 2);  // up from slot 1 to REGRESR
+    ASSERT_EQ(load_menu_open, 1u);
+    check("slot_menu_load");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the headless runner on the test cartridge and reads its outputs back with standard
 tools: the WAV with Python's wave module, the BMP with ImageMagick's identify, and the frame
-hashes twice for determinism."""
+hashes twice for determinism. Also its command line: --help describes every option on a line
+of its own and ends successfully; a wrong argument ends with status 2 and the same text."""
 import os
 import shutil
 import subprocess
@@ -10,6 +11,20 @@ import tempfile
 import wave
 
 runner, sets = sys.argv[1], sys.argv[2]
+
+OPTIONS = ["--roms", "--work", "--set", "--frames", "--input", "--hashes", "--bmp", "--wav", "--depth",
+           "--no-sound", "--paced", "--bench", "--help"]
+helped = subprocess.run([runner, "--help"], capture_output=True, text=True)
+assert helped.returncode == 0, helped.returncode
+lines = helped.stdout.splitlines()
+for option in OPTIONS:
+    described = [l for l in lines if l.split()[:1] == [option]]
+    assert len(described) == 1, (option, described)
+assert "START" in helped.stdout and "COIN" in helped.stdout, "the input script's key names"
+for wrong in (["--frobnicate"], ["--depth", "12"], ["--bmp", "40"], ["--roms"], []):
+    refused = subprocess.run([runner] + wrong, capture_output=True, text=True)
+    assert refused.returncode == 2, (wrong, refused.returncode)
+    assert helped.stdout in refused.stderr, (wrong, refused.stderr)
 work = tempfile.mkdtemp(prefix="kv_runner_check_")
 try:
     script = os.path.join(work, "input.txt")

@@ -59,6 +59,15 @@ uint32_t rgb_of16(uint16_t p) {
 
 }  // namespace
 
+std::string input_script_key_names() {
+    std::string names;
+    for (const KeyName& k : kKeyNames) {
+        if (!names.empty()) names += ' ';
+        names += k.name;
+    }
+    return names;
+}
+
 bool InputScript::parse(const std::string& text, std::string* error) {
     std::istringstream in(text);
     std::string line;

@@ -37,6 +37,9 @@ struct InputScript {
     std::vector<uint8_t> keys_at(uint32_t frame) const;
 };
 
+// The key names an input script may use (UP DOWN ... PAUSE), separated by blanks.
+std::string input_script_key_names();
+
 class HeadlessRun {
 public:
     explicit HeadlessRun(RunnerOptions options);

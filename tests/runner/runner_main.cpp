@@ -1,13 +1,5 @@
-// kolvanta_headless: runs a ROM set on the headless platform.
-//
-//   kolvanta_headless --roms DIR --work DIR [--set NAME] [--frames N] [--input FILE]
-//                     [--hashes FILE] [--bmp FRAME:FILE]... [--wav FILE] [--depth 8|16]
-//                     [--no-sound] [--paced] [--bench]
-//
-// Prints one line per frame "frame <n> <hash>" (to --hashes or standard output) and, at the
-// end, "frames <n> seconds <s> fps <f> realtime <x>". --bench leaves out the per-frame hashes and
-// blits into the back buffer of a flipping chain that is never presented, so the figures measure
-// the emulation (both processors, sound, rendering and blit) without the test platform's capture.
+// kolvanta_headless: runs a ROM set on the headless platform. `kolvanta_headless --help`
+// prints its options (the text is kUsage below).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +12,34 @@
 
 #include "runner.h"
 
+namespace {
+
+// The one description of the command line: printed by --help and after a wrong argument.
+constexpr const char* kUsage =
+    "usage: kolvanta_headless --roms DIR --work DIR [options]\n"
+    "Runs a ROM set with no window, through the program's own loaders, and prints \"frame <n> <hash>\"\n"
+    "for every frame, then \"frames <n> seconds <s> fps <f> realtime <x>\".\n"
+    "  --roms DIR        folder holding neogeo.zip and the set's zip (required)\n"
+    "  --work DIR        folder to run in, made when missing; the BIOS and the set are copied there (required)\n"
+    "  --set NAME        the set: its zip's name without .zip (default kvtest)\n"
+    "  --frames N        frames to run (default 60)\n"
+    "  --input FILE      keys to hold: lines \"<first>[-<last>] <key> ...\", '#' starts a comment (keys below)\n"
+    "  --hashes FILE     the frame hashes go to FILE instead of standard output\n"
+    "  --bmp FRAME:FILE  the picture of frame FRAME as a BMP file (may be given again)\n"
+    "  --wav FILE        records the sound as a WAV file\n"
+    "  --depth 8|16      colour depth (default 16)\n"
+    "  --no-sound        runs without the sound CPU and the sound chip\n"
+    "  --paced           paces and skips frames as the program does (default: no pacing, every frame drawn)\n"
+    "  --bench           measures the speed only: no hashes, frames blitted to a back buffer never shown\n"
+    "  --help            prints this text\n";
+
+void print_usage(std::FILE* to) {
+    std::fputs(kUsage, to);
+    std::fprintf(to, "Keys in --input: %s, or a virtual-key number such as 0x27.\n", input_script_key_names().c_str());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     RunnerOptions options;
     uint32_t frames = 60;
@@ -31,18 +51,30 @@ int main(int argc, char** argv) {
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "missing value for %s\n", arg.c_str());
+                print_usage(stderr);
                 std::exit(2);
             }
             return argv[++i];
         };
-        if (arg == "--roms") options.roms_dir = value();
+        if (arg == "--help") {
+            print_usage(stdout);
+            return 0;
+        } else if (arg == "--roms") options.roms_dir = value();
         else if (arg == "--work") options.work_dir = value();
         else if (arg == "--set") options.set = value();
         else if (arg == "--frames") frames = uint32_t(std::strtoul(value().c_str(), nullptr, 10));
         else if (arg == "--input") input_path = value();
         else if (arg == "--hashes") hashes_path = value();
         else if (arg == "--wav") options.wav_path = value();
-        else if (arg == "--depth") options.depth8 = value() == "8";
+        else if (arg == "--depth") {
+            const std::string depth = value();
+            if (depth != "8" && depth != "16") {
+                std::fprintf(stderr, "--depth wants 8 or 16\n");
+                print_usage(stderr);
+                return 2;
+            }
+            options.depth8 = depth == "8";
+        }
         else if (arg == "--no-sound") options.sound = false;
         else if (arg == "--paced") options.draw_every_frame = false;
         else if (arg == "--bench") {
@@ -54,16 +86,18 @@ int main(int argc, char** argv) {
             const auto colon = v.find(':');
             if (colon == std::string::npos) {
                 std::fprintf(stderr, "--bmp wants FRAME:FILE\n");
+                print_usage(stderr);
                 return 2;
             }
             bmps[uint32_t(std::strtoul(v.substr(0, colon).c_str(), nullptr, 10))] = v.substr(colon + 1);
         } else {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
+            print_usage(stderr);
             return 2;
         }
     }
     if (options.roms_dir.empty() || options.work_dir.empty()) {
-        std::fprintf(stderr, "usage: %s --roms DIR --work DIR [options]\n", argv[0]);
+        print_usage(stderr);
         return 2;
     }
     // The run changes into its work folder: name every file by its absolute path first.

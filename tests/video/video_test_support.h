@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "png_file.h"
 #include "video/neighbours.h"
 #include "video/video.h"
 #include "video/video_internal.h"
@@ -65,9 +66,6 @@ constexpr uint32_t y_field_of(int y) { return static_cast<uint32_t>(0x1F0 - y) &
 void fill_test_converted_palette();
 uint16_t test_colour16(uint32_t slot);
 uint8_t test_colour8(uint32_t slot);
-
-// Writes an 8-bit-per-channel RGB picture as a PNG file (for looking at failed golden scenes).
-bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb);
 
 // FNV-1a over bytes.
 uint64_t fnv1a(const uint8_t* data, size_t size, uint64_t seed = 1469598103934665603ull);
