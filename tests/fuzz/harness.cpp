@@ -113,6 +113,7 @@ HeadlessRun& machine() {
     RunnerOptions options;
     options.work_dir = scratch().string();
     options.roms_dir = KOLVANTA_CART_DIR;
+    options.flip_chain = true;  // frames are drawn but not captured as presented pictures
     options.before_game_start = [] {
         loaded_program.assign(rom_set.prom, rom_set.prom + rom_set.prom_size);
         loaded_sound_rom.assign(rom_set.m1, rom_set.m1 + M1_ROM_BYTES);

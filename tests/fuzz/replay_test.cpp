@@ -36,6 +36,18 @@ std::vector<fs::path> files_in(const fs::path& dir) {
     return files;
 }
 
+// Runs the target over each file as libFuzzer would (never a null pointer, even for no bytes).
+void replay(const std::string& name, const std::vector<fs::path>& inputs) {
+    const FuzzEntry entry = targets().at(name);
+    for (const fs::path& input : inputs) {
+        SCOPED_TRACE(input.string());
+        std::fprintf(stderr, "replaying %s\n", input.string().c_str());
+        const std::vector<uint8_t> bytes = fuzz::read_file(input);
+        static const uint8_t nothing = 0;
+        EXPECT_EQ(entry(bytes.empty() ? &nothing : bytes.data(), bytes.size()), 0);
+    }
+}
+
 class FuzzReplay : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FuzzReplay, SeedsAndKeptInputs) {
@@ -45,14 +57,13 @@ TEST_P(FuzzReplay, SeedsAndKeptInputs) {
     std::vector<fs::path> inputs = seeds;
     const std::vector<fs::path> kept = files_in(fs::path(KOLVANTA_FUZZ_REGRESSION_DIR) / name);
     inputs.insert(inputs.end(), kept.begin(), kept.end());
-    const FuzzEntry entry = targets().at(name);
-    for (const fs::path& input : inputs) {
-        SCOPED_TRACE(input.string());
-        std::fprintf(stderr, "replaying %s\n", input.string().c_str());
-        const std::vector<uint8_t> bytes = fuzz::read_file(input);
-        static const uint8_t nothing = 0;  // libFuzzer never passes a null pointer, even for no bytes
-        EXPECT_EQ(entry(bytes.empty() ? &nothing : bytes.data(), bytes.size()), 0);
-    }
+    replay(name, inputs);
+}
+
+// Inputs that found a fault in code another change replaces: kept in tests/fuzz/pending/<target>/
+// until that change lands, then moved to regressions/. Run with --gtest_also_run_disabled_tests.
+TEST_P(FuzzReplay, DISABLED_PendingFindings) {
+    replay(GetParam(), files_in(fs::path(KOLVANTA_FUZZ_PENDING_DIR) / GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(target_names()),

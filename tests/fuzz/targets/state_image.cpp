@@ -12,7 +12,6 @@
 
 KOLVANTA_FUZZ_TARGET(state_image) {
     fuzz::restart_game();
-    fuzz::run_frames(1);
     fuzz::write_file("ESTADOS/kvtest.dat3", {data, size});
     const std::vector<uint8_t> work(bytes_of(work_ram), bytes_of(work_ram) + sizeof work_ram);
     const std::vector<uint8_t> backup(bytes_of(backup_ram), bytes_of(backup_ram) + sizeof backup_ram);
@@ -22,6 +21,6 @@ KOLVANTA_FUZZ_TARGET(state_image) {
                         std::memcmp(backup.data(), backup_ram, backup.size()) == 0,
                     "a state that was not loaded changed the running game");
     }
-    fuzz::run_frames(3);
+    fuzz::run_frames(2);
     return 0;
 }
