@@ -1,8 +1,10 @@
 // A RIFF WAVE image: the parser hands back only chunks that lie inside the image, and as the
-// program's click sound (WAVE resource 116) it becomes an effect buffer that plays, or none.
+// program's click sound (WAVE resource 116) it becomes an effect buffer in a format the mixer can
+// read, which plays, or none.
 #include "app/app.h"
 #include "fuzz_target.h"
 #include "harness.h"
+#include "platform/headless_platform.h"
 #include "resources/resources.h"
 #include "runner.h"
 #include "sound/sound_device.h"
@@ -29,6 +31,8 @@ KOLVANTA_FUZZ_TARGET(riff) {
     resource_override(ResourceType::Wave, kResourceClickSound, {data, size});
     app_click_sound_release();
     if (app_click_sound_create() && click_sound) {
+        fuzz::check(audio_format_playable(static_cast<HeadlessAudioBuffer*>(click_sound)->format),
+                    "a click sound the mixer cannot read");
         click_sound->play(false);
         run.platform.advance_audio(4096);
     }
