@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <minizip/unzip.h>
+#include <minizip/zip.h>
 
 #include "app/app.h"
 #include "app/frame_driver.h"
@@ -72,6 +73,23 @@ Bytes trimmed(Bytes bytes, size_t unit = 64) {
     size_t end = bytes.size();
     while (end > 0 && bytes[end - 1] == 0) --end;
     bytes.resize(std::min(bytes.size(), (end + unit - 1) / unit * unit));
+    return bytes;
+}
+
+// A zip of stored (uncompressed) members: a mutated byte of the input is a byte of a ROM file.
+Bytes stored_zip(const std::vector<std::pair<std::string, Bytes>>& members) {
+    const fs::path path = out_dir.parent_path() / (out_dir.filename().string() + "-stored.zip");
+    zipFile zip = zipOpen64(path.string().c_str(), APPEND_STATUS_CREATE);
+    if (!zip) fuzz::fail("cannot write a zip seed");
+    for (const auto& [name, bytes] : members) {
+        zip_fileinfo info{};
+        if (zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0) != ZIP_OK ||
+            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK || zipCloseFileInZip(zip) != ZIP_OK)
+            fuzz::fail("cannot write a zip seed");
+    }
+    zipClose(zip, nullptr);
+    Bytes bytes = fuzz::read_file(path);
+    fs::remove(path);
     return bytes;
 }
 
@@ -186,6 +204,12 @@ void a_recording() {
 void from_the_cartridge_files(const fs::path& resources) {
     seed("rom_zip", "kvtest", fuzz::read_file(fs::path(KOLVANTA_CART_DIR) / "kvtest.zip"));
     seed("rom_zip", "kvtold", fuzz::read_file(fs::path(KOLVANTA_CART_DIR) / "kvtold.zip"));
+
+    std::vector<std::pair<std::string, Bytes>> stored;
+    for (const char* name : {"kvtest-p1.rom", "kvtest-m1.rom", "kvtest-s1.rom", "kvtest-c1.rom", "kvtest-c2.rom"})
+        stored.emplace_back(name, trimmed(member("kvtest.zip", name)));
+    stored.emplace_back("kvtest-v1.rom", slice(member("kvtest.zip", "kvtest-v1.rom"), 0x1000));
+    seed("rom_zip", "kvtest-stored-short", stored_zip(stored));
 
     // Plain files, named by their index in the target's table.
     Bytes plain_new, plain_old;
