@@ -67,6 +67,9 @@ int app_load_menu_pictures();
 void app_detect_cpu();
 void app_patch_backslash_glyph();
 int app_set_menu_display_mode();
+// Loads bitmap resource `resource` stretched to width x height and copies it into `picture`
+// (width x height 16-bit pixels of the display's format); 0 when it cannot be loaded.
+int app_load_menu_picture(int resource, int width, int height, uint16_t* picture);
 int app_click_sound_create();
 void app_click_sound_release();
 void app_release_frontend();

@@ -27,8 +27,16 @@ constexpr uint32_t kVideoFlagMmx = 1u << 6;
 constexpr uint32_t kVideoFlagWaitVsync = 1u << 5;
 constexpr uint32_t kVideoFlagPlainRenderer = 1u << 10;
 
-// Copies a bitmap resource, loaded at width x height, into a 16-bit picture.
-int load_menu_picture(int resource, int width, int height, uint16_t* picture) {
+int top_bit_minus_3(uint32_t mask) {
+    mask &= 0xFFFF;
+    if (mask == 0) return 0;  // an empty channel: no level can be placed, keep the shift valid
+    int top = 31 - __builtin_clz(mask);
+    return top >= 3 ? top - 3 : 0;
+}
+
+}  // namespace
+
+int app_load_menu_picture(int resource, int width, int height, uint16_t* picture) {
     DisplaySurface* surface = display_load_bitmap(BitmapName{resource, nullptr}, width, height);
     if (!surface) return 0;
     int32_t pitch = display_surface_pitch(surface);
@@ -46,15 +54,6 @@ int load_menu_picture(int resource, int width, int height, uint16_t* picture) {
     display_release_surface(surface);
     return 1;
 }
-
-int top_bit_minus_3(uint32_t mask) {
-    mask &= 0xFFFF;
-    if (mask == 0) return 0;  // an empty channel: no level can be placed, keep the shift valid
-    int top = 31 - __builtin_clz(mask);
-    return top >= 3 ? top - 3 : 0;
-}
-
-}  // namespace
 
 void app_compute_colour_levels(uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask) {
     colour_shifts[0] = top_bit_minus_3(red_mask);
@@ -150,10 +149,10 @@ void app_release_frontend() {
 }
 
 int app_load_menu_pictures() {
-    if (!load_menu_picture(kResourceMenuBackground, 640, 480, menu_background)) return 0;
+    if (!app_load_menu_picture(kResourceMenuBackground, 640, 480, menu_background)) return 0;
     ui_draw_text("Kolvanta", menu_background, 10, 471, 0xFFFF, 0, 1, 0);
-    if (!load_menu_picture(kResourcePointer, 20, 20, menu_pointer_image)) return 0;
-    return load_menu_picture(kResourceBusy, 20, 30, menu_busy_image);
+    if (!app_load_menu_picture(kResourcePointer, 20, 20, menu_pointer_image)) return 0;
+    return app_load_menu_picture(kResourceBusy, 20, 30, menu_busy_image);
 }
 
 int app_first_init() {

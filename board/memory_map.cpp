@@ -199,7 +199,10 @@ constexpr uint32_t kEnd = kRegionListEnd;
 // Constant-initialised: the map is whole before any code runs.
 constinit BusHandlerTables bus_handler_tables = default_tables;
 
-constinit BusRegionLists bus_region_lists = {
+// The region lists hold the memories' addresses as bytes. Standard C++ allows no such cast in a
+// constant initialiser (gcc takes it, clang does not), so the lists are initialised before main
+// instead; nothing reads them during static initialisation.
+BusRegionLists bus_region_lists = {
     {
         {0x000000, 0x0FFFFF, reinterpret_cast<uint8_t*>(empty_program_rom)},
         {0xC00000, 0xC1FFFF, reinterpret_cast<uint8_t*>(bios_image)},

@@ -49,6 +49,12 @@ int64_t read_member(unzFile archive, uint8_t* destination, uint32_t size) {
     return total;
 }
 
+// Closes the archive's current member. The CRC is only known once the whole member was read; a
+// mismatch is reported on standard output and the load goes on with the data as read.
+void close_member_reporting_crc(unzFile archive) {
+    if (unzCloseCurrentFile(archive) == UNZ_CRCERROR) std::printf("CRC-Failure Encountered! Continuing...\n");
+}
+
 FILE* open_plain(const char* name) { return file_open(name, "rb"); }
 
 int64_t plain_length(FILE* file) {
@@ -69,9 +75,10 @@ struct ChunkStream {
     void close() {
         if (archive == nullptr) return;
         if (open) {
-            const int result = unzCloseCurrentFile(archive);
-            // The CRC is only known once the whole member was read.
-            if (crc_report && result == UNZ_CRCERROR) std::printf("CRC-Failure Encountered! Continuing...\n");
+            if (crc_report)
+                close_member_reporting_crc(archive);
+            else
+                unzCloseCurrentFile(archive);
         }
         unzClose(archive);
         archive = nullptr;
@@ -161,7 +168,7 @@ uint32_t rom_file_read_whole(const char* name, uint8_t* destination, uint32_t ca
     if (locate_member(archive, name) && unzOpenCurrentFile(archive) == UNZ_OK) {
         const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(member_size(archive), capacity));
         if (read_member(archive, destination, wanted) == wanted) result = wanted;
-        unzCloseCurrentFile(archive);
+        close_member_reporting_crc(archive);
     }
     unzClose(archive);
     return result;

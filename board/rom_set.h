@@ -45,6 +45,8 @@ extern uint8_t* fix_tiles_active;  // fix_tiles (game half) or fix_tiles + 1 MB 
 uint32_t rom_file_size(const char* name);
 // Reads the whole member or file, at most capacity bytes. Returns the bytes delivered; 0 when
 // missing, unreadable or shorter than it claims to be. A member larger than capacity is cut.
+// A member read to its end whose CRC does not match prints "CRC-Failure Encountered!
+// Continuing..." on standard output and is delivered as read, as on stream 1.
 uint32_t rom_file_read_whole(const char* name, uint8_t* destination, uint32_t capacity);
 // Chunked reads on stream 1 (with the CRC report) and stream 2. Reads up to size bytes of the
 // member (sequentially; offset is used for plain files); the rest of the size bytes of the

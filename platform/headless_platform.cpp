@@ -27,7 +27,7 @@ public:
     int32_t create_buffer(const AudioFormat& format, uint32_t bytes, uint32_t flags, AudioBuffer** out) override {
         *out = nullptr;
         if (owner_->create_buffer_answer != kResultOk) return owner_->create_buffer_answer;
-        if (bytes == 0 || bytes > (64u << 20) || format.block_align == 0) return kResultFail;
+        if (bytes == 0 || bytes > (64u << 20) || !audio_format_playable(format)) return kResultFail;
         *out = new HeadlessAudioBuffer(owner_, format, bytes, flags);
         return kResultOk;
     }

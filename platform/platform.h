@@ -235,6 +235,11 @@ public:
 // or a 16-bit pixel value, by `bpp`).
 void surface_fill_pixels(uint8_t* pixels, int width, int height, int pitch, int bpp, uint32_t colour);
 
+// For back ends: true for a PCM format whose buffers they can play: one or two channels of 8- or
+// 16-bit samples, frames of channels x bits / 8 bytes, 100 to 200,000 samples per second (the
+// range the host sound interface takes). A buffer of any other format is refused.
+bool audio_format_playable(const AudioFormat& format);
+
 // Installs the back end every call below goes to (not owned). With none installed, a
 // process-wide headless back end serves, so libraries can be tested without set-up.
 void platform_install(PlatformBackend* backend);

@@ -427,9 +427,7 @@ public:
     int32_t create_buffer(const AudioFormat& format, uint32_t bytes, uint32_t, AudioBuffer** out) override {
         *out = nullptr;
         if (!state->audio) return kSoundNoDriver;
-        if (bytes == 0 || bytes > (64u << 20) || format.block_align == 0 ||
-            (format.bits_per_sample != 8 && format.bits_per_sample != 16))
-            return kResultFail;
+        if (bytes == 0 || bytes > (64u << 20) || !audio_format_playable(format)) return kResultFail;
         *out = new SdlAudioBuffer(state, format, bytes);
         return kResultOk;
     }

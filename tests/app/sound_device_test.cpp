@@ -170,4 +170,46 @@ TEST_F(SoundDeviceTest, ClickSoundResourceAndEffectBuffer) {
     dsound_ready = 0;
 }
 
+// A click sound whose format chunk describes frames the mixer cannot read (a frame smaller than its
+// samples, too many channels, odd sample sizes, rates no device takes) makes no effect buffer: the
+// mixer would read past the sound's end.
+TEST_F(SoundDeviceTest, ClickSoundOfAnUnplayableFormatIsRefused) {
+    auto fmt = [](uint16_t tag, uint16_t channels, uint32_t rate, uint16_t align, uint16_t bits) {
+        std::vector<uint8_t> chunk(16, 0);
+        const uint32_t fields[] = {tag, channels, rate, rate * align, align, bits};
+        const int widths[] = {2, 2, 4, 4, 2, 2};
+        size_t at = 0;
+        for (int f = 0; f < 6; ++f)
+            for (int i = 0; i < widths[f]; ++i) chunk[at++] = (fields[f] >> (8 * i)) & 0xFF;
+        return chunk;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> format;
+        int made;
+    } cases[] = {
+        {"16-bit mono", fmt(1, 1, 22050, 2, 16), 1},
+        {"8-bit stereo", fmt(1, 2, 44100, 2, 8), 1},
+        {"16-bit stereo in 1-byte frames", fmt(1, 2, 22050, 1, 16), 0},
+        {"16-bit mono in 1-byte frames", fmt(1, 1, 22050, 1, 16), 0},
+        {"three channels", fmt(1, 3, 22050, 6, 16), 0},
+        {"12-bit samples", fmt(1, 1, 22050, 2, 12), 0},
+        {"float samples", fmt(3, 1, 22050, 4, 32), 0},
+        {"no rate", fmt(1, 1, 0, 2, 16), 0},
+        {"four million samples a second", fmt(1, 1, 4000000, 2, 16), 0},
+    };
+    ASSERT_EQ(dsound_init(1, nullptr, 22050), 1);
+    dsound_ready = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> image = riff({{"fmt ", c.format}, {"data", std::vector<uint8_t>(64, 0x11)}});
+        resource_override(ResourceType::Wave, kResourceClickSound, image);
+        EXPECT_EQ(app_click_sound_create(), c.made);
+        EXPECT_EQ(click_sound != nullptr, c.made == 1);
+        app_click_sound_release();
+    }
+    resource_clear_overrides();
+    dsound_ready = 0;
+}
+
 }  // namespace

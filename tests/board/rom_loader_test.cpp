@@ -120,6 +120,11 @@ TEST_F(RomLoading, DamagedMembers) {
     EXPECT_EQ(rom_file_read_chunk("crc1.rom", buffer.data(), 0, 0x40000, 0), 0x40000);
     EXPECT_EQ(rom_file_read_chunk2("crc2.rom", buffer.data(), 0, 0x80000, 0), 0x80000);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "CRC-Failure Encountered! Continuing...\n");
+    // The whole-file read reports a mismatch the same way, and delivers the member as read.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(rom_file_read_whole("crc2.rom", buffer.data(), static_cast<uint32_t>(buffer.size())), 0x80000u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "CRC-Failure Encountered! Continuing...\n");
+    EXPECT_EQ(0, std::memcmp(buffer.data(), data.data(), data.size()));
     // A member whose data ends before its stated size is a failure on every path.
     EXPECT_EQ(rom_file_read_chunk("short.rom", buffer.data(), 0, static_cast<uint32_t>(buffer.size()), 0), -1);
     EXPECT_EQ(rom_file_read_chunk2("short.rom", buffer.data(), 0, static_cast<uint32_t>(buffer.size()), 0), -1);

@@ -13,6 +13,7 @@
 #include "sound/sound_device.h"
 #include "sound/stream.h"
 #include "tests/board/zip_fixture.h"
+#include "tests/frontend/frontend_settings.h"
 #include "video/video.h"
 
 #include <gtest/gtest.h>
@@ -30,21 +31,6 @@ namespace frontend_test {
 using board_test::write_file;
 using board_test::write_zip;
 using board_test::ZipMember;
-
-inline void reset_frontend_settings() {
-    menu_reset_state();
-    game_list_reset();
-    log_clear();
-    input_reset_defaults();
-    path_settings = PathSettings{"ROMS\\", "D:\\", "IMAGENES\\", "FOTOS\\", "ESTADOS\\", "RECORDS\\", "SONIDOS\\"};
-    video_flags = 0;
-    frameskip_setting = 12;
-    speed_flags = kSpeedAutoSkip;
-    sound_volume = 80;
-    sound_enabled = 1;
-    sound_flags = 0x0B;
-    joystick_count = 0;
-}
 
 class FrontendTest : public board_test::ScratchDirectory {
 protected:

@@ -1,0 +1,91 @@
+// Every fuzz target run over its seed corpus and over every input kept in
+// tests/fuzz/regressions/<target>/ (inputs that once found a fault), through the same entry point
+// the fuzzer uses. A fault shows as a crash, a sanitizer report or a failed check of the target.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fuzz_target.h"
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, FuzzEntry>& targets() {
+    static std::map<std::string, FuzzEntry> table;
+    return table;
+}
+
+std::vector<std::string> target_names() {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : targets()) names.push_back(name);
+    return names;
+}
+
+std::vector<fs::path> files_in(const fs::path& dir) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Runs the target over each file as libFuzzer would (never a null pointer, even for no bytes).
+void replay(const std::string& name, const std::vector<fs::path>& inputs) {
+    const FuzzEntry entry = targets().at(name);
+    for (const fs::path& input : inputs) {
+        SCOPED_TRACE(input.string());
+        std::fprintf(stderr, "replaying %s\n", input.string().c_str());
+        const std::vector<uint8_t> bytes = fuzz::read_file(input);
+        static const uint8_t nothing = 0;
+        EXPECT_EQ(entry(bytes.empty() ? &nothing : bytes.data(), bytes.size()), 0);
+    }
+}
+
+class FuzzReplay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FuzzReplay, SeedsAndKeptInputs) {
+    const std::string& name = GetParam();
+    const std::vector<fs::path> seeds = files_in(fs::path(KOLVANTA_FUZZ_SEED_DIR) / name);
+    ASSERT_FALSE(seeds.empty()) << "no seed corpus for " << name;
+    std::vector<fs::path> inputs = seeds;
+    const std::vector<fs::path> kept = files_in(fs::path(KOLVANTA_FUZZ_REGRESSION_DIR) / name);
+    inputs.insert(inputs.end(), kept.begin(), kept.end());
+    replay(name, inputs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(target_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// Inputs that found a fault in code another change replaces: kept in tests/fuzz/pending/<target>/
+// until that change lands, then moved to regressions/. Listed as disabled tests; run them with
+// --gtest_also_run_disabled_tests.
+std::vector<std::string> targets_with_pending_inputs() {
+    std::vector<std::string> names;
+    for (const std::string& name : target_names())
+        if (!files_in(fs::path(KOLVANTA_FUZZ_PENDING_DIR) / name).empty()) names.push_back(name);
+    return names;
+}
+
+class FuzzPending : public ::testing::TestWithParam<std::string> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzPending);
+
+TEST_P(FuzzPending, DISABLED_Findings) {
+    replay(GetParam(), files_in(fs::path(KOLVANTA_FUZZ_PENDING_DIR) / GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzPending, ::testing::ValuesIn(targets_with_pending_inputs()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+
+bool fuzz_register_target(const char* name, FuzzEntry entry) {
+    targets()[name] = entry;
+    return true;
+}
