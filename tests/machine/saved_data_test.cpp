@@ -276,6 +276,27 @@ TEST_F(OsdTest, TextNearTheBufferEndIsClipped) {
     EXPECT_EQ(buffer_.size(), 0x100000u);
 }
 
+// Text is clipped to its own lines: nothing runs on into the next line past the right edge,
+// or into the line before past the left one.
+TEST_F(OsdTest, TextIsClippedToItsLines) {
+    video_flags &= ~VIDEO_FLAG_8BIT;
+    osd_draw_text("ABCDEFGH", 500, 100, 0);
+    EXPECT_EQ(pixel16(500, 100), 0xFFFF);
+    EXPECT_EQ(pixel16(511, 100), 0x0000);  // the second cell, cut at the line's end
+    for (int line = 100; line < 109; ++line)
+        for (int column = 0; column < 16; ++column) EXPECT_EQ(pixel16(column, line), 0x5A5A) << column << "," << line;
+
+    video_flags |= VIDEO_FLAG_8BIT;
+    osd_draw_text("AB", 1020, 200, 0);
+    EXPECT_EQ(pixel8(1020, 200), 0xFF);
+    EXPECT_EQ(pixel8(0, 201), 0x5A);
+    osd_draw_text("AB", -4, 300, 0);
+    EXPECT_EQ(pixel8(4, 300), 0xFF);  // 'B' from column 4: its diagonal
+    EXPECT_EQ(pixel8(0, 304), 0xFF);  // the right half of 'A'
+    EXPECT_EQ(pixel8(0, 300), 0x00);
+    for (int column = 1016; column < 1024; ++column) EXPECT_EQ(pixel8(column, 299), 0x5A) << column;
+}
+
 TEST_F(OsdTest, WindowAndSelectBoxGeometry) {
     video_flags &= ~VIDEO_FLAG_8BIT;
     osd_draw_window(10, 10, 284, 204);
@@ -391,6 +412,8 @@ TEST_F(ScreenshotTest, PreviewKeepsTwoOfEveryThreePixelsAndLines) {
     EXPECT_EQ(out(1, 0), src(3, 10));
     EXPECT_EQ(out(2, 0), src(4, 10));
     EXPECT_EQ(out(147, 199), src(3 * 73 + 3, 10 + 99 * 3 + 1));
+    // Only the 148 rows the picture keeps are made.
+    for (int row = 148; row < 200; ++row) EXPECT_EQ(out(row, 0), 0) << row;
     work_buffer = saved;
 }
 
