@@ -35,6 +35,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,12 +139,17 @@ bool sound_part_live() {
     return sound_enabled && rom_set.m1 != nullptr && ym2610_chip != nullptr;
 }
 
-// The live machine, or the part of it that no image describes, as a staging copy.
-void capture(StateImage& s) {
+void capture_memories(StateImage& s) {
     std::memcpy(s.work_ram, work_ram, sizeof s.work_ram);
     std::memcpy(s.backup_ram, backup_ram, sizeof s.backup_ram);
     std::memcpy(s.palette_ram, palette_ram, sizeof s.palette_ram);
     std::memcpy(s.video_ram, video_ram, sizeof s.video_ram);
+}
+
+// The live machine apart from its memories: what a state is written from, and what a staging
+// copy starts as, so that the references no image holds (pointers, the connections an older
+// image leaves out) are the live ones.
+void capture(StateImage& s) {
     s.reserved_word = state_reserved_word;
     s.backup_ram_unlocked = backup_ram_unlocked;
     s.status_pulse_counter = status_pulse_counter;
@@ -167,7 +173,7 @@ void capture(StateImage& s) {
     p.z80 = z80_context;
     p.sched = sched_capture();
     std::memcpy(p.timer_ids, ym2610_timer_ids, sizeof p.timer_ids);
-    if (!ym2610_capture(p.chip)) p.chip = Ym2610Saved{};  // stored as zeros
+    ym2610_capture(p.chip);
 }
 
 bool machine_valid(const StateImage& s) {
@@ -227,9 +233,10 @@ std::string state_file_name(int slot) {
 }
 
 size_t state_build_image(std::vector<uint8_t>& image) {
-    auto s = std::make_unique<StateImage>();
+    auto s = std::make_unique_for_overwrite<StateImage>();
+    capture_memories(*s);
     capture(*s);
-    const bool with_sound = sound_enabled && rom_set.m1 != nullptr;
+    const bool with_sound = sound_part_live();
     image.assign(with_sound ? kStateImageBytes : kStateImageMachineBytes, 0);
     LeWriter w(image.data(), image.size());
     walk_machine(w, *s);
@@ -241,7 +248,7 @@ bool state_apply_image(const uint8_t* image, size_t length, bool current_layout)
     if (image == nullptr) return false;
     const size_t with_sound_length = current_layout ? kStateImageBytes : kStateImageOlderBytes;
     if (length != kStateImageMachineBytes && length != with_sound_length) return false;
-    auto s = std::make_unique<StateImage>();
+    auto s = std::make_unique_for_overwrite<StateImage>();
     capture(*s);
     LeReader r(image, length);
     walk_machine(r, *s);
