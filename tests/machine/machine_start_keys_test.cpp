@@ -13,6 +13,7 @@
 #include "app/game_start.h"
 #include "app/input.h"
 #include "board/board.h"
+#include "cartridge_run.h"
 #include "m68k/m68k.h"
 #include "png_file.h"
 #include "runner.h"
@@ -34,12 +35,7 @@ namespace fs = std::filesystem;
 class StartedMachine : public ::testing::Test {
 protected:
     void start(RunnerOptions options = {}) {
-        options.roms_dir = KOLVANTA_CART_DIR;
-        options.work_dir = (fs::temp_directory_path() / ("kv_keys_" + std::to_string(::getpid()))).string();
-        fs::remove_all(options.work_dir);
-        work_dir_ = options.work_dir;
-        run_ = std::make_unique<HeadlessRun>(options);
-        ASSERT_TRUE(run_->start()) << run_->error();
+        ASSERT_TRUE(start_cartridge(run_, "keys", options, work_dir_)) << run_->error();
         std::memset(key_state, 0, sizeof key_state);
         osd_message_frames = 0;
         osd_message[0] = 0;

@@ -25,6 +25,7 @@
 #include "app/frame_driver.h"
 #include "board/board.h"
 #include "m68k/m68k.h"
+#include "cartridge_run.h"
 #include "runner.h"
 #include "savedata/backup_ram.h"
 #include "savedata/frontend_links.h"
@@ -140,13 +141,8 @@ class DamagedStateTest : public ::testing::Test {
 protected:
     void start(bool sound = true) {
         RunnerOptions options;
-        options.roms_dir = KOLVANTA_CART_DIR;
         options.sound = sound;
-        options.work_dir = (fs::temp_directory_path() / ("kv_damage_" + std::to_string(::getpid()))).string();
-        fs::remove_all(options.work_dir);
-        work_dir_ = options.work_dir;
-        run_ = std::make_unique<HeadlessRun>(options);
-        ASSERT_TRUE(run_->start()) << run_->error();
+        ASSERT_TRUE(start_cartridge(run_, "damage", options, work_dir_)) << run_->error();
         std::strcpy(path_settings.state_path, "ESTADOS\\");
         std::strcpy(path_settings.record_path, "RECORDS\\");
         osd_message_frames = 0;
@@ -436,24 +432,20 @@ TEST_F(DamagedStateTest, SoundPartOnlyWhereBothSidesHaveIt) {
         return fnv(h, &sched_frame_cycles, sizeof sched_frame_cycles);
     };
 
-    frames(30);
-    write_state(1, without_sound);
-    uint64_t sound_before = sound_hash();
-    state_load(1);
-    EXPECT_STREQ(osd_message, "STATE LOADED...");
-    EXPECT_EQ(runner_work_ram_long(0x100000), vbl);
-    EXPECT_EQ(sound_hash(), sound_before);
-    frames(60);
-
+    // Loads the image with the sound part out of reach: the machine comes back, the sound stays.
+    auto expect_machine_part_only = [&](int slot, const std::vector<uint8_t>& state) {
+        frames(5);
+        write_state(slot, state);
+        const uint64_t sound_before = sound_hash();
+        state_load(slot);
+        EXPECT_STREQ(osd_message, "STATE LOADED...");
+        EXPECT_EQ(runner_work_ram_long(0x100000), vbl);
+        EXPECT_EQ(sound_hash(), sound_before);
+        frames(60);
+    };
+    expect_machine_part_only(1, without_sound);  // into a game with sound on
     sound_enabled = 0;
-    frames(5);
-    sound_before = sound_hash();
-    write_state(2, with_sound);
-    state_load(2);
-    EXPECT_STREQ(osd_message, "STATE LOADED...");
-    EXPECT_EQ(runner_work_ram_long(0x100000), vbl);
-    EXPECT_EQ(sound_hash(), sound_before);
-    frames(60);
+    expect_machine_part_only(2, with_sound);  // a sound part, but sound off
     sound_enabled = 1;
     frames(60);
     run_->stop();

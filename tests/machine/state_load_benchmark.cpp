@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/frame_driver.h"
+#include "cartridge_run.h"
 #include "runner.h"
 #include "savedata/frontend_links.h"
 #include "savedata/save_state.h"
@@ -19,13 +20,7 @@ namespace fs = std::filesystem;
 class StartedCartridge {
 public:
     StartedCartridge() {
-        RunnerOptions options;
-        options.roms_dir = KOLVANTA_CART_DIR;
-        options.work_dir = (fs::temp_directory_path() / ("kv_state_bench_" + std::to_string(::getpid()))).string();
-        fs::remove_all(options.work_dir);
-        work_dir_ = options.work_dir;
-        run_ = std::make_unique<HeadlessRun>(options);
-        ok_ = run_->start();
+        ok_ = start_cartridge(run_, "state_bench", RunnerOptions{}, work_dir_);
         std::strcpy(path_settings.state_path, "ESTADOS");
         // Past the driver's start-up commands: the chip's timer, FM, SSG and ADPCM all run.
         for (int i = 0; ok_ && i < 150; ++i) run_->run_frame();
