@@ -323,6 +323,8 @@ bool ym2610_saved_valid(const Ym2610Saved& saved) {
   // Every timer count must come due after a positive number of cycles.
   if (!std::isfinite(s.timer_base) || !(std::fabs(s.timer_base - live->timer_base) <= live->timer_base * 1e-9))
     return false;
+  // Register 0x27 is kept whole (one byte); only the two timer flags ever show in the status.
+  if (s.mode > 0xFF || (s.status & ~3u) != 0) return false;
   if (s.irq_state > 1 || !within(s.timer_a_value, 0, 1023) || !within(s.timer_a_count, 0, 1024) ||
       !within(s.timer_b_count, 0, 4096))
     return false;

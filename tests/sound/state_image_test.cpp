@@ -121,6 +121,8 @@ TEST_F(StateImageTest, FieldsOutOfRangeRefuseTheImage) {
       {"timer base one second", 28, {one}},
       {"timer base zero", 24, {0, 0}},
       {"IRQ state 2", 33, {2}, 1},
+      {"status with a flag no timer sets", 35, {0x04}, 1},
+      {"mode past its register", 36, {0x100}},
       {"timer A value 1024", 40, {1024}},
       {"timer A count -1", 44, {0xFFFFFFFF}},
       {"timer B count 4097", 52, {4097}},
