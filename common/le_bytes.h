@@ -49,7 +49,7 @@ constexpr void put64(uint8_t* p, uint64_t v) {
 // class's bytes() (store or fill n bytes at the next offset).
 template <class Cursor>
 class LeCursor {
-   public:
+public:
     size_t position() const { return at_; }
     bool ok() const { return ok_; }
 
@@ -81,7 +81,7 @@ class LeCursor {
         for (T& v : array) field(v);
     }
 
-   protected:
+protected:
     LeCursor(size_t size) : size_(size) {}
     // The offset of the next n bytes, or false (and the cursor spent) when they do not fit.
     bool claim(size_t n, size_t& at) {
@@ -95,7 +95,7 @@ class LeCursor {
         return true;
     }
 
-   private:
+private:
     Cursor& self() { return static_cast<Cursor&>(*this); }
     template <int N, typename T>
     void scalar(T& v) {
@@ -118,7 +118,7 @@ class LeCursor {
 };
 
 class LeWriter : public LeCursor<LeWriter> {
-   public:
+public:
     static constexpr bool kReading = false;
     LeWriter(uint8_t* out, size_t size) : LeCursor(size), out_(out) {}
     void u8(uint8_t& v) { bytes(&v, 1); }
@@ -132,12 +132,12 @@ class LeWriter : public LeCursor<LeWriter> {
         if (claim(n, at) && n) std::memset(out_ + at, 0, n);
     }
 
-   private:
+private:
     uint8_t* out_;
 };
 
 class LeReader : public LeCursor<LeReader> {
-   public:
+public:
     static constexpr bool kReading = true;
     LeReader(const uint8_t* in, size_t size) : LeCursor(size), in_(in) {}
     void u8(uint8_t& v) { bytes(&v, 1); }
@@ -155,6 +155,6 @@ class LeReader : public LeCursor<LeReader> {
         claim(n, at);
     }
 
-   private:
+private:
     const uint8_t* in_;
 };

@@ -2,10 +2,11 @@
 // tests and benchmarks.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "runner.h"
 
@@ -18,7 +19,8 @@ inline bool start_cartridge(std::unique_ptr<HeadlessRun>& run, const std::string
     namespace fs = std::filesystem;
     run.reset();
     options.roms_dir = KOLVANTA_CART_DIR;
-    options.work_dir = (fs::temp_directory_path() / ("kv_" + tag + "_" + std::to_string(::getpid()))).string();
+    options.work_dir =
+        (fs::temp_directory_path() / ("kv_" + tag + "_" + std::to_string(::getpid()))).string();
     fs::remove_all(options.work_dir);
     work_dir = options.work_dir;
     run = std::make_unique<HeadlessRun>(options);

@@ -24,8 +24,8 @@
 
 #include "app/frame_driver.h"
 #include "board/board.h"
-#include "m68k/m68k.h"
 #include "cartridge_run.h"
+#include "m68k/m68k.h"
 #include "runner.h"
 #include "savedata/backup_ram.h"
 #include "savedata/frontend_links.h"
@@ -47,13 +47,27 @@ struct Section {
     size_t at;
 };
 constexpr Section kSections[] = {
-    {"work RAM", 0x00000},       {"backup RAM", 0x10000},     {"palette RAM", 0x20000},
-    {"video RAM", 0x24000},      {"machine words", 0x34C00},  {"68000 context", 0x34C0F},
-    {"board registers", 0x34C77}, {"latches", 0x34CAC},       {"Z80 RAM", 0x34CB3},
-    {"bank offsets", 0x354B3},   {"Z80 run state", 0x354D3},  {"Z80 context", 0x354EB},
-    {"time base", 0x3551D},      {"timer queue", 0x35535},    {"queue kinds", 0x35735},
-    {"chip timer ids", 0x35755}, {"chip header", 0x35765},    {"chip tables", 0x357A5},
-    {"FM channels", 0x35765 + 10080}, {"ADPCM", 0x35765 + 12480}, {"SSG", 0x38B9D},
+    {"work RAM", 0x00000},
+    {"backup RAM", 0x10000},
+    {"palette RAM", 0x20000},
+    {"video RAM", 0x24000},
+    {"machine words", 0x34C00},
+    {"68000 context", 0x34C0F},
+    {"board registers", 0x34C77},
+    {"latches", 0x34CAC},
+    {"Z80 RAM", 0x34CB3},
+    {"bank offsets", 0x354B3},
+    {"Z80 run state", 0x354D3},
+    {"Z80 context", 0x354EB},
+    {"time base", 0x3551D},
+    {"timer queue", 0x35535},
+    {"queue kinds", 0x35735},
+    {"chip timer ids", 0x35755},
+    {"chip header", 0x35765},
+    {"chip tables", 0x357A5},
+    {"FM channels", 0x35765 + 10080},
+    {"ADPCM", 0x35765 + 12480},
+    {"SSG", 0x38B9D},
     {"chip references", 0x38C95},
 };
 constexpr size_t kMachineEnd = 0x34CB3;
@@ -95,7 +109,8 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         uint64_t seen = ticks_;
         while (!done_) {
-            if (wake_.wait_for(lock, std::chrono::seconds(seconds), [&] { return done_ || ticks_ != seen; })) {
+            if (wake_.wait_for(lock, std::chrono::seconds(seconds),
+                               [&] { return done_ || ticks_ != seen; })) {
                 seen = ticks_;
                 continue;
             }
@@ -185,10 +200,13 @@ protected:
         }
         return h;
     }
-    fs::path slot_path(int slot) const { return fs::path(work_dir_) / "ESTADOS" / ("kvtest.dat" + std::to_string(slot)); }
+    fs::path slot_path(int slot) const {
+        return fs::path(work_dir_) / "ESTADOS" / ("kvtest.dat" + std::to_string(slot));
+    }
     void write_state(int slot, const std::vector<uint8_t>& unpacked, bool magic = true) {
         std::vector<uint8_t> packed(zrun_packed_bound(unpacked.size()));
-        packed.resize(zrun_pack(unpacked.data(), unpacked.size(), packed.data(), packed.size(), save_state_mask));
+        packed.resize(
+            zrun_pack(unpacked.data(), unpacked.size(), packed.data(), packed.size(), save_state_mask));
         std::vector<uint8_t> file;
         if (magic) file.assign(kSaveStateMagic, kSaveStateMagic + sizeof kSaveStateMagic);
         file.insert(file.end(), packed.begin(), packed.end());
@@ -224,7 +242,9 @@ TEST_F(DamagedStateTest, ReportedDamageIsRefusedAndKeepsTheBackupRamFile) {
         int frame;  // frames run before the state is taken
         std::function<void(std::vector<uint8_t>&)> damage;
     };
-    const auto op = [](int channel, int index) { return kChip + kChannels + channel * kChannelBytes + index * kOperatorBytes; };
+    const auto op = [](int channel, int index) {
+        return kChip + kChannels + channel * kChannelBytes + index * kOperatorBytes;
+    };
     const Case cases[] = {
         {"chip timer base NaN, mode and timer A all ones", 40,
          [](std::vector<uint8_t>& s) { std::memset(&s[kChip + kChipTimerBase], 0xFF, 24); }},
@@ -310,12 +330,14 @@ TEST_F(DamagedStateTest, SeededRandomDamageIsRefusedOrRuns) {
             std::vector<uint8_t> damaged = real;
             const size_t at = kSections[k].at + rng() % (end - kSections[k].at);
             damaged[at] ^= uint8_t(1 + rng() % 255);
-            load(packed(damaged, true), std::string("byte flipped in ") + kSections[k].name + " at " + std::to_string(at));
+            load(packed(damaged, true),
+                 std::string("byte flipped in ") + kSections[k].name + " at " + std::to_string(at));
         }
     }
     const std::vector<uint8_t> file = packed(real, true);
     for (size_t cut : {size_t(0), size_t(5), size_t(10), file.size() / 3, file.size() - 1}) {
-        load(std::vector<uint8_t>(file.begin(), file.begin() + std::ptrdiff_t(cut)), "file cut at " + std::to_string(cut));
+        load(std::vector<uint8_t>(file.begin(), file.begin() + std::ptrdiff_t(cut)),
+             "file cut at " + std::to_string(cut));
     }
     for (int n = 0; n < 6; ++n) {
         const bool magic = n & 1;
@@ -345,7 +367,8 @@ TEST_F(DamagedStateTest, SeededRandomDamageOfTheBackupRamFile) {
     std::mt19937 rng(99);
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (size_t cut : {size_t(0), size_t(1), real.size() / 2, real.size() - 1})
-        files.push_back({"cut at " + std::to_string(cut), {real.begin(), real.begin() + std::ptrdiff_t(cut)}});
+        files.push_back(
+            {"cut at " + std::to_string(cut), {real.begin(), real.begin() + std::ptrdiff_t(cut)}});
     for (int flip = 0; flip < 12; ++flip) {
         std::vector<uint8_t> damaged = real;
         const size_t at = rng() % damaged.size();
@@ -399,9 +422,21 @@ TEST_F(DamagedStateTest, OnlyTheExactImageLengthsLoad) {
         {"older layout behind the magic", older, true, false},
         {"current layout without the magic", real, false, false},
         {"one byte short", {real.begin(), real.end() - 1}, true, false},
-        {"one byte long", [&] { auto v = real; v.push_back(1); return v; }(), true, false},
+        {"one byte long",
+         [&] {
+             auto v = real;
+             v.push_back(1);
+             return v;
+         }(),
+         true, false},
         {"machine part one byte short", {machine.begin(), machine.end() - 1}, true, false},
-        {"220,000 bytes", [&] { auto v = real; v.resize(220000, 0x11); return v; }(), true, false},
+        {"220,000 bytes",
+         [&] {
+             auto v = real;
+             v.resize(220000, 0x11);
+             return v;
+         }(),
+         true, false},
     };
     for (const Case& c : cases) {
         frames(3);
@@ -499,8 +534,10 @@ TEST_F(DamagedStateTest, HostPositionsNeverComeFromAFile) {
     frames(60);
     // The next state written stores zeros there again.
     const std::vector<uint8_t> again = image();
-    EXPECT_TRUE(std::all_of(&again[kBoardRegisters], &again[kBoardRegisters] + 4, [](uint8_t b) { return b == 0; }));
-    EXPECT_TRUE(std::all_of(&again[kM68kContext], &again[kM68kContext] + 24, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(&again[kBoardRegisters], &again[kBoardRegisters] + 4, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(&again[kM68kContext], &again[kM68kContext] + 24, [](uint8_t b) { return b == 0; }));
     run_->stop();
 }
 

@@ -155,7 +155,7 @@ TEST_F(StateImageTest, FieldsOutOfRangeRefuseTheImage) {
       {"ADPCM-A end past the ROM", kAdpcmA + 20, {0x10000}},
       {"ADPCM-A level 32", kAdpcmA + 28, {32}},
       {"ADPCM-A volume 65536", kAdpcmA + 32, {65536}},
-      {"ADPCM-A accumulator 1024", kAdpcmA + 40, {1024}},
+      {"ADPCM-A accumulator past 12 bits", kAdpcmA + 40, {2048}},
       {"ADPCM-A step index 769", kAdpcmA + 44, {769}},
       {"ADPCM-B step size 126", kAdpcmB + 44, {126}},
       {"ADPCM-B volume 4081", kAdpcmB + 32, {4081}},
