@@ -122,7 +122,7 @@ void key_preview() {
     std::memcpy(path_settings.photo_path, path_settings.image_path, sizeof kept);
     path_settings.photo_path[sizeof kept - 1] = 0;
     const uint8_t* picture = work_buffer + size_t(frame_slot_line + 240) * WORK_LINE_BYTES;
-    const int ok = shot_write_bmp(picture, 8, 200, 148, int(WORK_LINE_BYTES), file_path_buffer);
+    const int ok = shot_write_bmp(picture, 8, kPreviewWidth, kPreviewHeight, int(WORK_LINE_BYTES), file_path_buffer);
     std::memcpy(path_settings.photo_path, kept, sizeof kept);
     if (!ok) return;
     if (std::strlen(file_path_buffer) > 23) file_path_buffer[22] = 0;

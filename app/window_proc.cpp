@@ -7,6 +7,7 @@
 #include "app/timer.h"
 #include "board/rom_set.h"
 #include "frontend/menu.h"
+#include "savedata/slot_menu.h"
 
 #include <cstring>
 
@@ -52,9 +53,9 @@ void app_user_close() {
         return;
     }
     if (emulation_running) {
-        // Leave the game as Escape does: recording closed, backup RAM saved, set unloaded.
-        load_menu_open = 0;
-        save_menu_open = 0;
+        // Leave the game as Escape does: slot menu closed (volume given back), recording closed,
+        // backup RAM saved, set unloaded.
+        state_menu_close();
         key_state[kKeyEscape] = 1;
         emu_run_frame();
         key_state[kKeyEscape] = 0;

@@ -11,6 +11,7 @@
 
 #include "board/board_internal.h"
 #include "board/rom_set.h"
+#include "common/le_bytes.h"
 #include "m68k/m68k.h"
 #include "z80/soundcpu.h"
 
@@ -333,28 +334,28 @@ void bus_set_bank_ff_word_writer(BusWriteHandler handler) {
 
 // ---- board registers' saved form -----------------------------------------------------------
 
-namespace {
-void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-uint16_t get16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
-uint32_t get32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-}  // namespace
-
 void board_registers_save(uint8_t out[BOARD_REGISTERS_SAVED_BYTES]) {
-    std::memset(out, 0, BOARD_REGISTERS_SAVED_BYTES);
-    put16(out + 4, board_registers.vram_address);
-    put16(out + 8, board_registers.vram_modulo);
-    put16(out + 12, board_registers.video_mode);
-    put32(out + 24, m68k_irq_count);
-    put32(out + 28, board_registers.mode_zero_word);
-    put32(out + 32, board_registers.prom_bank);
+    BoardRegisters r = board_registers;
+    uint32_t irq_count = m68k_irq_count;
+    LeWriter w(out, BOARD_REGISTERS_SAVED_BYTES);
+    board_walk_registers(w, r, irq_count);
 }
 
 void board_registers_load(const uint8_t in[BOARD_REGISTERS_SAVED_BYTES]) {
-    board_registers.vram_address = get16(in + 4);
-    board_registers.vram_modulo = get16(in + 8);
-    board_registers.video_mode = get16(in + 12);
-    m68k_irq_count = get32(in + 24);
-    board_registers.mode_zero_word = get32(in + 28);
-    bus_map_prom_bank(get32(in + 32));
+    BoardRegisters r = board_registers;
+    uint32_t irq_count = m68k_irq_count;
+    LeReader reader(in, BOARD_REGISTERS_SAVED_BYTES);
+    board_walk_registers(reader, r, irq_count);
+    board_registers_restore(r, irq_count);
+}
+
+void board_registers_restore(const BoardRegisters& registers, uint32_t irq_count) {
+    board_registers = registers;
+    m68k_irq_count = irq_count;
+    bus_map_prom_bank(registers.prom_bank);
+}
+
+bool board_registers_valid(const BoardRegisters& registers) {
+    const bool banked = program_rom != nullptr && program_rom_size > 0x100000;
+    return registers.prom_bank <= (banked ? 3u : 0u);
 }

@@ -74,10 +74,30 @@ inline constexpr size_t BOARD_REGISTERS_SAVED_BYTES = 53;
 
 extern BoardRegisters board_registers;
 
+// The saved form's fields in order, for LeWriter and LeReader (common/le_bytes.h). The host PC
+// is stored as 0 and never read back.
+template <class W>
+void board_walk_registers(W& w, BoardRegisters& r, uint32_t& irq_count) {
+    w.zeros(4);
+    w.u16(r.vram_address);
+    w.zeros(2);
+    w.u16(r.vram_modulo);
+    w.zeros(2);
+    w.u16(r.video_mode);
+    w.zeros(10);
+    w.u32(irq_count);
+    w.u32(r.mode_zero_word);
+    w.u32(r.prom_bank);
+    w.zeros(17);
+}
 void board_registers_save(uint8_t out[BOARD_REGISTERS_SAVED_BYTES]);
 // Restores the fields (and m68k_irq_count; the core's host PC is left as it is) and re-maps the
 // banked program window for the restored prom_bank.
 void board_registers_load(const uint8_t in[BOARD_REGISTERS_SAVED_BYTES]);
+void board_registers_restore(const BoardRegisters& registers, uint32_t irq_count);
+// True when saved registers (from a file) fit the loaded program ROM: a bank the bank-select
+// register can hold (0-3), and 0 when the ROM has no banked part.
+bool board_registers_valid(const BoardRegisters& registers);
 
 // Board variables beside the registers.
 extern uint8_t raster_timer_control;        // low byte of the last non-zero mode word

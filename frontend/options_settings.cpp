@@ -63,7 +63,8 @@ void menu_page_directories() {
                 path_ensure_backslash(path);
             }
         } else {
-            ui_option_item(path, 360, y, static_cast<uint32_t>(k));
+            // An empty folder (the current directory) keeps one character cell to click on.
+            ui_option_item(path[0] ? path : " ", 360, y, static_cast<uint32_t>(k));
         }
     }
     menu_state.page_entered = 0;

@@ -58,7 +58,7 @@ void bus_write_long(uint32_t address, uint32_t value);
 
 using M68kResetCallback = void (*)();
 
-// The live context. Its saved form is 104 bytes (see m68k_get_context):
+// The live context. Its saved form is 104 bytes (m68k_walk_context):
 //   offset  size  field
 //        0     4  fetch_regions       (saved as 0: never a pointer in a file)
 //        4     4  read_byte_regions   (0)
@@ -165,7 +165,23 @@ uint32_t m68k_fetch_word(uint32_t address);
 // True when the opcode table (built by m68k_build_opcode_table) has a handler for the word.
 bool m68k_opcode_handled(uint32_t opcode);
 
-// Saved form of the context (104 bytes, layout above).
+// Saved form of the context (104 bytes, layout above), walked field by field by LeWriter and
+// LeReader (common/le_bytes.h). The six pointer fields are stored as 0 and never read back.
+template <class W>
+void m68k_walk_context(W& w, M68kContext& c) {
+  w.zeros(24);
+  w.each(c.d);
+  w.each(c.a);
+  w.u32(c.other_sp);
+  w.u32(c.pc);
+  w.i32(c.cycle_balance);
+  w.u16(c.sr);
+  w.u8(c.stopped);
+  w.u8(c.reserved);
+}
+// True when a context read from a file is one the core can be in. Every register and status
+// word value is one; the stopped flag is 0 or 1.
+bool m68k_saved_context_valid(const M68kContext& context);
 uint32_t m68k_context_size();
 void m68k_get_context(void* destination);       // writes 104 bytes, pointer part zero
 void m68k_set_context(const void* source);      // reads 104 bytes; keeps the live pointers

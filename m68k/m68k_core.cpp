@@ -5,6 +5,8 @@
 #include <limits>
 #include <unordered_set>
 
+#include "common/le_bytes.h"
+
 M68kContext m68k_context{};
 M68kRunState m68k_run_state{};
 M68kHostPosition m68k_last_host_pc{};
@@ -72,15 +74,6 @@ uint32_t exception_frame(uint32_t vector, uint32_t stacked_pc) {
 }
 
 void unhandled_handler(uint32_t op) { m68k_unhandled_exit(op); }
-
-void write_le(uint8_t* p, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint32_t read_le(const uint8_t* p, int bytes) {
-  uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
-  return v;
-}
 
 }  // namespace
 
@@ -268,30 +261,18 @@ uint32_t m68k_fetch_word(uint32_t address) { return lookup_word(address & 0x00FF
 uint32_t m68k_context_size() { return kM68kContextSavedSize; }
 
 void m68k_get_context(void* destination) {
-  uint8_t* p = static_cast<uint8_t*>(destination);
-  std::memset(p, 0, kM68kContextSavedSize);  // offsets 0-23: the list pointers and the callback
-  for (int i = 0; i < 8; ++i) write_le(p + 24 + 4 * i, m68k_context.d[i], 4);
-  for (int i = 0; i < 8; ++i) write_le(p + 56 + 4 * i, m68k_context.a[i], 4);
-  write_le(p + 88, m68k_context.other_sp, 4);
-  write_le(p + 92, m68k_context.pc, 4);
-  write_le(p + 96, uint32_t(m68k_context.cycle_balance), 4);
-  write_le(p + 100, m68k_context.sr, 2);
-  p[102] = m68k_context.stopped;
-  p[103] = m68k_context.reserved;
+  M68kContext c = m68k_context;
+  LeWriter w(static_cast<uint8_t*>(destination), kM68kContextSavedSize);
+  m68k_walk_context(w, c);
 }
 
 void m68k_set_context(const void* source) {
-  const uint8_t* p = static_cast<const uint8_t*>(source);
-  for (int i = 0; i < 8; ++i) m68k_context.d[i] = read_le(p + 24 + 4 * i, 4);
-  for (int i = 0; i < 8; ++i) m68k_context.a[i] = read_le(p + 56 + 4 * i, 4);
-  m68k_context.other_sp = read_le(p + 88, 4);
-  m68k_context.pc = read_le(p + 92, 4);
-  m68k_context.cycle_balance = int32_t(read_le(p + 96, 4));
-  m68k_context.sr = uint16_t(read_le(p + 100, 2));
-  m68k_context.stopped = p[102];
-  m68k_context.reserved = p[103];
+  LeReader r(static_cast<const uint8_t*>(source), kM68kContextSavedSize);
+  m68k_walk_context(r, m68k_context);
   m68k_last_host_pc = M68kHostPosition{};  // a loaded state has no host position yet
 }
+
+bool m68k_saved_context_valid(const M68kContext& context) { return context.stopped <= 1; }
 
 int32_t m68k_cycles_left() { return cpu.running ? saturate(int64_t(cpu.counter) + 1) : 0; }
 

@@ -1,5 +1,7 @@
 // Backup-RAM files: the 64 KB of battery-backed RAM of a game, zero-run packed and masked,
-// in record_path as "<set>.brm" (arcade) or "<set>.brmc" (console).
+// in record_path as "<set>.brm" (arcade) or "<set>.brmc" (console). A file is taken whole or
+// not at all: it is unpacked into a buffer of its own and copied over the RAM only when it is
+// a packing of at most 64 KB.
 #include "savedata/backup_ram.h"
 
 #include <cstdio>
@@ -16,7 +18,7 @@ const PackMask backup_ram_mask = {0x4B, 0x56, 0x42, 0x52};
 
 namespace {
 constexpr size_t kRamBytes = 0x10000;
-constexpr size_t kMaxFileBytes = 0x40000;  // the largest file ever read (packed scratch area)
+constexpr size_t kLongestFile = zrun_packed_bound(kRamBytes);  // zero and non-zero bytes alternating
 }  // namespace
 
 const char* sram_file_name(char* out, size_t out_size) {
@@ -45,19 +47,21 @@ void sram_save_file() {
     writer.commit();
 }
 
+bool sram_load_bytes(const uint8_t* file, size_t length) {
+    if (file == nullptr || length > kLongestFile) return false;
+    std::vector<uint8_t> ram(kRamBytes);
+    if (!zrun_unpack(file, length, ram.data(), ram.size(), backup_ram_mask)) return false;
+    std::memcpy(bytes_of(backup_ram), ram.data(), kRamBytes);
+    return true;
+}
+
 void sram_load_file() {
     char name[512];
     sram_file_name(name, sizeof name);
-    FILE* file = name[0] ? file_open(name, "rb") : nullptr;
-    if (file == nullptr) {
+    const auto file = name[0] ? file_read_all(name, kLongestFile) : std::nullopt;
+    if (file) {
+        sram_load_bytes(file->data(), file->size());
+    } else if (!name[0] || !file_exists(name)) {
         std::memset(bytes_of(backup_ram), 0, kRamBytes);
-        return;
     }
-    // At most the packed scratch area's worth is read; a longer file is cut there.
-    std::vector<uint8_t> bytes(kMaxFileBytes);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    std::vector<uint8_t> ram(kRamBytes);
-    zrun_unpack(bytes.data(), got, ram.data(), ram.size(), backup_ram_mask);
-    std::memcpy(bytes_of(backup_ram), ram.data(), kRamBytes);
 }

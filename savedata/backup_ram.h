@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 using PackMask = uint8_t[4];
 extern const PackMask backup_ram_mask;
@@ -17,15 +18,20 @@ constexpr size_t zrun_packed_bound(size_t length) { return length + length / 2 +
 // Returns the packed length, or 0 when `out` is too small (nothing usable written).
 size_t zrun_pack(const uint8_t* in, size_t length, uint8_t* out, size_t out_capacity, const PackMask mask);
 
-// Unmasks `packed` in place (`packed_length` bytes) and unpacks into `out`, which is cleared
-// first over `out_limit` bytes. Output stops at `out_limit`; a 0x00 without its count ends
-// the walk. Returns the number of bytes produced.
-size_t zrun_unpack(uint8_t* packed, size_t packed_length, uint8_t* out, size_t out_limit, const PackMask mask);
+// Unmasks and unpacks `packed` (left as it is) into `out`, which is cleared first over
+// `out_limit` bytes. Returns the number of bytes produced, or nullopt when the bytes are not a
+// packing: a 0x00 without its count, a run of 0, or more output than `out_limit` holds.
+std::optional<size_t> zrun_unpack(const uint8_t* packed, size_t packed_length, uint8_t* out, size_t out_limit,
+                                  const PackMask mask);
 
 // Saves backup_ram to record_path + game_name + ".brm" (arcade) or ".brmc" (console). Silent on failure.
 void sram_save_file();
-// Loads the game's backup RAM; a missing file clears backup_ram.
+// Loads the game's backup RAM; a missing file clears backup_ram, a damaged one leaves it as it is.
 void sram_load_file();
+// The load from a file's bytes, all or nothing: true when they unpack to at most 64 KB (the
+// rest zero) and replaced backup_ram; false, with backup_ram untouched, when they are no packing
+// or describe more than 64 KB. For tests and fuzz targets.
+bool sram_load_bytes(const uint8_t* file, size_t length);
 
 // The file name for the current set and system type ("" when no usable name can be formed).
 // Exposed for tests.

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-// Seven folders of up to 99 characters, Windows-style, each meant to end in a backslash.
+// Seven folders of up to 99 characters, Windows-style, each meant to end in a backslash; an
+// empty one is the current directory.
 struct PathSettings {
     char rom_path[100];
     char rom_path2[100];
@@ -19,5 +20,6 @@ extern PathSettings path_settings;
 // 1 when some part of the sound chip is on for the running game (set by the loader).
 extern uint32_t game_sound_enabled;
 
-// Appends a backslash to a folder setting that lacks one (when there is room).
+// Appends a backslash to a folder setting that lacks one (when there is room). An empty setting
+// means the current directory and stays empty.
 void path_ensure_backslash(char (&folder)[100]);

@@ -12,29 +12,33 @@ namespace {
 constexpr size_t kFontOffset = 0x100000;  // the system font: second megabyte of the fix store
 constexpr int kMaxChars = 80;
 
-// Writes one pixel of the given depth; pixels outside the work buffer are dropped.
+// Writes one pixel of the given depth at a byte offset within a line; pixels outside their
+// line or outside the work buffer are dropped (nothing runs on into the next line).
+template <typename Pixel>
+void put_at(uint8_t* buffer, int64_t line, int64_t column_byte, Pixel colour) {
+    if (column_byte < 0 || column_byte + int64_t(sizeof(Pixel)) > kOsdLineBytes) return;
+    if (line < 0 || line >= kOsdBufferBytes / kOsdLineBytes) return;
+    std::memcpy(buffer + line * kOsdLineBytes + column_byte, &colour, sizeof(Pixel));
+}
+
 template <typename Pixel>
 void put(uint8_t* buffer, int64_t column, int64_t line, Pixel colour) {
-    const int64_t at = line * kOsdLineBytes + column * int64_t(sizeof(Pixel));
-    if (at < 0 || at + int64_t(sizeof(Pixel)) > kOsdBufferBytes) return;
-    std::memcpy(buffer + at, &colour, sizeof(Pixel));
+    put_at<Pixel>(buffer, line, column * int64_t(sizeof(Pixel)), colour);
 }
 
 template <typename Pixel>
 void draw_text(const char* text, uint8_t* buffer, int x, int y, Pixel colour, Pixel background, int bank) {
     if (buffer == nullptr || fix_tiles == nullptr || text == nullptr) return;
     const uint8_t* font = fix_tiles + kFontOffset + size_t(bank & 63) * 16384;
-    // The destination is rounded down to an even address.
-    int64_t start = int64_t(y) * kOsdLineBytes + int64_t(x) * int64_t(sizeof(Pixel));
-    start &= ~int64_t(1);
+    // The destination is rounded down to an even address (lines are of an even length, so
+    // only the column moves).
+    const int64_t first_byte = (int64_t(x) * int64_t(sizeof(Pixel))) & ~int64_t(1);
     for (int i = 0; i < kMaxChars && text[i] != 0; ++i) {
         const uint8_t* glyph = font + size_t(uint8_t(text[i])) * 64;
         for (int row = 0; row < 8; ++row) {
             for (int col = 0; col < 8; ++col) {
                 const Pixel value = glyph[row * 8 + col] == 2 ? background : colour;
-                const int64_t at = start + int64_t(row) * kOsdLineBytes + int64_t(i * 8 + col) * int64_t(sizeof(Pixel));
-                if (at < 0 || at + int64_t(sizeof(Pixel)) > kOsdBufferBytes) continue;
-                std::memcpy(buffer + at, &value, sizeof(Pixel));
+                put_at<Pixel>(buffer, int64_t(y) + row, first_byte + int64_t(i * 8 + col) * int64_t(sizeof(Pixel)), value);
             }
         }
     }

@@ -2,11 +2,13 @@
 
 #include "savedata/frontend_links.h"
 
+// An empty setting stays empty: it names the current directory, and a lone backslash would
+// name the root of the filesystem.
 void path_ensure_backslash(char (&folder)[100]) {
     const size_t n = strnlen(folder, sizeof folder);
     if (n == sizeof folder) folder[n - 1] = 0;  // an unterminated setting is cut
     const size_t len = strnlen(folder, sizeof folder);
-    if ((len == 0 || folder[len - 1] != '\\') && len + 1 < sizeof folder) {
+    if (len != 0 && folder[len - 1] != '\\' && len + 1 < sizeof folder) {
         folder[len] = '\\';
         folder[len + 1] = 0;
     }

@@ -10,21 +10,13 @@
 
 #include "app/app.h"
 #include "board/rom_set.h"
+#include "common/le_bytes.h"
 #include "platform/files.h"
 #include "savedata/frontend_links.h"
 #include "video/display.h"
 #include "video/video.h"
 
 namespace {
-
-void put16(uint8_t* at, uint32_t v) {
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* at, uint32_t v) {
-    put16(at, v);
-    put16(at + 2, v >> 16);
-}
 
 // The top five bits of a channel of a 16-bit host pixel, as the top five bits of a byte.
 uint8_t channel_byte(uint16_t pixel, int32_t shift) {
@@ -54,16 +46,16 @@ int shot_write_bmp(const void* pixels, int bits_per_pixel, int width, int height
     uint8_t* h = file.data();
     h[0] = 'B';
     h[1] = 'M';
-    put32(h + 2, offset + image_bytes);
-    put32(h + 10, offset);
-    put32(h + 14, 40);
-    put32(h + 18, uint32_t(width));
-    put32(h + 22, uint32_t(height));
-    put16(h + 26, 1);
-    put16(h + 28, deep ? 24 : 8);
-    put32(h + 34, image_bytes);
-    put32(h + 38, 3790);
-    put32(h + 42, 3790);
+    le::put32(h + 2, offset + image_bytes);
+    le::put32(h + 10, offset);
+    le::put32(h + 14, 40);
+    le::put32(h + 18, uint32_t(width));
+    le::put32(h + 22, uint32_t(height));
+    le::put16(h + 26, 1);
+    le::put16(h + 28, deep ? 24 : 8);
+    le::put32(h + 34, image_bytes);
+    le::put32(h + 38, 3790);
+    le::put32(h + 42, 3790);
     if (!deep) {
         for (int i = 0; i < 256; ++i) {
             const PaletteEntry& e = display.entries[i];
@@ -102,15 +94,17 @@ int shot_write_bmp(const void* pixels, int bits_per_pixel, int width, int height
 void shot_make_preview8() {
     if (work_buffer == nullptr) return;
     // Source: the frame picture from work-buffer column 10; of every three pixels the first two
-    // are kept, and rows 2m and 2m + 1 come from picture lines 3m + 1 and 3m + 3.
-    // Destination: line frame_slot_line + 240, column 0. The caller keeps the first 148 rows.
+    // are kept, and rows 2m and 2m + 1 come from picture lines 3m + 1 and 3m + 3, so the 148
+    // rows kept read picture lines 1 to 222 of the 224.
+    // Destination: line frame_slot_line + 240, column 0; only the rows the picture keeps are
+    // made, so nothing below them in the work buffer is touched.
     const size_t source_first = size_t(frame_slot_line) * WORK_LINE_BYTES + 10;
     const size_t dest_first = size_t(frame_slot_line + 240) * WORK_LINE_BYTES;
-    for (int row = 0; row < 200; ++row) {
+    for (int row = 0; row < kPreviewHeight; ++row) {
         const int line = (row / 2) * 3 + ((row & 1) ? 3 : 1);
         const size_t from = source_first + size_t(line) * WORK_LINE_BYTES;
         const size_t to = dest_first + size_t(row) * WORK_LINE_BYTES;
-        if (to + 200 > WORK_BUFFER_SIZE || from + 300 > WORK_BUFFER_SIZE) break;
-        for (int x = 0; x < 200; ++x) work_buffer[to + x] = work_buffer[from + (x / 2) * 3 + (x & 1)];
+        if (to + kPreviewWidth > WORK_BUFFER_SIZE || from + 300 > WORK_BUFFER_SIZE) break;
+        for (int x = 0; x < kPreviewWidth; ++x) work_buffer[to + x] = work_buffer[from + (x / 2) * 3 + (x & 1)];
     }
 }

@@ -1,5 +1,6 @@
 // Save and load slot menus drawn over the frozen game: eight slots with the time of their file,
-// and "REGRESR" (back). One call is one frame: draw, then handle the first key that is down.
+// and "REGRESR" (back). One call is one frame: draw, then handle the first key that is down
+// (the frame that opens a menu takes none).
 #include "savedata/slot_menu.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ uint32_t slot_menu_entered = 0;
 namespace {
 
 constexpr uint32_t kBack = 8;
+constexpr uint8_t kKeyDown = 0x28, kKeyUp = 0x26, kKeyEnter = 0x0D, kKeyEscape = 0x1B;
 
 bool take(uint8_t key) {
     if (!key_state[key]) return false;
@@ -36,7 +38,7 @@ bool take(uint8_t key) {
 void close_menu(uint32_t& open_flag) {
     slot_menu_cursor = 0;
     open_flag = 0;
-    // The volume was kept by the menu's first frame; a menu closed before that has nothing to give back.
+    // The menu muted the sound on its opening frame; nothing else is the menu's to give back.
     if (slot_menu_entered) {
         sound_volume = sound_volume_saved;
         stream_apply_master_volume();
@@ -60,25 +62,27 @@ void menu_frame(const char* title, void (*action)(int), uint32_t& open_flag) {
     else
         osd_draw_select_box(85, 196, 150, 12);
 
-    if (take(0x28)) {
-        slot_menu_cursor = slot_menu_cursor >= kBack ? 0 : slot_menu_cursor + 1;
-    } else if (take(0x26)) {
-        slot_menu_cursor = slot_menu_cursor == 0 || slot_menu_cursor > kBack ? kBack : slot_menu_cursor - 1;
-    } else if (take(0x0D)) {
-        if (slot_menu_cursor < kBack) action(int(slot_menu_cursor) + 1);
-        close_menu(open_flag);
-        return;
-    } else if (take(0x1B)) {
-        close_menu(open_flag);
-        return;
-    }
     if (!slot_menu_entered) {
+        // The opening frame mutes, reads the labels and takes no key: a menu key that was down
+        // as the menu opened (Enter held with F11 or F12) is dropped, so only a fresh press acts.
         slot_menu_entered = 1;
         sound_volume_saved = sound_volume;
         sound_volume = -100;
         stream_apply_master_volume();
         path_ensure_backslash(path_settings.state_path);
         for (int k = 0; k < 8; ++k) state_slot_label(k + 1, slot_labels[k]);
+        for (uint8_t key : {kKeyDown, kKeyUp, kKeyEnter, kKeyEscape}) key_state[key] = 0;
+        return;
+    }
+    if (take(kKeyDown)) {
+        slot_menu_cursor = slot_menu_cursor >= kBack ? 0 : slot_menu_cursor + 1;
+    } else if (take(kKeyUp)) {
+        slot_menu_cursor = slot_menu_cursor == 0 || slot_menu_cursor > kBack ? kBack : slot_menu_cursor - 1;
+    } else if (take(kKeyEnter)) {
+        if (slot_menu_cursor < kBack) action(int(slot_menu_cursor) + 1);
+        close_menu(open_flag);
+    } else if (take(kKeyEscape)) {
+        close_menu(open_flag);
     }
 }
 
@@ -86,10 +90,8 @@ void menu_frame(const char* title, void (*action)(int), uint32_t& open_flag) {
 
 void state_slot_label(int slot, char* out) {
     std::strcpy(out, "---");
-    const auto name = file_name_component(std::string(game_name, strnlen(game_name, sizeof game_name)));
-    if (!name) return;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s%s.dat%d", path_settings.state_path, name->c_str(), slot);
+    const std::string path = state_file_name(slot);
+    if (path.empty()) return;
     const auto when = file_time(path);
     if (!when) return;
     const std::time_t t = std::time_t(*when);
@@ -98,6 +100,11 @@ void state_slot_label(int slot, char* out) {
     if (!localtime_r(&t, &local) || !asctime_r(&local, text)) return;
     text[std::min<size_t>(strcspn(text, "\n"), 27)] = 0;
     std::memcpy(out, text, std::strlen(text) + 1);
+}
+
+void state_menu_close() {
+    if (load_menu_open) close_menu(load_menu_open);
+    if (save_menu_open) close_menu(save_menu_open);
 }
 
 void state_menu_save() { menu_frame("SALVR STATE", state_save, save_menu_open); }

@@ -36,20 +36,23 @@ size_t zrun_pack(const uint8_t* in, size_t length, uint8_t* out, size_t out_capa
     return n;
 }
 
-size_t zrun_unpack(uint8_t* packed, size_t packed_length, uint8_t* out, size_t out_limit, const PackMask mask) {
-    for (size_t i = 0; i < packed_length; ++i) packed[i] ^= mask[i & 3];
+std::optional<size_t> zrun_unpack(const uint8_t* packed, size_t packed_length, uint8_t* out, size_t out_limit,
+                                  const PackMask mask) {
     std::memset(out, 0, out_limit);
     size_t produced = 0;
     size_t i = 0;
-    while (i < packed_length && produced < out_limit) {
-        const uint8_t b = packed[i++];
+    while (i < packed_length) {
+        const uint8_t b = packed[i] ^ mask[i & 3];
+        ++i;
         if (b != 0) {
+            if (produced == out_limit) return std::nullopt;
             out[produced++] = b;
             continue;
         }
-        if (i >= packed_length) break;  // a 0x00 without its count ends the walk
-        size_t run = packed[i++];
-        if (run > out_limit - produced) run = out_limit - produced;
+        if (i == packed_length) return std::nullopt;  // a 0x00 without its count
+        const size_t run = packed[i] ^ mask[i & 3];
+        ++i;
+        if (run == 0 || run > out_limit - produced) return std::nullopt;
         produced += run;  // the output was cleared beforehand
     }
     return produced;

@@ -26,11 +26,6 @@ void adpcm_a_init_step_table() {
 namespace {
 
 constexpr int kAdpcmB = 6;
-// The ADPCM-A accumulator holds 12 bits; samples made for the chip use the whole range.
-constexpr int32_t kAdpcmAAccumulatorMax = 2047;
-constexpr int32_t kAdpcmAAccumulatorMin = -2048;
-// Far beyond any output the decoder makes (32768 x 4080), far below overflow.
-constexpr int32_t kAdpcmBOutputLimit = 1 << 29;
 
 int32_t tl_entry(uint32_t index) { return index < 16384 && fm_tl_table ? fm_tl_table[index] : 0; }
 

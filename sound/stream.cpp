@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/timer.h"
+#include "common/le_bytes.h"
 #include "platform/platform.h"
 #include "sound/sound_device.h"
 
@@ -46,18 +47,6 @@ void release_buffer(StreamSlot& s) {
     delete s.device_buffer;
     s.device_buffer = nullptr;
   }
-}
-
-void put_u32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
-void put_u16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
 }
 
 // ---- interpolation ----
@@ -358,14 +347,14 @@ int wav_start_recording(std::FILE* file) {
   const StreamSlot& s = stream_slots[0];
   if (s.sample_buffer) {
     const uint32_t align = s.width / 8 * s.channels;
-    put_u16(header + 22, s.channels);
-    put_u32(header + 24, 22050);
-    put_u32(header + 28, 22050 * align);
-    put_u16(header + 32, align);
-    put_u16(header + 34, s.width);
+    le::put16(header + 22, s.channels);
+    le::put32(header + 24, 22050);
+    le::put32(header + 28, 22050 * align);
+    le::put16(header + 32, align);
+    le::put16(header + 34, s.width);
   }
-  put_u32(header + 4, 0);
-  put_u32(header + 40, 0);
+  le::put32(header + 4, 0);
+  le::put32(header + 40, 0);
   wav_file = file;
   wav_recorded_bytes = std::fwrite(header, 1, sizeof(header), file);
   sound_flags |= 0x40;
@@ -380,10 +369,10 @@ void wav_fix_header() {
   const long end = std::ftell(wav_file);
   const uint32_t length = end > 0 ? static_cast<uint32_t>(end) : 0;
   uint8_t field[4];
-  put_u32(field, length >= 8 ? length - 8 : 0);
+  le::put32(field, length >= 8 ? length - 8 : 0);
   std::fseek(wav_file, 4, SEEK_SET);
   std::fwrite(field, 1, 4, wav_file);
-  put_u32(field, length >= 44 ? length - 44 : 0);
+  le::put32(field, length >= 44 ? length - 44 : 0);
   std::fseek(wav_file, 40, SEEK_SET);
   std::fwrite(field, 1, 4, wav_file);
   std::fclose(wav_file);

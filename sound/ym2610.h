@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/le_bytes.h"
 #include "sound/ssg.h"
 
 using SsgPortRead = int (*)(int offset);
@@ -220,11 +221,36 @@ void ym2610_reset();
 void ym2610_shutdown();
 
 // The chip's part of a saved machine state: the block, the SSG record and the
-// re-encoded references (layout in ym2610_state.cpp). Save returns the bytes
-// written (0 without a chip); load returns the bytes read (0 when the chip is
-// missing or the image is short) and takes no host pointer from the image.
+// re-encoded references (layout in ym2610_state.cpp), as one record.
+struct Ym2610Saved {
+  Ym2610State chip;
+  SsgChip ssg;
+  int32_t link_sums[3];
+};
 inline constexpr size_t kYm2610ImageSize = 14147;
 inline constexpr size_t kYm2610ImageSizeOlder = 14127;  // FM connections of channel 1 only
+
+// The stored form's fields in order, for LeWriter and LeReader (common/le_bytes.h).
+// connection_channels is 6 for the current layout, 1 for the older one. Reading takes no
+// reference from the bytes: the channel array, handler and ROM fields and the connections of
+// the block keep the record's values, and the codes after the two records give the connections.
+template <class W>
+void ym2610_walk_image(W& w, Ym2610Saved& saved, int connection_channels);
+extern template void ym2610_walk_image(LeWriter&, Ym2610Saved&, int);
+extern template void ym2610_walk_image(LeReader&, Ym2610Saved&, int);
+
+// The live chip as a saved record (false without a chip), and a record put back whole.
+bool ym2610_capture(Ym2610Saved& out);
+void ym2610_restore(const Ym2610Saved& saved);
+// True when every field of a record read from a file is one the running chip can hold: the
+// chip's constants and the tables built from them, timer values and base, envelope phases and
+// counters, table offsets, connection codes, ADPCM state and addresses within the loaded
+// sample ROMs, and the SSG's periods, counters and envelope. False without a chip.
+bool ym2610_saved_valid(const Ym2610Saved& saved);
+
+// The byte forms of the above. Save returns the bytes written (0 without a chip); load returns
+// the bytes read, or 0 (and changes nothing) when the chip is missing, the image is short or a
+// field is out of range.
 size_t ym2610_save_image(uint8_t* out);
 size_t ym2610_load_image(const uint8_t* in, size_t length, int older_layout);
 

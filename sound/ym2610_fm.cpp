@@ -24,11 +24,9 @@ namespace {
 constexpr uint8_t kKeyCodeTable[16] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3};
 constexpr int32_t kMultipleTable[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
 constexpr int32_t kKeyScaleLevel[32] = {};
-constexpr int32_t kEnvelopeOff = 0x20000000;
-constexpr int32_t kEnvelopeDecayStart = 0x10000000;
 
 constexpr int32_t sustain_level_entry(int sl) {
-  return sl == 15 ? 0x1F800000 : 0x10000000 + sl * 0x800000;
+  return sl == 15 ? kSustainLevelLast : kEnvelopeDecayStart + sl * 0x800000;
 }
 
 // Output bus of one sample: index 0 is a scratch slot for "no target", 1-4 the
@@ -71,7 +69,7 @@ void fm_init_rate_tables(Ym2610State* chip, const int8_t (*detune_source)[32], d
     chip->attack_table[i] = static_cast<int32_t>(std::trunc(r / attack_constant));
     chip->decay_table[i] = static_cast<int32_t>(std::trunc(r / decay_constant));
   }
-  chip->attack_table[62] = chip->attack_table[63] = 0x0FFFFFFF;
+  chip->attack_table[62] = chip->attack_table[63] = kEnvelopeStepMax;
   for (int i = 64; i < 94; ++i) {
     chip->attack_table[i] = chip->attack_table[63];
     chip->decay_table[i] = chip->decay_table[63];

@@ -24,6 +24,18 @@ extern const int32_t adpcm_a_index_steps[16];
 extern const int32_t adpcm_b_deltas[16];
 extern const int32_t adpcm_b_scales[16];
 
+// Envelope counter landmarks (the counter runs from 0 up; its top 13 bits index the envelope
+// curve), the largest rate-table step, and the bounds of the ADPCM decoders' outputs.
+inline constexpr int32_t kEnvelopeDecayStart = 0x10000000;
+inline constexpr int32_t kEnvelopeOff = 0x20000000;
+inline constexpr int32_t kSustainLevelLast = 0x1F800000;
+inline constexpr int32_t kEnvelopeStepMax = 0x0FFFFFFF;
+inline constexpr int32_t kFmOutputMax = 67108863;       // the total-level table's largest value
+// The ADPCM-A accumulator holds 12 bits; samples made for the chip use the whole range.
+inline constexpr int32_t kAdpcmAAccumulatorMax = 2047;
+inline constexpr int32_t kAdpcmAAccumulatorMin = -2048;
+inline constexpr int32_t kAdpcmBOutputLimit = 1 << 29;  // far beyond 32768 x 4080, far below overflow
+
 inline int32_t fm_clamp(int32_t value, int32_t maximum, int32_t minimum) {
   return value > maximum ? maximum : (value < minimum ? minimum : value);
 }

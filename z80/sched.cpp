@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "z80/neighbours.h"
+#include "z80/soundcpu.h"
 #include "z80/z80.h"
 
 uint32_t z80_clock = 6000000;
@@ -91,18 +92,54 @@ void sched_sound_catch_up(int32_t minimum, int32_t end_of_frame) {
   }
 }
 
-namespace {
-void put32(uint8_t* p, uint32_t v) { for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k)); }
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-}  // namespace
-
-void sched_timer_event_save(const TimerEvent& event, uint8_t out[kTimerEventSize]) {
-  put32(out + 0, event.id);
-  put32(out + 4, uint32_t(event.expiry));
-  put32(out + 8, event.parameter);
-  put32(out + 12, 0);  // the callback is never stored
+uint8_t sched_event_kind(const TimerEvent& event) {
+  if (event.callback == soundcpu_deliver_command) return kEventCommand;
+  if (event.callback == ym2610_timer_expired) return kEventChipTimer;
+  return kEventEmpty;
 }
 
-TimerEvent sched_timer_event_load(const uint8_t in[kTimerEventSize], TimerCallback callback) {
-  return {get32(in + 0), int32_t(get32(in + 4)), get32(in + 8), callback};
+TimerCallback sched_kind_callback(uint8_t kind) {
+  switch (kind) {
+    case kEventCommand: return soundcpu_deliver_command;
+    case kEventChipTimer: return ym2610_timer_expired;
+    default: return nullptr;
+  }
+}
+
+SchedState sched_capture() {
+  SchedState s;
+  s.frame_cycles = sched_frame_cycles;
+  s.second_cycles = sched_second_cycles;
+  s.last_timer_id = sched_last_timer_id;
+  s.seconds = sched_seconds;
+  s.timer_count = sched_timer_count;
+  for (uint32_t i = 0; i < sched_timer_count && i < kSchedQueueSize; ++i) s.queue[i] = sched_timer_queue[i];
+  return s;
+}
+
+bool sched_state_valid(const SchedState& s) {
+  const int64_t frame = z80_cycles_per_frame;
+  // A chip timer falls due at most 4096 counts of 18 us ahead (under five frames); an event
+  // left over at a frame's end is at most a frame late.
+  const int64_t latest = 8 * frame;
+  if (s.frame_cycles < -frame || s.frame_cycles > frame) return false;
+  if (s.second_cycles < 0 || int64_t(s.second_cycles) >= int64_t(z80_clock)) return false;
+  if (!std::isfinite(s.seconds) || s.seconds < 0 || s.seconds > 4294967296.0) return false;
+  if (s.timer_count > kSchedQueueSize) return false;
+  for (uint32_t i = 0; i < s.timer_count; ++i) {
+    const TimerEvent& e = s.queue[i];
+    if (e.callback == nullptr || e.expiry < -frame || e.expiry > latest) return false;
+    if (i > 0 && e.expiry < s.queue[i - 1].expiry) return false;
+    if (e.callback == ym2610_timer_expired && e.parameter != 0 && e.parameter != 0x80) return false;
+  }
+  return true;
+}
+
+void sched_restore(const SchedState& s) {
+  sched_frame_cycles = s.frame_cycles;
+  sched_second_cycles = s.second_cycles;
+  sched_last_timer_id = s.last_timer_id;
+  sched_seconds = s.seconds;
+  sched_timer_count = s.timer_count;
+  for (uint32_t i = 0; i < kSchedQueueSize; ++i) sched_timer_queue[i] = i < s.timer_count ? s.queue[i] : TimerEvent{};
 }

@@ -10,8 +10,8 @@
 
 using TimerCallback = void (*)(uint32_t parameter);
 
-// A queued event. Saved as the 16-byte layout of sched_timer_event_save (callback written as 0;
-// the loader installs the callback from a kind byte).
+// A queued event. Saved as the 16-byte layout of sched_walk_event (callback written as 0; the
+// loader installs the callback from the event's kind byte).
 struct TimerEvent {
   uint32_t id = 0;
   int32_t expiry = 0;  // Z80 cycles from the start of the current frame
@@ -43,6 +43,53 @@ uint32_t sched_timer_add(double expiry, uint32_t parameter, TimerCallback callba
 void sched_timer_remove(uint32_t id);
 void sched_sound_catch_up(int32_t minimum, int32_t end_of_frame);
 
-// 0 id, 4 expiry, 8 parameter, 12 callback (always 0 in the file).
-void sched_timer_event_save(const TimerEvent& event, uint8_t out[kTimerEventSize]);
-TimerEvent sched_timer_event_load(const uint8_t in[kTimerEventSize], TimerCallback callback);
+// The kind byte that stands for an event's callback in a saved state, and back. The scheduler
+// owns the mapping because it owns the callbacks' use: an empty slot is kEventEmpty, and a
+// kind that names no callback gives none.
+enum : uint8_t { kEventEmpty = 0, kEventCommand = 1, kEventChipTimer = 2 };
+uint8_t sched_event_kind(const TimerEvent& event);
+TimerCallback sched_kind_callback(uint8_t kind);
+
+// 0 id, 4 expiry, 8 parameter, 12 callback (always 0 in the file, never read back).
+template <class W>
+void sched_walk_event(W& w, TimerEvent& e) {
+  w.u32(e.id);
+  w.i32(e.expiry);
+  w.u32(e.parameter);
+  w.zeros(4);
+}
+
+// The time base and the queue as a saved state holds them. Slots from timer_count on are empty.
+struct SchedState {
+  int32_t frame_cycles = 0;
+  int32_t second_cycles = 0;
+  uint32_t last_timer_id = 0;
+  double seconds = 0;
+  uint32_t timer_count = 0;
+  TimerEvent queue[kSchedQueueSize];
+};
+
+// Stored form (605 bytes): 0 frame cycles, 4 second cycles, 8 last id, 12 seconds (double),
+// 20 count, 24 the 32 events of sched_walk_event, 536 one kind byte per event.
+inline constexpr size_t kSchedStateSize = 4 + 4 + 4 + 8 + 4 + kSchedQueueSize * kTimerEventSize + kSchedQueueSize;
+template <class W>
+void sched_walk_state(W& w, SchedState& s) {
+  w.i32(s.frame_cycles);
+  w.i32(s.second_cycles);
+  w.u32(s.last_timer_id);
+  w.f64(s.seconds);
+  w.u32(s.timer_count);
+  for (TimerEvent& e : s.queue) sched_walk_event(w, e);
+  for (TimerEvent& e : s.queue) {
+    uint8_t kind = sched_event_kind(e);
+    w.u8(kind);
+    e.callback = sched_kind_callback(kind);
+  }
+}
+
+SchedState sched_capture();
+// True when the saved time base fits the running clock: cycle counts within a frame's range,
+// whole seconds finite and not negative, at most 32 events, each with a known callback and an
+// expiry a chip timer can have, in expiry order.
+bool sched_state_valid(const SchedState& s);
+void sched_restore(const SchedState& s);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 static_assert(std::endian::native == std::endian::little);
 
@@ -96,18 +97,58 @@ int32_t z80_raise_irq(uint8_t vector);  // 0 taken, 1 refused (IFF1 clear)
 int32_t z80_nmi();
 void z80_set_irq_line(uint8_t level);
 
-// Saved layouts, little-endian, written and read field by field.
+// Saved layouts, little-endian, walked field by field by LeWriter and LeReader
+// (common/le_bytes.h).
 // Context (70 bytes): 0 base, 4 memory read list, 8 memory write list, 12 port read list,
-// 16 port write list (all written as 0), 20 reserved0, 24 reserved1, 28 interrupt mode,
-// 32 reserved2, 36 halted, 40 AF, 42 BC, 44 DE, 46 HL, 48 AF', 50 BC', 52 DE', 54 HL',
-// 56 IX, 58 IY, 60 SP, 62 PC, 64 NMI address, 66 INT address, 68 I, 69 R.
+// 16 port write list (all written as 0, never read back), 20 reserved0, 24 reserved1,
+// 28 interrupt mode, 32 reserved2, 36 halted, 40 AF, 42 BC, 44 DE, 46 HL, 48 AF', 50 BC',
+// 52 DE', 54 HL', 56 IX, 58 IY, 60 SP, 62 PC, 64 NMI address, 66 INT address, 68 I, 69 R.
+template <class W>
+void z80_walk_context_registers(W& w, Z80Context& c) {  // from offset 20
+  w.u32(c.reserved0);
+  w.u32(c.reserved1);
+  w.u32(c.interrupt_mode);
+  w.u32(c.reserved2);
+  w.u32(c.halted);
+  for (uint16_t* pair : {&c.af, &c.bc, &c.de, &c.hl, &c.af2, &c.bc2, &c.de2, &c.hl2, &c.ix, &c.iy, &c.sp, &c.pc,
+                         &c.nmi_address, &c.int_address})
+    w.u16(*pair);
+  w.u8(c.i);
+  w.u8(c.r);
+}
+template <class W>
+void z80_walk_context(W& w, Z80Context& c) {
+  w.zeros(kZ80ContextSavedOffset);
+  z80_walk_context_registers(w, c);
+}
+// Run state (24 bytes): 0 target, 4 remaining, 8 held back, 12 fetch page offset,
+// 16 NMI nesting, 20 IRQ line, 21 EI pending, 22 IFF1, 23 IFF2.
+template <class W>
+void z80_walk_run_state(W& w, Z80RunState& s) {
+  w.i32(s.target_cycles);
+  w.i32(s.remaining_cycles);
+  w.i32(s.held_back_cycles);
+  w.i32(s.fetch_page_offset);
+  w.u32(s.nmi_nesting);
+  w.u8(s.irq_line);
+  w.u8(s.ei_pending);
+  w.u8(s.iff1);
+  w.u8(s.iff2);
+}
 // Loading keeps the live pointers.
 void z80_context_save(uint8_t out[kZ80ContextSize]);
 void z80_context_load(const uint8_t in[kZ80ContextSize]);
-// Run state (24 bytes): 0 target, 4 remaining, 8 held back, 12 fetch page offset,
-// 16 NMI nesting, 20 IRQ line, 21 EI pending, 22 IFF1, 23 IFF2.
 void z80_run_state_save(uint8_t out[kZ80RunStateSize]);
 void z80_run_state_load(const uint8_t in[kZ80RunStateSize]);
+
+// True when a value is one that the bank offset of `window` can hold: 0 for the unbanked
+// entry 0 and the unused entries 5-7, a bank of the 256 KB image for the windows 1-4.
+bool z80_bank_offset_valid(int window, int32_t offset);
+// True when a saved context, run state and bank offsets (from a file) are ones the CPU can be
+// in: flags 0 or 1, interrupt mode 0-2, each offset one its window can select (the fetch
+// offset one of any window), and the cycle counters within cycle_range of zero.
+bool z80_saved_state_valid(const Z80Context& context, const Z80RunState& run, const int32_t (&bank_offsets)[8],
+                           int32_t cycle_range);
 
 // Table census for tests: number of slots of table t (0 main, 1 CB, 2 ED, 3 DD, 4 FD, 5 DD CB/FD CB)
 // that hold an instruction.

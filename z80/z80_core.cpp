@@ -15,6 +15,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/le_bytes.h"
 #include "z80/z80.h"
 #include "z80/z80_internal.h"
 
@@ -952,62 +953,52 @@ void z80_get_context(Z80Context* out) { *out = C; }
 void z80_set_context(const Z80Context* in) { C = *in; }
 int z80_get_context_size() { return int(kZ80ContextSize); }
 
-namespace {
-void put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void put32(uint8_t* p, uint32_t v) { for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k)); }
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-}  // namespace
-
 void z80_context_save(uint8_t out[kZ80ContextSize]) {
-  std::memset(out, 0, kZ80ContextSize);  // the five pointer fields stay 0
-  put32(out + 20, C.reserved0);
-  put32(out + 24, C.reserved1);
-  put32(out + 28, C.interrupt_mode);
-  put32(out + 32, C.reserved2);
-  put32(out + 36, C.halted);
-  const uint16_t pairs[] = {C.af, C.bc, C.de, C.hl, C.af2, C.bc2, C.de2, C.hl2,
-                            C.ix, C.iy, C.sp, C.pc, C.nmi_address, C.int_address};
-  for (size_t k = 0; k < std::size(pairs); ++k) put16(out + 40 + 2 * k, pairs[k]);
-  out[68] = C.i;
-  out[69] = C.r;
+  Z80Context c = C;
+  LeWriter w(out, kZ80ContextSize);
+  z80_walk_context(w, c);
 }
 
 void z80_context_load(const uint8_t in[kZ80ContextSize]) {
-  C.reserved0 = get32(in + 20);
-  C.reserved1 = get32(in + 24);
-  C.interrupt_mode = get32(in + 28);
-  C.reserved2 = get32(in + 32);
-  C.halted = get32(in + 36);
-  uint16_t* pairs[] = {&C.af, &C.bc, &C.de, &C.hl, &C.af2, &C.bc2, &C.de2, &C.hl2,
-                       &C.ix, &C.iy, &C.sp, &C.pc, &C.nmi_address, &C.int_address};
-  for (size_t k = 0; k < std::size(pairs); ++k) *pairs[k] = get16(in + 40 + 2 * k);
-  C.i = in[68];
-  C.r = in[69];
+  Z80Context c = C;
+  LeReader r(in, kZ80ContextSize);
+  z80_walk_context(r, c);
+  C = c;
 }
 
 void z80_run_state_save(uint8_t out[kZ80RunStateSize]) {
-  put32(out + 0, uint32_t(S.target_cycles));
-  put32(out + 4, uint32_t(S.remaining_cycles));
-  put32(out + 8, uint32_t(S.held_back_cycles));
-  put32(out + 12, uint32_t(S.fetch_page_offset));
-  put32(out + 16, S.nmi_nesting);
-  out[20] = S.irq_line;
-  out[21] = S.ei_pending;
-  out[22] = S.iff1;
-  out[23] = S.iff2;
+  Z80RunState s = S;
+  LeWriter w(out, kZ80RunStateSize);
+  z80_walk_run_state(w, s);
 }
 
 void z80_run_state_load(const uint8_t in[kZ80RunStateSize]) {
-  S.target_cycles = int32_t(get32(in + 0));
-  S.remaining_cycles = int32_t(get32(in + 4));
-  S.held_back_cycles = int32_t(get32(in + 8));
-  S.fetch_page_offset = int32_t(get32(in + 12));
-  S.nmi_nesting = get32(in + 16);
-  S.irq_line = in[20];
-  S.ei_pending = in[21];
-  S.iff1 = in[22];
-  S.iff2 = in[23];
+  LeReader r(in, kZ80RunStateSize);
+  z80_walk_run_state(r, S);
+}
+
+namespace {
+// Window k (1-4): first address and size; the port handlers select bank b as b x size - first.
+constexpr int32_t kWindowFirst[5] = {0, 0x8000, 0xC000, 0xE000, 0xF000};
+constexpr int32_t kWindowSize[5] = {0, 0x4000, 0x2000, 0x1000, 0x800};
+}  // namespace
+
+bool z80_bank_offset_valid(int window, int32_t offset) {
+  if (window < 1 || window > 4) return offset == 0;
+  const int64_t start = int64_t(offset) + kWindowFirst[window];
+  return start >= 0 && start + kWindowSize[window] <= int64_t(kZ80ImageSize) && start % kWindowSize[window] == 0;
+}
+
+bool z80_saved_state_valid(const Z80Context& context, const Z80RunState& run, const int32_t (&bank_offsets)[8],
+                           int32_t cycle_range) {
+  for (int k = 0; k < 8; ++k)
+    if (!z80_bank_offset_valid(k, bank_offsets[k])) return false;
+  bool fetch_offset_known = false;
+  for (int k = 0; k <= 4; ++k) fetch_offset_known = fetch_offset_known || z80_bank_offset_valid(k, run.fetch_page_offset);
+  const auto counter_fits = [&](int32_t v) { return v >= -cycle_range && v <= cycle_range; };
+  return fetch_offset_known && context.interrupt_mode <= 2 && context.halted <= 1 && run.irq_line <= 1 &&
+         run.ei_pending <= 1 && run.iff1 <= 1 && run.iff2 <= 1 && counter_fits(run.target_cycles) &&
+         counter_fits(run.remaining_cycles) && counter_fits(run.held_back_cycles);
 }
 
 int z80_defined_slot_count(int table) {

@@ -312,6 +312,15 @@ TEST_F(PreviewTest, NamesTriedAndPictureCopied) {
     EXPECT_EQ(message_log.log_count, 0);                   // a missing picture logs nothing
 }
 
+// An empty images folder is the current directory, never the root.
+TEST_F(PreviewTest, EmptyFolderReadsTheCurrentDirectory) {
+    write_bmp("1001.bmp", 100, 50, 0x00FF00);
+    path_settings.image_path[0] = 0;
+    menu_state.previewed_game = 1;
+    EXPECT_EQ(preview_load(), 1);
+    EXPECT_STREQ(path_settings.image_path, "");
+}
+
 TEST_F(PreviewTest, HoverShowsAbsentGamesAndSelectionStays) {
     write_bmp("IMAGENES/1002.bmp", 10, 10, 0x00FF00);  // record 2 is absent but has a picture
     write_bmp("IMAGENES/game0011.bmp", 10, 10, 0xFF0000);

@@ -515,11 +515,19 @@ TEST_F(OptionsTest, DirectoryEditing) {
     last_typed_char = 8;
     frame(kPageDirectories);
     EXPECT_STREQ(path_settings.rom_path, "ROMS");
+    // An emptied folder is the current directory: it stays empty (a lone backslash would name
+    // the root) and keeps a cell that a click opens for editing again.
     std::strcpy(path_settings.rom_path2, "");
+    click(kPageDirectories, 360, 100);
+    EXPECT_EQ(menu_state.selected_item, 2u);
+    key_state[13] = 1;
+    frame(kPageDirectories);
+    EXPECT_EQ(menu_state.selected_item, 0u);
+    EXPECT_STREQ(path_settings.rom_path2, "");
     click(kPageDirectories, 412, 240);
     EXPECT_EQ(menu_state.options_page, static_cast<uint32_t>(kPageMain));
     EXPECT_STREQ(path_settings.rom_path, "ROMS\\");
-    EXPECT_STREQ(path_settings.rom_path2, "\\");
+    EXPECT_STREQ(path_settings.rom_path2, "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/game_start.h"
 #include "app/input.h"
 #include "board/board.h"
+#include "cartridge_run.h"
 #include "m68k/m68k.h"
 #include "png_file.h"
 #include "runner.h"
@@ -34,12 +35,7 @@ namespace fs = std::filesystem;
 class StartedMachine : public ::testing::Test {
 protected:
     void start(RunnerOptions options = {}) {
-        options.roms_dir = KOLVANTA_CART_DIR;
-        options.work_dir = (fs::temp_directory_path() / ("kv_keys_" + std::to_string(::getpid()))).string();
-        fs::remove_all(options.work_dir);
-        work_dir_ = options.work_dir;
-        run_ = std::make_unique<HeadlessRun>(options);
-        ASSERT_TRUE(run_->start()) << run_->error();
+        ASSERT_TRUE(start_cartridge(run_, "keys", options, work_dir_)) << run_->error();
         std::memset(key_state, 0, sizeof key_state);
         osd_message_frames = 0;
         osd_message[0] = 0;
@@ -374,6 +370,44 @@ TEST_F(StartedMachine, PreviewKeyWritesTheSmallPictureInEightBitColourOnly) {
     EXPECT_STREQ(path_settings.photo_path, "FOTOS\\");  // put back
 }
 
+// Empty folder settings are the current directory for every writer: states, backup RAM,
+// screenshots, preview pictures and recordings land beside the program, never at the root.
+TEST_F(StartedMachine, EmptyFoldersWriteIntoTheCurrentDirectory) {
+    start();
+    for (char* folder : {path_settings.state_path, path_settings.record_path, path_settings.photo_path,
+                         path_settings.image_path, path_settings.sound_path})
+        folder[0] = 0;
+    const fs::path here = work_dir_;
+    const char* names[] = {"kvtest.dat1", "kvtest.brm", "kvtest1.bmp", "kvtest2.bmp", "kvtest1.wav"};
+    for (const char* name : names) ASSERT_FALSE(fs::exists(fs::path("/") / name)) << name;
+    for (int i = 0; i < 3; ++i) run_->run_frame();
+    state_save(1);
+    EXPECT_STREQ(osd_message, "STATE SALVADO.");
+    sram_save_file();
+    press(0x78);
+    EXPECT_STREQ(osd_message, "SALVAR FOTO KVTEST1.BMP");
+    video_flags |= VIDEO_FLAG_8BIT;
+    ASSERT_TRUE(video_set_mode());
+    run_->run_frame();
+    press(0x30);
+    EXPECT_STREQ(osd_message, "SALVAR IMAGEN KVTEST2.BMP");
+    wav_file_number = 0;
+    press(0x37);
+    run_->run_frame();
+    press(0x37);
+    EXPECT_STREQ(osd_message, "SONIDO SALVADO kvtest1.wav");
+    for (const char* name : names) {
+        EXPECT_TRUE(fs::exists(here / name)) << name;
+        EXPECT_FALSE(fs::exists(fs::path("/") / name)) << name;
+    }
+    for (const char* folder : {path_settings.state_path, path_settings.record_path, path_settings.photo_path,
+                               path_settings.image_path, path_settings.sound_path})
+        EXPECT_STREQ(folder, "");
+    osd_message[0] = 0;
+    state_load(1);
+    EXPECT_STREQ(osd_message, "STATE LOADED...");
+}
+
 TEST_F(StartedMachine, EscapeEndsThePauseAndGivesTheVolumeBack) {
     start();
     sound_volume = 70;
@@ -568,6 +602,63 @@ TEST_F(SaveStateTest, SlotMenusSaveLoadAndGoBack) {
     run_->run_frame_keeping_keys();
     EXPECT_EQ(save_menu_open, 0u);
     EXPECT_FALSE(fs::exists(fs::path(work_dir_) / "ESTADOS" / "kvtest.dat1"));
+    EXPECT_EQ(sound_volume, 60);
+}
+
+// F11 or F12 pressed while Enter is held: the frame that opens the menu takes no key and drops
+// the menu keys that are down, so nothing is saved or loaded until Enter is pressed again.
+TEST_F(SaveStateTest, EnterHeldAcrossTheOpeningFrameActsOnlyWhenPressedAgain) {
+    for (int i = 0; i < 110; ++i) run_->run_frame();  // the load menu needs the game to have run
+    sound_volume = 60;
+    const fs::path slot1 = fs::path(work_dir_) / "ESTADOS" / "kvtest.dat1";
+    struct Case {
+        uint8_t key;
+        uint32_t* open;
+    };
+    for (const Case c : {Case{0x7A, &save_menu_open}, Case{0x7B, &load_menu_open}}) {
+        SCOPED_TRACE(c.key);
+        osd_message[0] = 0;
+        key_state[c.key] = 1;
+        key_state[0x0D] = 1;  // held down through the following frames
+        run_->run_frame_keeping_keys();
+        ASSERT_EQ(*c.open, 1u);
+        const uint32_t vbl = runner_work_ram_long(0x100000);
+        for (int frame = 0; frame < 3; ++frame) {
+            run_->run_frame_keeping_keys();  // the opening frame, then two more with Enter still held
+            EXPECT_EQ(*c.open, 1u);
+            EXPECT_STREQ(osd_message, "");
+            EXPECT_EQ(sound_volume, -100);
+        }
+        EXPECT_EQ(runner_work_ram_long(0x100000), vbl);
+        key_state[0x0D] = 1;  // pressed again: slot 1
+        run_->run_frame_keeping_keys();
+        EXPECT_EQ(*c.open, 0u);
+        EXPECT_STREQ(osd_message, c.key == 0x7A ? "STATE SALVADO." : "STATE LOADED...");
+        EXPECT_TRUE(fs::exists(slot1));
+        EXPECT_EQ(sound_volume, 60);
+        for (int i = 0; i < 3; ++i) run_->run_frame();
+    }
+}
+
+// The menu gives back only a volume it took: closing it from outside restores the volume it
+// muted, and a close with no menu open leaves the pause's silence alone.
+TEST_F(SaveStateTest, VolumeComesBackOnlyWhenTheMenuMutedIt) {
+    for (int i = 0; i < 5; ++i) run_->run_frame();
+    sound_volume = 60;
+    key_state[0x7A] = 1;
+    run_->run_frame_keeping_keys();
+    run_->run_frame_keeping_keys();  // opening frame: muted
+    ASSERT_EQ(sound_volume, -100);
+    state_menu_close();
+    EXPECT_EQ(save_menu_open, 0u);
+    EXPECT_EQ(slot_menu_entered, 0u);
+    EXPECT_EQ(sound_volume, 60);
+
+    press(0x13);  // pause: its own silence
+    ASSERT_EQ(sound_volume, -100);
+    state_menu_close();
+    EXPECT_EQ(sound_volume, -100);
+    press(0x13);
     EXPECT_EQ(sound_volume, 60);
 }
 

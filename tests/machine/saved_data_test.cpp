@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -21,6 +22,12 @@
 namespace {
 
 const PackMask kNoMask = {0, 0, 0, 0};
+
+// Masks bytes that are already in packed form.
+std::vector<uint8_t> pack_bytes(std::vector<uint8_t> packed, const PackMask mask) {
+    for (size_t i = 0; i < packed.size(); ++i) packed[i] ^= mask[i & 3];
+    return packed;
+}
 
 std::vector<uint8_t> pack(const std::vector<uint8_t>& in, const PackMask mask = kNoMask) {
     std::vector<uint8_t> out(zrun_packed_bound(in.size()));
@@ -77,25 +84,34 @@ TEST(ZeroRun, PackRefusesATooSmallOutput) {
     EXPECT_EQ(zrun_pack(in.data(), in.size(), out.data(), out.size(), kNoMask), 0u);
 }
 
-TEST(ZeroRun, UnpackIsBoundedAndZeroFills) {
+// Only whole packings unpack: a stream that ends after a 0x00, holds a run of 0, or describes
+// more than the output holds is refused. The packed bytes are never changed.
+TEST(ZeroRun, UnpackTakesOnlyWholePackings) {
     struct Case {
         std::vector<uint8_t> packed;
         size_t limit;
-        std::vector<uint8_t> out;
-        size_t produced;
+        std::optional<size_t> produced;
+        std::vector<uint8_t> out;  // when produced
     };
     const Case cases[] = {
-        {{0x12, 0x00, 0x02, 0x34}, 6, {0x12, 0, 0, 0x34, 0, 0}, 4},  // ends on a literal: zero tail
-        {{0x00, 0xFF, 0x00, 0xFF}, 10, std::vector<uint8_t>(10, 0), 10},
-        {{1, 2, 3, 4, 5}, 3, {1, 2, 3}, 3},
-        {{9, 0x00}, 4, {9, 0, 0, 0}, 1},  // a 0x00 without its count ends the walk
-        {{0x00, 0x00, 7}, 3, {7, 0, 0}, 1},  // a run of 0 gives nothing
+        {{0x12, 0x00, 0x02, 0x34}, 6, 4, {0x12, 0, 0, 0x34, 0, 0}},  // ends on a literal: zero tail
+        {{0x00, 0xFF, 0x00, 0xFF}, 510, 510, std::vector<uint8_t>(510, 0)},
+        {{}, 3, 0, {0, 0, 0}},
+        {{0x00, 0xFF, 0x00, 0xFF}, 10, std::nullopt, {}},  // more than the output holds
+        {{1, 2, 3, 4, 5}, 3, std::nullopt, {}},
+        {{9, 0x00}, 4, std::nullopt, {}},  // a 0x00 without its count
+        {{0x00, 0x00, 7}, 3, std::nullopt, {}},  // a run of 0 is never written
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> packed = c.packed;
+        const std::vector<uint8_t> packed = pack_bytes(c.packed, backup_ram_mask);
+        const std::vector<uint8_t> kept = packed;
         std::vector<uint8_t> out(c.limit, 0xEE);
-        EXPECT_EQ(zrun_unpack(packed.data(), packed.size(), out.data(), out.size(), kNoMask), c.produced);
-        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(zrun_unpack(packed.data(), packed.size(), out.data(), out.size(), backup_ram_mask), c.produced)
+            << c.packed.size() << " bytes, limit " << c.limit;
+        if (c.produced) {
+            EXPECT_EQ(out, c.out);
+        }
+        EXPECT_EQ(packed, kept);
     }
 }
 
@@ -142,26 +158,43 @@ TEST_F(BackupRamFileTest, SavedFileLoadsBackAndUsesTheSystemsName) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "RECORDS" / "kvtest.brmc"));
 }
 
-TEST_F(BackupRamFileTest, DamagedAndShortFilesLoadBounded) {
-    std::filesystem::create_directories(dir_ / "RECORDS");
-    // A file of literals far longer than the RAM fills it and stops; one ending early leaves zeros.
-    {
-        std::ofstream f(dir_ / "RECORDS" / "kvtest.brm", std::ios::binary);
-        std::vector<uint8_t> bytes(300000, 0x77);
-        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] ^= backup_ram_mask[i & 3];
-        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+// A file is taken whole or not at all: one that is no packing of at most 64 KB leaves the RAM
+// as it was. One that ends early (without its final run of zeros) loads with a zero tail.
+TEST_F(BackupRamFileTest, DamagedFilesLeaveTheRamAsItWas) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> packed;  // before masking
+        bool loads;
+    };
+    const Case cases[] = {
+        {"literals far past the RAM", std::vector<uint8_t>(300000, 0x77), false},
+        {"literals just past the RAM", std::vector<uint8_t>(0x10001, 0x77), false},
+        {"a 0x00 without its count", {0x55, 0x00}, false},
+        {"a run of 0", {0x55, 0x00, 0x00, 0x66}, false},
+        {"no final run", {0x55, 0x00, 0x03, 0x66}, true},
+    };
+    const auto file = dir_ / "RECORDS" / "kvtest.brm";
+    for (const Case& c : cases) {
+        std::memset(backup_ram, 0x3C, sizeof backup_ram);
+        const std::vector<uint8_t> before(bytes_of(backup_ram), bytes_of(backup_ram) + 0x10000);
+        const std::vector<uint8_t> bytes = pack_bytes(c.packed, backup_ram_mask);
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        EXPECT_EQ(sram_load_bytes(bytes.data(), bytes.size()), c.loads) << c.name;
+        std::memset(backup_ram, 0x3C, sizeof backup_ram);
+        sram_load_file();
+        const uint8_t* ram = bytes_of(backup_ram);
+        if (c.loads) {
+            EXPECT_EQ(ram[0], 0x55) << c.name;
+            EXPECT_EQ(ram[3], 0) << c.name;
+            EXPECT_EQ(ram[4], 0x66) << c.name;
+            EXPECT_EQ(ram[5], 0) << c.name;
+            EXPECT_EQ(ram[0xFFFF], 0) << c.name;
+        } else {
+            EXPECT_EQ(0, std::memcmp(ram, before.data(), 0x10000)) << c.name;
+        }
     }
-    sram_load_file();
-    EXPECT_EQ(bytes_of(backup_ram)[0xFFFF], 0x77);
-    {
-        std::ofstream f(dir_ / "RECORDS" / "kvtest.brm", std::ios::binary | std::ios::trunc);
-        uint8_t bytes[2] = {uint8_t(0x55 ^ backup_ram_mask[0]), uint8_t(0x00 ^ backup_ram_mask[1])};
-        f.write(reinterpret_cast<const char*>(bytes), 2);
-    }
-    sram_load_file();
-    EXPECT_EQ(bytes_of(backup_ram)[0], 0x55);
-    EXPECT_EQ(bytes_of(backup_ram)[1], 0);
-    EXPECT_EQ(bytes_of(backup_ram)[0xFFFF], 0);
 }
 
 TEST_F(BackupRamFileTest, MissingFileClearsTheRamAndBadNamesWriteNothing) {
@@ -241,6 +274,27 @@ TEST_F(OsdTest, TextNearTheBufferEndIsClipped) {
     osd_draw_text("ABCDEFGH", 500, 1020, 0);  // would run past the 1 MB buffer
     EXPECT_EQ(pixel16(500, 1020), 0xFFFF);
     EXPECT_EQ(buffer_.size(), 0x100000u);
+}
+
+// Text is clipped to its own lines: nothing runs on into the next line past the right edge,
+// or into the line before past the left one.
+TEST_F(OsdTest, TextIsClippedToItsLines) {
+    video_flags &= ~VIDEO_FLAG_8BIT;
+    osd_draw_text("ABCDEFGH", 500, 100, 0);
+    EXPECT_EQ(pixel16(500, 100), 0xFFFF);
+    EXPECT_EQ(pixel16(511, 100), 0x0000);  // the second cell, cut at the line's end
+    for (int line = 100; line < 109; ++line)
+        for (int column = 0; column < 16; ++column) EXPECT_EQ(pixel16(column, line), 0x5A5A) << column << "," << line;
+
+    video_flags |= VIDEO_FLAG_8BIT;
+    osd_draw_text("AB", 1020, 200, 0);
+    EXPECT_EQ(pixel8(1020, 200), 0xFF);
+    EXPECT_EQ(pixel8(0, 201), 0x5A);
+    osd_draw_text("AB", -4, 300, 0);
+    EXPECT_EQ(pixel8(4, 300), 0xFF);  // 'B' from column 4: its diagonal
+    EXPECT_EQ(pixel8(0, 304), 0xFF);  // the right half of 'A'
+    EXPECT_EQ(pixel8(0, 300), 0x00);
+    for (int column = 1016; column < 1024; ++column) EXPECT_EQ(pixel8(column, 299), 0x5A) << column;
 }
 
 TEST_F(OsdTest, WindowAndSelectBoxGeometry) {
@@ -358,6 +412,8 @@ TEST_F(ScreenshotTest, PreviewKeepsTwoOfEveryThreePixelsAndLines) {
     EXPECT_EQ(out(1, 0), src(3, 10));
     EXPECT_EQ(out(2, 0), src(4, 10));
     EXPECT_EQ(out(147, 199), src(3 * 73 + 3, 10 + 99 * 3 + 1));
+    // Only the 148 rows the picture keeps are made.
+    for (int row = 148; row < 200; ++row) EXPECT_EQ(out(row, 0), 0) << row;
     work_buffer = saved;
 }
 

@@ -96,6 +96,103 @@ TEST_F(StateImageTest, OlderLayoutTakesChannelOneConnectionsOnly) {
   EXPECT_EQ(ym2610_chip->channels[1].target[0], 5u);
 }
 
+// Every field that a file could set out of what the running chip can hold refuses the whole
+// image, and the live chip stays as it was. Offsets are those of the stored forms.
+TEST_F(StateImageTest, FieldsOutOfRangeRefuseTheImage) {
+  constexpr size_t kOp = 10080 + 400 + 3 * 92;  // channel 2, operator S4 (register order 3)
+  constexpr size_t kCh = 10080 + 400;           // channel 2
+  constexpr size_t kAdpcmA = 12504;             // ADPCM-A channel 1
+  constexpr size_t kAdpcmB = 12504 + 6 * 64;
+  constexpr size_t kSsg = 13368;
+  constexpr size_t kRefs = 13616;
+  constexpr size_t kOpRefs = 13667 + 20 * 4 * 1 + 5 * 4 * 3;  // channel 2, operator 3's offsets
+  const uint32_t nan_high = 0x7FF80000, one = 0x3FF00000;
+  struct Case {
+    const char* name;
+    size_t at;
+    std::vector<uint32_t> words;  // written little-endian at `at`, 4 bytes each
+    int width = 4;                // 1 writes the low byte of each word only
+  };
+  const Case cases[] = {
+      {"type", 0, {44}, 1},
+      {"clock", 8, {4000000}},
+      {"frequency base", 16, {10320}},
+      {"timer base NaN", 28, {nan_high}},
+      {"timer base one second", 28, {one}},
+      {"timer base zero", 24, {0, 0}},
+      {"IRQ state 2", 33, {2}, 1},
+      {"status with a flag no timer sets", 35, {0x04}, 1},
+      {"mode past its register", 36, {0x100}},
+      {"timer A value 1024", 40, {1024}},
+      {"timer A count -1", 44, {0xFFFFFFFF}},
+      {"timer B count 4097", 52, {4097}},
+      {"attack step past its range", 1088 + 4 * 40, {0x10000000}},
+      {"timer model 0", 1856, {0}, 1},
+      {"channel 3 slot key code 32", 1879, {32}, 1},
+      {"pan 4", kCh + 368, {4}, 1},
+      {"algorithm 8", kCh + 369, {8}, 1},
+      {"feedback shift 8", kCh + 370, {8}, 1},
+      {"feedback output past the table", kCh + 372, {0x7FFFFFFF}},
+      {"key code 32", kCh + 397, {32}, 1},
+      {"total level -1", kOp + 8, {0xFFFFFFFF}},
+      {"effective total level 4096", kOp + 12, {4096}},
+      {"key-scale shift 4", kOp + 16, {4}, 1},
+      {"sustain level below the decay start", kOp + 32, {0x0FFFFFFF}},
+      {"key-scale index 32", kOp + 41, {32}, 1},
+      {"envelope phase 5", kOp + 56, {5}, 1},
+      {"envelope counter below the curve", kOp + 60, {uint32_t(-10161 * 65536)}},
+      {"envelope counter past the curve", kOp + 60, {0x20000001}},
+      {"envelope end past off", kOp + 64, {0x20000002}},
+      {"envelope step past the tables", kOp + 68, {0x10000000}},
+      {"decay step negative", kOp + 76, {0xFFFFFFFF}},
+      {"detune row not a row", kOpRefs + 0, {129}},
+      {"detune row past the table", kOpRefs + 0, {1024}},
+      {"attack rate inside an entry", kOpRefs + 4, {6}},
+      {"decay rate past the table", kOpRefs + 8, {94 * 4}},
+      {"release rate of the zero table", kOpRefs + 16, {0xFFFFFFFF}},
+      {"ADPCM-A playing 2", kAdpcmA + 0, {2}, 1},
+      {"ADPCM-A end-flag bit", kAdpcmA + 1, {2}, 1},
+      {"ADPCM-A end past the ROM", kAdpcmA + 20, {0x10000}},
+      {"ADPCM-A level 32", kAdpcmA + 28, {32}},
+      {"ADPCM-A volume 65536", kAdpcmA + 32, {65536}},
+      {"ADPCM-A accumulator past 12 bits", kAdpcmA + 40, {2048}},
+      {"ADPCM-A step index 769", kAdpcmA + 44, {769}},
+      {"ADPCM-B step size 126", kAdpcmB + 44, {126}},
+      {"ADPCM-B volume 4081", kAdpcmB + 32, {4081}},
+      {"ADPCM-B slope past its limit", kAdpcmB + 60, {0x20000001}},
+      {"ADPCM-A register 256", 13144 + 4 * 8, {256}},
+      {"ADPCM ROM size", 12496, {0x20000}},
+      {"SSG step", kSsg + 44, {2891}},
+      {"SSG selected register 16", kSsg + 24, {16}},
+      {"SSG register 1 above its nibble", kSsg + 28 + 1, {0x10}, 1},
+      {"SSG tone period 0", kSsg + 48, {0}},
+      {"SSG counter 0", kSsg + 68, {0}},
+      {"SSG volume 32768", kSsg + 88, {32768}},
+      {"SSG envelope position 32", kSsg + 111, {32}, 1},
+      {"SSG attack 2", kSsg + 114, {2}, 1},
+      {"SSG noise generator past 18 bits", kSsg + 116, {0x40000}},
+      {"SSG volume table negative", kSsg + 120 + 4 * 5, {0xFFFFFFFF}},
+      {"ADPCM-A level base past the last row", kRefs, {64 * 128}},
+  };
+  start(true, true, 0x03);
+  program_voices();
+  render(300);
+  std::vector<uint8_t> image(kYm2610ImageSize);
+  ASSERT_EQ(ym2610_save_image(image.data()), kYm2610ImageSize);
+  ASSERT_EQ(ym2610_load_image(image.data(), image.size(), 0), kYm2610ImageSize);  // the real one loads
+  for (const Case& c : cases) {
+    std::vector<uint8_t> damaged = image;
+    for (size_t k = 0; k < c.words.size(); ++k) {
+      for (int b = 0; b < c.width; ++b) damaged[c.at + 4 * k + size_t(b)] = uint8_t(c.words[k] >> (8 * b));
+    }
+    ASSERT_NE(damaged, image) << c.name;
+    EXPECT_EQ(ym2610_load_image(damaged.data(), damaged.size(), 0), 0u) << c.name;
+    std::vector<uint8_t> after(kYm2610ImageSize);
+    ym2610_save_image(after.data());
+    EXPECT_TRUE(after == image) << c.name << ": a refused image changed the chip";
+  }
+}
+
 TEST_F(StateImageTest, ShortImagesAndMissingChipAreRefused) {
   start(true, false, 0x03);
   std::vector<uint8_t> image(kYm2610ImageSize);

@@ -49,6 +49,9 @@ void ym2610_write_data_a(int, uint8_t value) { record_write("data_a", value); }
 void ym2610_write_address_b(int, uint8_t value) { record_write("address_b", value); }
 void ym2610_write_data_b(int, uint8_t value) { record_write("data_b", value); }
 
+// The chip timers' event callback: the saved queue's kind mapping names it.
+void ym2610_timer_expired(uint32_t parameter) { fake.chip_calls.push_back({"timer_expired", uint8_t(parameter)}); }
+
 void ym2610_update(int chip, void* buffer, int n) {
   if (chip != 0 || n <= 0) return;
   fake.rendered.push_back(n);

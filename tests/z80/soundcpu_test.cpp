@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "fake_world.h"
 #include "z80/neighbours.h"
@@ -123,6 +125,40 @@ TEST_F(Link, BankNumbersAreMaskedToTheImage) {
     EXPECT_EQ(soundcpu_port_read(uint32_t(c.high << 8 | c.port), nullptr), 0u);
     EXPECT_EQ(z80_bank_offsets[c.entry], c.offset);
   }
+}
+
+// A saved state may hold exactly the offsets the bank ports can select (and 0 for the unbanked
+// and unused entries); anything else, such as a value near 2^31, is refused.
+TEST_F(Link, SavedBankOffsetsAreTheOnesThePortsSelect) {
+  const uint8_t ports[5] = {0, 0x0B, 0x0A, 0x09, 0x08};  // by window
+  for (int window = 1; window <= 4; ++window) {
+    for (uint32_t high = 0; high < 256; ++high) {
+      soundcpu_port_read(high << 8 | ports[window], nullptr);
+      EXPECT_TRUE(z80_bank_offset_valid(window, z80_bank_offsets[window])) << window << " " << high;
+    }
+  }
+  struct Case {
+    int window;
+    int32_t offset;
+  };
+  const Case refused[] = {{0, 0x4000}, {5, 0x800}, {7, -1}, {1, 0x7FFFFFF0}, {1, -0x8000 - 0x4000},
+                          {1, 0x40000 - 0x8000}, {2, 1}, {4, 0x800 * 128 - 0xF000}, {3, int32_t(0x80000000u)}};
+  for (const Case& c : refused) EXPECT_FALSE(z80_bank_offset_valid(c.window, c.offset)) << c.window << " " << c.offset;
+  Z80Context context{};
+  Z80RunState run{};
+  int32_t offsets[8] = {};
+  EXPECT_TRUE(z80_saved_state_valid(context, run, offsets, 69376));
+  run.fetch_page_offset = 3 * 0x800 - 0xF000;  // the 2 KB window's bank 3
+  EXPECT_TRUE(z80_saved_state_valid(context, run, offsets, 69376));
+  run.fetch_page_offset = 0x7FFFFFF0;
+  EXPECT_FALSE(z80_saved_state_valid(context, run, offsets, 69376));
+  run = {};
+  run.target_cycles = 0x7FFFFFFF;
+  run.remaining_cycles = int32_t(0x80000000u);
+  EXPECT_FALSE(z80_saved_state_valid(context, run, offsets, 69376));
+  run = {};
+  context.interrupt_mode = 3;
+  EXPECT_FALSE(z80_saved_state_valid(context, run, offsets, 69376));
 }
 
 TEST_F(Link, ChipPortsAndOtherPorts) {
@@ -378,12 +414,50 @@ TEST_F(Link, CatchUpWithoutAStreamRendersNothing) {
 TEST_F(Link, TimerRecordLayout) {
   TimerEvent e{0x01020304, -2, 0x80, record_event};
   uint8_t out[16];
-  sched_timer_event_save(e, out);
+  LeWriter w(out, sizeof out);
+  sched_walk_event(w, e);
+  ASSERT_EQ(w.position(), kTimerEventSize);
   const uint8_t expected[16] = {4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(0, memcmp(out, expected, 16));
-  TimerEvent back = sched_timer_event_load(out, soundcpu_deliver_command);
+  out[12] = 0x55;  // a callback in the file is never taken
+  TimerEvent back{0, 0, 0, soundcpu_deliver_command};
+  LeReader r(out, sizeof out);
+  sched_walk_event(r, back);
   EXPECT_EQ(back.id, e.id);
   EXPECT_EQ(back.expiry, -2);
   EXPECT_EQ(back.parameter, 0x80u);
   EXPECT_EQ(back.callback, soundcpu_deliver_command);
+}
+
+// The saved queue: one kind byte per slot, empty slots stored as empty, and a kind that names
+// no callback read back as none (which the check refuses).
+TEST_F(Link, SavedQueueStoresEachCallbackAsItsKind) {
+  sched_timer_add(500, 0x80, ym2610_timer_expired);
+  sched_timer_add(700, 0x41, soundcpu_deliver_command);
+  sched_timer_add(900, 0x00, ym2610_timer_expired);
+  sched_timer_remove(sched_timer_queue[2].id);  // leaves a used record behind the count
+  SchedState s = sched_capture();
+  std::vector<uint8_t> bytes(kSchedStateSize);
+  LeWriter w(bytes.data(), bytes.size());
+  sched_walk_state(w, s);
+  ASSERT_EQ(w.position(), kSchedStateSize);
+  const size_t kinds = kSchedStateSize - kSchedQueueSize;
+  EXPECT_EQ(bytes[kinds + 0], kEventChipTimer);
+  EXPECT_EQ(bytes[kinds + 1], kEventCommand);
+  for (uint32_t i = 2; i < kSchedQueueSize; ++i) EXPECT_EQ(bytes[kinds + i], kEventEmpty) << i;
+  EXPECT_EQ(std::count(bytes.begin() + 24 + 2 * 16, bytes.begin() + kinds, 0), 30 * 16);
+
+  SchedState back;
+  LeReader r(bytes.data(), bytes.size());
+  sched_walk_state(r, back);
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(sched_state_valid(back));
+  EXPECT_EQ(back.queue[0].callback, ym2610_timer_expired);
+  EXPECT_EQ(back.queue[1].callback, soundcpu_deliver_command);
+  EXPECT_EQ(back.queue[1].parameter, 0x41u);
+  bytes[kinds + 1] = 7;
+  LeReader unknown(bytes.data(), bytes.size());
+  sched_walk_state(unknown, back);
+  EXPECT_EQ(back.queue[1].callback, nullptr);
+  EXPECT_FALSE(sched_state_valid(back));
 }
