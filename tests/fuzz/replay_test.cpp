@@ -63,26 +63,6 @@ TEST_P(FuzzReplay, SeedsAndKeptInputs) {
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(target_names()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-// Inputs that found a fault in code another change replaces: kept in tests/fuzz/pending/<target>/
-// until that change lands, then moved to regressions/. Listed as disabled tests; run them with
-// --gtest_also_run_disabled_tests.
-std::vector<std::string> targets_with_pending_inputs() {
-    std::vector<std::string> names;
-    for (const std::string& name : target_names())
-        if (!files_in(fs::path(KOLVANTA_FUZZ_PENDING_DIR) / name).empty()) names.push_back(name);
-    return names;
-}
-
-class FuzzPending : public ::testing::TestWithParam<std::string> {};
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzPending);
-
-TEST_P(FuzzPending, DISABLED_Findings) {
-    replay(GetParam(), files_in(fs::path(KOLVANTA_FUZZ_PENDING_DIR) / GetParam()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzPending, ::testing::ValuesIn(targets_with_pending_inputs()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
-
 }  // namespace
 
 bool fuzz_register_target(const char* name, FuzzEntry entry) {
