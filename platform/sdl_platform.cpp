@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -88,6 +90,21 @@ uint32_t expand(uint32_t value, uint32_t mask) {
     int shift = __builtin_ctz(mask);
     uint32_t max = mask >> shift;
     return ((value & mask) >> shift) * 255 / max;
+}
+
+// SDL falls back to drivers that draw nowhere when no display is reachable. Running unseen
+// until killed helps nobody: such a driver is used only when SDL_VIDEODRIVER asked for it
+// (tests run the program that way).
+bool video_driver_shows_window() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return true;
+    report_line("no display to open the window on (SDL found only its \"%s\" video driver, which shows "
+                "nothing); start it from a desktop session, or set SDL_VIDEODRIVER=dummy to run it without a "
+                "window",
+                driver);
+    return false;
 }
 
 }  // namespace
@@ -453,10 +470,17 @@ SdlPlatform::~SdlPlatform() {
 
 bool SdlPlatform::window_open(const char* title, int width, int height) {
     if (state_->window) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        report_line("no display to open the window on (%s)", SDL_GetError());
+        return false;
+    }
+    if (!video_driver_shows_window()) return false;
     state_->window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                       SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN);
-    if (!state_->window) return false;
+    if (!state_->window) {
+        report_line("the window could not be made (%s)", SDL_GetError());
+        return false;
+    }
     SDL_StartTextInput();
     return true;
 }
@@ -568,7 +592,15 @@ uint64_t SdlPlatform::counter_now() { return SDL_GetPerformanceCounter(); }
 uint32_t SdlPlatform::milliseconds_now() { return SDL_GetTicks(); }
 uint32_t SdlPlatform::timer_begin_period(uint32_t) { return 0; }
 void SdlPlatform::timer_end_period(uint32_t) {}
-void SdlPlatform::sleep_ms(uint32_t ms) { SDL_Delay(ms); }
+void SdlPlatform::sleep_us(uint32_t us) {
+    // The thread sleeps until about 0.2 ms before the end (a sleep may wake a little late) and
+    // polls the counter for the rest, so a frame due at a given tick starts on it.
+    constexpr uint32_t kFinalPollUs = 200;
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t end = SDL_GetPerformanceCounter() + frequency * us / 1000000;
+    if (us > kFinalPollUs) std::this_thread::sleep_for(std::chrono::microseconds(us - kFinalPollUs));
+    while (static_cast<int64_t>(SDL_GetPerformanceCounter() - end) < 0) std::this_thread::yield();
+}
 
 uint32_t SdlPlatform::joystick_ids() {
     if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
@@ -605,6 +637,9 @@ uint32_t SdlPlatform::joystick_read(uint32_t id, JoystickReading* reading) {
 
 int32_t SdlPlatform::display_open(WindowHandle) {
     if (!state_->window) return kDisplayNoDevice;
+    // Frames are paced on the program's own clock: a present never waits for the display's
+    // refresh, whatever SDL_RENDER_VSYNC says.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
     state_->renderer = SDL_CreateRenderer(state_->window, -1, 0);
     if (!state_->renderer) state_->renderer = SDL_CreateRenderer(state_->window, -1, SDL_RENDERER_SOFTWARE);
     if (!state_->renderer) return kDisplayNoDevice;
