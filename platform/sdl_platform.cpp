@@ -92,6 +92,22 @@ uint32_t expand(uint32_t value, uint32_t mask) {
     return ((value & mask) >> shift) * 255 / max;
 }
 
+// True when the renderer is OpenGL and its driver rasterises on the processor.
+bool opengl_draws_on_the_processor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    // The renderer's context is current once it is made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (std::strstr(text, software)) return true;
+    return false;
+}
+
 // SDL falls back to drivers that draw nowhere when no display is reachable. Running unseen
 // until killed helps nobody: such a driver is used only when SDL_VIDEODRIVER asked for it
 // (tests run the program that way).
@@ -124,6 +140,12 @@ struct SdlPlatform::State {
     SdlSurface* primary = nullptr;
     std::vector<uint32_t> converted;
     std::vector<uint32_t> rgb565;  // 16-bit pixel to ARGB, built on first use
+    // What the window shows: the surface bytes and 8-bit colours of the last present. A frame
+    // that is the same again (a paused game, a slot menu, the idle menu) is not sent again
+    // until the window system asks for a redraw.
+    std::vector<uint8_t> shown_pixels;
+    uint32_t shown_lookup[256] = {};
+    bool window_needs_redraw = true;
     std::vector<SDL_Joystick*> joysticks;
 
     SDL_AudioDeviceID audio = 0;
@@ -209,6 +231,7 @@ public:
 void SdlPlatform::State::present(SdlSurface* surface) {
     if (!renderer) return;
     if (!texture || texture_width != surface->width || texture_height != surface->height) {
+        window_needs_redraw = true;
         if (texture) SDL_DestroyTexture(texture);
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, surface->width,
                                     surface->height);
@@ -216,8 +239,7 @@ void SdlPlatform::State::present(SdlSurface* surface) {
         texture_height = surface->height;
         if (!texture) return;
     }
-    converted.resize(static_cast<size_t>(surface->width) * surface->height);
-    uint32_t lookup[256];
+    uint32_t lookup[256] = {};
     if (surface->bpp == 8) {
         // 8-bit modes: the palette as it is at this present.
         const PaletteEntry* entries = surface->palette ? surface->palette->entries : nullptr;
@@ -226,7 +248,16 @@ void SdlPlatform::State::present(SdlSurface* surface) {
                                       entries[i].blue
                                 : 0xFF000000u;
         }
-    } else if (rgb565.empty()) {
+    }
+    const bool unchanged = !window_needs_redraw && shown_pixels.size() == surface->pixels.size() &&
+                           std::memcmp(shown_pixels.data(), surface->pixels.data(), shown_pixels.size()) == 0 &&
+                           std::memcmp(shown_lookup, lookup, sizeof lookup) == 0;
+    if (unchanged) return;
+    shown_pixels.assign(surface->pixels.begin(), surface->pixels.end());
+    std::memcpy(shown_lookup, lookup, sizeof lookup);
+    window_needs_redraw = false;
+    converted.resize(static_cast<size_t>(surface->width) * surface->height);
+    if (surface->bpp != 8 && rgb565.empty()) {
         rgb565.resize(65536);
         for (uint32_t pixel = 0; pixel < 65536; ++pixel)
             rgb565[pixel] = 0xFF000000u | (expand(pixel, 0xF800) << 16) | (expand(pixel, 0x07E0) << 8) | expand(pixel, 0x001F);
@@ -522,6 +553,9 @@ void SdlPlatform::pump_events(std::vector<PlatformMessage>& out) {
         switch (event.type) {
         case SDL_QUIT: out.push_back({0, kMsgUserClose, 0, 0}); break;
         case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED)
+                state_->window_needs_redraw = true;
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back({0, kMsgUserClose, 0, 0});
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back({0, kMsgActivateApp, 0, 0});
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.push_back({0, kMsgActivateApp, 1, 0});
@@ -641,6 +675,15 @@ int32_t SdlPlatform::display_open(WindowHandle) {
     // refresh, whatever SDL_RENDER_VSYNC says.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
     state_->renderer = SDL_CreateRenderer(state_->window, -1, 0);
+    // OpenGL drawn by the processor (Mesa's llvmpipe, as on a virtual X display) costs several
+    // times more per frame than SDL's own software renderer on the window system's shared
+    // memory, so that one is taken instead, unless SDL_RENDER_DRIVER chose the renderer.
+    const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
+    if (state_->renderer && !(asked && *asked) && opengl_draws_on_the_processor(state_->renderer)) {
+        SDL_DestroyRenderer(state_->renderer);
+        state_->renderer = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!state_->renderer) state_->renderer = SDL_CreateRenderer(state_->window, -1, SDL_RENDERER_SOFTWARE);
     if (!state_->renderer) return kDisplayNoDevice;
     // The picture keeps 4:3 on any screen; mouse positions arrive in the 640x480 menu space.
