@@ -146,6 +146,7 @@ struct SdlPlatform::State {
     std::vector<uint8_t> shown_pixels;
     uint32_t shown_lookup[256] = {};
     bool window_needs_redraw = true;
+    int pictures_sent = 0;
     std::vector<SDL_Joystick*> joysticks;
 
     SDL_AudioDeviceID audio = 0;
@@ -280,6 +281,7 @@ void SdlPlatform::State::present(SdlSurface* surface) {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
+    ++pictures_sent;
 }
 
 // ---- sound -------------------------------------------------------------------------------
@@ -490,6 +492,8 @@ SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
 }
+
+int SdlPlatform::pictures_sent() const { return state_->pictures_sent; }
 
 SdlPlatform::~SdlPlatform() {
     for (auto* joystick : state_->joysticks)
