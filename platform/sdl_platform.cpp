@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,12 @@ bool opengl_draws_on_the_processor(SDL_Renderer* renderer) {
     return false;
 }
 
+void report_no_display(const char* reason) {
+    report_line("no display to open the window on (%s); start it from a desktop session, or set "
+                "SDL_VIDEODRIVER=dummy to run it without a window",
+                reason);
+}
+
 // SDL falls back to drivers that draw nowhere when no display is reachable. Running unseen
 // until killed helps nobody: such a driver is used only when SDL_VIDEODRIVER asked for it
 // (tests run the program that way).
@@ -116,10 +123,8 @@ bool video_driver_shows_window() {
     if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return true;
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (asked && *asked) return true;
-    report_line("no display to open the window on (SDL found only its \"%s\" video driver, which shows "
-                "nothing); start it from a desktop session, or set SDL_VIDEODRIVER=dummy to run it without a "
-                "window",
-                driver);
+    const std::string reason = std::string("SDL found only its \"") + driver + "\" video driver, which shows nothing";
+    report_no_display(reason.c_str());
     return false;
 }
 
@@ -506,7 +511,7 @@ SdlPlatform::~SdlPlatform() {
 bool SdlPlatform::window_open(const char* title, int width, int height) {
     if (state_->window) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        report_line("no display to open the window on (%s)", SDL_GetError());
+        report_no_display(SDL_GetError());
         return false;
     }
     if (!video_driver_shows_window()) return false;
