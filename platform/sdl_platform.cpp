@@ -627,11 +627,20 @@ void SdlPlatform::message_box(const char* text, const char* caption) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, state_->window);
 }
 
+// The counter runs at 10 MHz, as a PC's performance counter commonly does. The program's clock
+// divides only its low 32 bits, which then wrap every seven minutes instead of every four
+// seconds as SDL's nanosecond counter would (each wrap is a jump that the pacing resynchronises on).
+constexpr uint64_t kCounterHz = 10000000;
+
 bool SdlPlatform::counter_frequency(uint64_t* counts_per_second) {
-    *counts_per_second = SDL_GetPerformanceFrequency();
-    return *counts_per_second != 0;
+    *counts_per_second = kCounterHz;
+    return SDL_GetPerformanceFrequency() != 0;
 }
-uint64_t SdlPlatform::counter_now() { return SDL_GetPerformanceCounter(); }
+uint64_t SdlPlatform::counter_now() {
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t counts = SDL_GetPerformanceCounter();
+    return counts / frequency * kCounterHz + counts % frequency * kCounterHz / frequency;
+}
 uint32_t SdlPlatform::milliseconds_now() { return SDL_GetTicks(); }
 uint32_t SdlPlatform::timer_begin_period(uint32_t) { return 0; }
 void SdlPlatform::timer_end_period(uint32_t) {}
@@ -639,10 +648,9 @@ void SdlPlatform::sleep_us(uint32_t us) {
     // The thread sleeps until about 0.2 ms before the end (a sleep may wake a little late) and
     // polls the counter for the rest, so a frame due at a given tick starts on it.
     constexpr uint32_t kFinalPollUs = 200;
-    const uint64_t frequency = SDL_GetPerformanceFrequency();
-    const uint64_t end = SDL_GetPerformanceCounter() + frequency * us / 1000000;
+    const uint64_t end = counter_now() + uint64_t{us} * (kCounterHz / 1000000);
     if (us > kFinalPollUs) std::this_thread::sleep_for(std::chrono::microseconds(us - kFinalPollUs));
-    while (static_cast<int64_t>(SDL_GetPerformanceCounter() - end) < 0) std::this_thread::yield();
+    while (static_cast<int64_t>(counter_now() - end) < 0) std::this_thread::yield();
 }
 
 uint32_t SdlPlatform::joystick_ids() {

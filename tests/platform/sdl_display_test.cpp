@@ -1,6 +1,6 @@
 // The SDL back end's display and clock (dummy video driver: no display needed): a picture is
 // sent to the window when it differs from what the window shows, or when the window system asks
-// for a redraw; a sleep lasts at least the time asked for.
+// for a redraw; the counter runs at 10 MHz and a sleep lasts at least the time asked for.
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
@@ -79,12 +79,23 @@ TEST_F(SdlDisplayTest, OnlyAChangedPictureOrARedrawRequestIsSent) {
     }
 }
 
-TEST_F(SdlDisplayTest, ASleepLastsAtLeastTheTimeAskedFor) {
+// The counter runs at 10 MHz whatever SDL's own rate, so its low 32 bits (all the program's
+// clock uses) wrap only every seven minutes; a sleep lasts at least the time asked for, on the
+// counter and on SDL's own clock.
+TEST_F(SdlDisplayTest, TenMegahertzCounterAndSleepsOfAtLeastTheTimeAskedFor) {
+    uint64_t frequency = 0;
+    ASSERT_TRUE(backend.counter_frequency(&frequency));
+    EXPECT_EQ(frequency, 10000000u);
     for (uint32_t us : {0u, 150u, 2500u}) {
-        const uint64_t frequency = SDL_GetPerformanceFrequency();
-        const uint64_t start = SDL_GetPerformanceCounter();
+        const uint64_t sdl_frequency = SDL_GetPerformanceFrequency();
+        const uint64_t sdl_start = SDL_GetPerformanceCounter();
+        const uint64_t start = backend.counter_now();
         backend.sleep_us(us);
-        EXPECT_GE((SDL_GetPerformanceCounter() - start) * 1000000 / frequency, us) << us;
+        const uint64_t counted = backend.counter_now() - start;
+        const uint64_t sdl_us = (SDL_GetPerformanceCounter() - sdl_start) * 1000000 / sdl_frequency;
+        EXPECT_GE(counted, uint64_t{us} * 10) << us;
+        EXPECT_GE(sdl_us + 1, us) << us;   // the two clocks agree to a count's rounding
+        EXPECT_LE(counted, (sdl_us + 1) * 10) << us;
     }
 }
 
