@@ -52,6 +52,11 @@ extern uint32_t dsound_ready;     // 1 once the sound device started
 
 // ---- the shell's routines (kolvanta_app) -------------------------------------------------
 
+// The exit status of a run that ended because something it needs is missing or refused (memory,
+// the BIOS, the window, the display, the menu's display mode or pictures); standard error has a
+// line that names it.
+constexpr int kExitStartupFailed = 1;
+
 int win_main(InstanceHandle instance, InstanceHandle previous, const char* command_line, int show_command);
 int app_startup();
 void app_shutdown();  // runs once; a second call does nothing
@@ -74,9 +79,6 @@ int app_click_sound_create();
 void app_click_sound_release();
 void app_release_frontend();
 
-// Pacing after a menu frame: spin while the frame is early (unless the clock jumped), then
-// frame_clock = now + frame_period.
-void app_menu_pacing();
 // colour_shifts and colour_levels from the display's 16-bit channel masks.
 void app_compute_colour_levels(uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask);
 

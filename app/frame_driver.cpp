@@ -21,7 +21,6 @@
 #include "app/timer.h"
 #include "board/board.h"
 #include "m68k/m68k.h"
-#include "platform/platform.h"
 #include "savedata/osd.h"
 #include "savedata/slot_menu.h"
 #include "sound/sound_device.h"
@@ -44,7 +43,6 @@ uint32_t save_menu_open = 0;
 uint32_t load_menu_open = 0;
 char osd_message[44] = {};
 uint32_t osd_message_frames = 0;
-void (*frame_spin_wait)() = nullptr;
 
 namespace {
 
@@ -67,24 +65,16 @@ uint32_t bounded_skip_setting() { return frameskip_setting < 12 ? frameskip_sett
 
 int32_t ticks_until_due() { return int32_t(timer_now() - frame_clock); }
 
-// Busy wait until the frame is due; a clock 4096 ticks or more ahead means the time source
+// Sleeps until the frame is due; a clock 4096 ticks or more ahead means the time source
 // jumped: resynchronise and run.
-void spin_until_due() {
-    for (;;) {
-        const int32_t d = ticks_until_due();
-        if (d <= -4096) {
-            frame_clock = timer_now();
-            return;
-        }
-        if (d >= 0) return;
-        if (frame_spin_wait) frame_spin_wait();
-    }
+void wait_until_due() {
+    if (timer_wait_until(frame_clock) <= -4096) frame_clock = timer_now();
 }
 
+// A frame at most 1 ms early runs at once.
 void pace_frame() {
     if (ticks_until_due() >= -10) return;
-    if (ticks_until_due() < -20) platform().sleep_ms(2);
-    spin_until_due();
+    wait_until_due();
 }
 
 // Escape (unload) and Tab (keep the set behind the menu).
@@ -208,6 +198,13 @@ void draw_frame() {
     }
 }
 
+// Slot menus and the pause redraw a frozen picture: once per frame period, on the same clock.
+void draw_frozen_frame() {
+    if (emulation_running) timer_pace_frame();
+    end_window();
+    draw_frame();
+}
+
 // The program-counter check: housekeeping for a sane PC, recovery for a runaway one.
 void check_pc() {
     const uint32_t pc = frame_cpu.get_pc();
@@ -283,11 +280,7 @@ void frame_run_m68k_slices() {
 
 void emu_run_frame() {
     FrameSkipState& s = frame_skip_state;
-    if (load_menu_open || save_menu_open) {
-        end_window();
-        draw_frame();
-        return;
-    }
+    if (load_menu_open || save_menu_open) return draw_frozen_frame();
     if (emulation_running) {
         if (key_state[kKeyEscape]) {
             leave_to_menu(false);
@@ -298,11 +291,7 @@ void emu_run_frame() {
             return;
         }
         emu_function_keys();
-        if (emulation_paused) {
-            end_window();
-            draw_frame();
-            return;
-        }
+        if (emulation_paused) return draw_frozen_frame();
         if (!(speed_flags & kSpeedTurbo)) pace_frame();
     }
     for (;;) {
@@ -333,7 +322,7 @@ void emu_run_frame() {
         const bool skip = (s.skip_shift & 1) != 0;
         s.skip_shift >>= 1;
         if (!skip) break;
-        spin_until_due();
+        wait_until_due();
     }
     end_window();
     draw_frame();

@@ -62,9 +62,6 @@ struct FrameCpu {
 extern FrameCpu frame_cpu;
 FrameCpu frame_cpu_default();
 
-// Called on every turn of the pacing spin (null on the real machine); a fake clock advances here.
-extern void (*frame_spin_wait)();
-
 // The 256 scanline slices of one frame, and the program-counter check that follows them.
 void frame_run_m68k_slices();
 // True when the 68000 program counter lies in a fetch region: program ROM, work RAM, the banked

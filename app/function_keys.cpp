@@ -115,7 +115,9 @@ void key_screenshot() {
 }
 
 void key_preview() {
-    if (display.bpp != 8 || work_buffer == nullptr) return;
+    // Previews are 8-bit pictures: in 16-bit colour the key says how to get one.
+    if (display.bpp != 8) return osd_message_set(70, "PREVIEW NEEDS 8-BIT COLOR: PRESS F5");
+    if (work_buffer == nullptr) return;
     shot_make_preview8();
     char kept[100];
     std::memcpy(kept, path_settings.photo_path, sizeof kept);

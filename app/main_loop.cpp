@@ -157,12 +157,21 @@ int app_load_menu_pictures() {
 
 int app_first_init() {
     app_detect_cpu();
-    if (!app_set_menu_display_mode()) return 0;
+    if (!app_set_menu_display_mode()) {
+        report_line("cannot start: the display refused the menu's 640x480 mode in 16-bit colour");
+        return 0;
+    }
     menu_background = static_cast<uint16_t*>(mem_alloc(640 * 480 * 2));
     menu_pointer_image = static_cast<uint16_t*>(mem_alloc(20 * 20 * 2));
     menu_busy_image = static_cast<uint16_t*>(mem_alloc(20 * 30 * 2));
-    if (!menu_background || !menu_pointer_image || !menu_busy_image) return 0;
-    if (!app_load_menu_pictures()) return 0;
+    if (!menu_background || !menu_pointer_image || !menu_busy_image) {
+        report_line("cannot start: not enough memory for the menu pictures");
+        return 0;
+    }
+    if (!app_load_menu_pictures()) {
+        report_line("cannot start: a menu picture (a bitmap built into the program) could not be read");
+        return 0;
+    }
 
     player_devices[1] = 0x80000002u;
     player_devices[0] = joystick_count != 0 ? 0x00010001u : 0x80000001u;
@@ -187,15 +196,6 @@ int app_first_init() {
     return 1;
 }
 
-void app_menu_pacing() {
-    int32_t d = static_cast<int32_t>(timer_now() - frame_clock);
-    if (d < -2) {
-        d = static_cast<int32_t>(timer_now() - frame_clock);
-        while (d > -4096 && d < 0) d = static_cast<int32_t>(timer_now() - frame_clock);
-    }
-    frame_clock = timer_now() + frame_period;
-}
-
 void app_main_loop() {
     app_first_init_ok = static_cast<uint32_t>(app_first_init());
     bool close_posted = false;
@@ -214,7 +214,7 @@ void app_main_loop() {
                 emu_run_frame();
             } else {
                 menu_frame();
-                app_menu_pacing();
+                timer_pace_frame();
             }
             ++app_frames_run;
             if (page_flipping) display_present((video_flags & kVideoFlagWaitVsync) ? 1 : 0);

@@ -46,9 +46,10 @@ void app_free_buffers() {
 int app_startup() {
     if (!app_alloc_buffers()) {
         app_free_buffers();
+        report_line("cannot start: not enough memory for the work buffer and the tile store (3 MB)");
         return 0;
     }
-    // The BIOS loader shows its own message box when it fails.
+    // The BIOS loader shows its own message box and names what it looked for when it fails.
     if (!app_bios_loader()) {
         app_free_buffers();
         return 0;
@@ -92,7 +93,10 @@ bool app_decode_icon(const uint8_t* image, size_t bytes, int* width, int* height
 
 int win_create_main_window(InstanceHandle, int) {
     main_window = window_create("Kolvanta Emulator", win_window_proc);
-    if (!main_window) return 0;
+    if (!main_window) {
+        report_line("cannot start: the window could not be opened");
+        return 0;
+    }
     auto icon = resource_find(ResourceType::Icon, kResourceIcon);
     int icon_width = 0, icon_height = 0;
     std::vector<uint32_t> icon_pixels;
@@ -105,6 +109,8 @@ int win_create_main_window(InstanceHandle, int) {
         std::snprintf(text, sizeof text, "Direct Draw Init Failed (%08lx)\n",
                       static_cast<unsigned long>(static_cast<uint32_t>(result)));
         message_box_show(main_window, text, "ERROR");
+        report_line("cannot start: no display device to show the picture on (code %08lx)",
+                    static_cast<unsigned long>(static_cast<uint32_t>(result)));
         if (dsound_ready) dsound_release();
         display_release();
         window_destroy(main_window);
@@ -116,16 +122,18 @@ int win_create_main_window(InstanceHandle, int) {
 
 int win_main(InstanceHandle instance, InstanceHandle, const char*, int show_command) {
     app_instance = instance;
-    if (!app_startup()) return 0;
+    if (!app_startup()) return kExitStartupFailed;
     if (!win_create_main_window(instance, show_command)) {
         app_free_buffers();
         timer_shutdown();
-        return 0;
+        return kExitStartupFailed;
     }
     std::memset(key_state, 0, sizeof key_state);
     app_main_loop();
     window_destroy(main_window);
     main_window = 0;
+    // A first-run initialisation that failed closed the program through the ordinary exit.
+    if (!app_first_init_ok) return kExitStartupFailed;
     return static_cast<int>(app_message.wparam);
 }
 

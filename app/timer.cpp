@@ -36,6 +36,19 @@ uint32_t timer_now() {
     return platform().milliseconds_now() * 10u;
 }
 
+int32_t timer_wait_until(uint32_t due) {
+    for (;;) {
+        const int32_t d = static_cast<int32_t>(timer_now() - due);
+        if (d >= 0 || d <= -4096) return d;
+        platform().sleep_us(static_cast<uint32_t>(-d) * 100u);
+    }
+}
+
+void timer_pace_frame() {
+    if (static_cast<int32_t>(timer_now() - frame_clock) < -2) timer_wait_until(frame_clock);
+    frame_clock = timer_now() + frame_period;
+}
+
 uint32_t timer_shutdown() {
     if (timer_frequency != 0xFFFFFFFFu && !timer_uses_qpc) {
         platform().timer_end_period(1);

@@ -2,11 +2,14 @@
 // start-up from "neogeo.zip" (current directory, then the two ROM folders) or plain files.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "board/board_internal.h"
 #include "board/rom_set.h"
 #include "board/tile_decode.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -35,16 +38,42 @@ bool load_system_file(const char* name, uint8_t* destination, const char* first_
     return false;
 }
 
+// A search folder as the person who placed the files would find it on this host.
+std::string describe_folder(const char* folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    if (folder[0] == '\0') return here.string();
+    const auto host = path_from_windows(folder);
+    if (!host) return std::string(folder) + " (not a folder on this system)";
+    if (const auto found = path_resolve_existing(folder)) return fs::absolute(*found, error).lexically_normal().string();
+    std::string wanted = (here / *host).lexically_normal().string();
+    while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
+    return wanted + " (missing)";
+}
+
+// The one line for standard error when a BIOS file was not found: the file, the archive and
+// every folder searched, in the order of the search.
+void report_not_found(const char* name, const char* first_rom_path, const char* second_rom_path) {
+    std::string folders = describe_folder("");
+    for (const char* folder : {first_rom_path, second_rom_path})
+        if (folder && folder[0] != '\0') folders += ", " + describe_folder(folder);
+    report_line("cannot start without the BIOS: %s was looked for inside neogeo.zip in %s, then as the file %s in %s",
+                name, folders.c_str(), name, describe_folder("").c_str());
+}
+
 }  // namespace
 
 int bios_load(const char* first_rom_path, const char* second_rom_path) {
     if (!load_system_file("neo-geo.rom", bytes_of(bios_image), first_rom_path, second_rom_path)) {
         message_box_show(0, "Imposible cargar la Bios del Sistema", CAPTION);
+        report_not_found("neo-geo.rom", first_rom_path, second_rom_path);
         return 0;
     }
     std::vector<uint8_t> fix_rom(BIOS_FILE_BYTES);
     if (!load_system_file("ng-sfix.rom", fix_rom.data(), first_rom_path, second_rom_path)) {
         message_box_show(0, "Imposible cargar la rom Neogeo", CAPTION);
+        report_not_found("ng-sfix.rom", first_rom_path, second_rom_path);
         return 0;
     }
     if (fix_tiles == nullptr) return 0;

@@ -50,9 +50,14 @@ uint32_t expand_channel(uint32_t value, uint32_t mask) {
 HeadlessPlatform::HeadlessPlatform() = default;
 HeadlessPlatform::~HeadlessPlatform() = default;
 
-void HeadlessPlatform::advance_ms(uint64_t ms) {
-    counter += frequency * ms / 1000;
-    milliseconds += static_cast<uint32_t>(ms);
+void HeadlessPlatform::advance_ms(uint64_t ms) { advance_us(ms * 1000); }
+
+void HeadlessPlatform::advance_us(uint64_t us) {
+    counter += frequency * us / 1000000;
+    // The millisecond clock keeps the fractions, so many short steps add up as one long one.
+    microseconds_rest += us;
+    milliseconds += static_cast<uint32_t>(microseconds_rest / 1000);
+    microseconds_rest %= 1000;
 }
 
 bool HeadlessPlatform::window_open(const char*, int, int) {
@@ -74,14 +79,16 @@ void HeadlessPlatform::window_icon(int width, int height, const uint32_t* argb) 
 
 void HeadlessPlatform::pump_events(std::vector<PlatformMessage>& out) {
     ++pump_count;
-    if (scripted_messages.empty()) return;
-    if (pumps_since_delivery < script_gap_pumps) {
-        ++pumps_since_delivery;
-        return;
+    if (!scripted_messages.empty()) {
+        if (pumps_since_delivery < script_gap_pumps) {
+            ++pumps_since_delivery;
+        } else {
+            pumps_since_delivery = 0;
+            out.push_back(scripted_messages.front());
+            scripted_messages.pop_front();
+        }
     }
-    pumps_since_delivery = 0;
-    out.push_back(scripted_messages.front());
-    scripted_messages.pop_front();
+    if (on_pump) on_pump(out);
 }
 void HeadlessPlatform::wait_events(uint32_t timeout_ms) { advance_ms(timeout_ms); }
 
@@ -106,7 +113,11 @@ uint32_t HeadlessPlatform::timer_begin_period(uint32_t) {
     return begin_period_answer;
 }
 void HeadlessPlatform::timer_end_period(uint32_t) { ++end_period_calls; }
-void HeadlessPlatform::sleep_ms(uint32_t ms) { advance_ms(ms); }
+void HeadlessPlatform::sleep_us(uint32_t us) {
+    ++sleep_calls;
+    slept_us += us;
+    advance_us(us);
+}
 
 uint32_t HeadlessPlatform::joystick_ids() { return joystick_id_count; }
 uint32_t HeadlessPlatform::joystick_read(uint32_t id, JoystickReading* reading) {

@@ -6,13 +6,15 @@
 // - Sound: a device that opens as scripted (every open counted) and takes the requested format
 //   unless told otherwise; buffers whose play cursor moves only through advance_audio(), which
 //   also captures what was "played".
-// - Joysticks: a list of scripted sticks. Clock: a fake counter; sleeping advances it.
+// - Joysticks: a list of scripted sticks. Clock: a fake counter; sleeping advances it, by
+//   exactly the time asked for, so paced runs are repeatable.
 // - Message boxes go to stderr and to message_boxes.
 #pragma once
 
 #include "platform/platform.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,8 @@ public:
     uint32_t script_gap_pumps = 0;                  // empty pumps before each scripted message
     uint32_t pumps_since_delivery = 0;
     uint32_t pump_count = 0;
+    // Called at every pump after the scripted messages: may append messages or look at the run.
+    std::function<void(std::vector<PlatformMessage>& out)> on_pump;
     struct Box {
         std::string text, caption;
     };
@@ -51,9 +55,13 @@ public:
     // clock finishes; 0 freezes it between explicit advances.
     uint64_t counter_step_per_read = 1000;
     uint32_t milliseconds = 0;
+    uint64_t microseconds_rest = 0;  // fractions of a millisecond not yet on `milliseconds`
     uint32_t begin_period_answer = 0;
     int begin_period_calls = 0, end_period_calls = 0;
     void advance_ms(uint64_t ms);  // moves both clocks
+    void advance_us(uint64_t us);
+    uint64_t slept_us = 0;  // time spent in sleep_us
+    uint32_t sleep_calls = 0;
 
     std::vector<std::optional<JoystickReading>> joysticks;  // nullopt = id answers unplugged
     uint32_t joystick_id_count = 16;

@@ -2,6 +2,8 @@
 
 #include "platform/headless_platform.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -146,6 +148,16 @@ void message_queue_reset() {
 int message_box_show(WindowHandle, const char* text, const char* caption) {
     platform().message_box(text ? text : "", caption ? caption : "");
     return 1;
+}
+
+void report_line(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "kolvanta: %s\n", text);
+    std::fflush(stderr);
 }
 
 bool cpuid_host(uint32_t leaf, uint32_t registers[4]) {

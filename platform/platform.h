@@ -187,7 +187,9 @@ public:
     virtual uint32_t milliseconds_now() = 0;
     virtual uint32_t timer_begin_period(uint32_t ms) = 0;  // 0 ok, 97 refused
     virtual void timer_end_period(uint32_t ms) = 0;
-    virtual void sleep_ms(uint32_t ms) = 0;
+    // Returns once `microseconds` have passed on the counter: the thread sleeps, and at most a
+    // short final stretch (about 0.2 ms) is spent polling the counter so the wake-up is on time.
+    virtual void sleep_us(uint32_t microseconds) = 0;
 
     // Joysticks: ids 0..joystick_ids()-1, each read answers kJoystickOk or an error.
     virtual uint32_t joystick_ids() = 0;
@@ -220,7 +222,7 @@ public:
     uint32_t milliseconds_now() override; \
     uint32_t timer_begin_period(uint32_t ms) override; \
     void timer_end_period(uint32_t ms) override; \
-    void sleep_ms(uint32_t ms) override; \
+    void sleep_us(uint32_t microseconds) override; \
     uint32_t joystick_ids() override; \
     uint32_t joystick_read(uint32_t id, JoystickReading* reading) override; \
     int32_t display_open(WindowHandle window) override; \
@@ -261,6 +263,9 @@ intptr_t message_dispatch(const PlatformMessage& message);
 intptr_t window_default_procedure(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void message_queue_reset();  // empties the queue and forgets the window (tests)
 int message_box_show(WindowHandle owner, const char* text, const char* caption);
+// One line "kolvanta: <text>" on standard error: what the program could not find or open when
+// it has to end, for whoever started it (a message box may never be seen).
+void report_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- processor identification --------------------------------------------------------------
 // CPUID leaf query: false when the instruction is not available. Tests replace cpuid_query.

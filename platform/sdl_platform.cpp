@@ -3,9 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,6 +93,41 @@ uint32_t expand(uint32_t value, uint32_t mask) {
     return ((value & mask) >> shift) * 255 / max;
 }
 
+// True when the renderer is OpenGL and its driver rasterises on the processor.
+bool opengl_draws_on_the_processor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    // The renderer's context is current once it is made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (std::strstr(text, software)) return true;
+    return false;
+}
+
+void report_no_display(const char* reason) {
+    report_line("no display to open the window on (%s); start it from a desktop session, or set "
+                "SDL_VIDEODRIVER=dummy to run it without a window",
+                reason);
+}
+
+// SDL falls back to drivers that draw nowhere when no display is reachable. Running unseen
+// until killed helps nobody: such a driver is used only when SDL_VIDEODRIVER asked for it
+// (tests run the program that way).
+bool video_driver_shows_window() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return true;
+    const std::string reason = std::string("SDL found only its \"") + driver + "\" video driver, which shows nothing";
+    report_no_display(reason.c_str());
+    return false;
+}
+
 }  // namespace
 
 // ---- shared state ------------------------------------------------------------------------
@@ -107,6 +145,13 @@ struct SdlPlatform::State {
     SdlSurface* primary = nullptr;
     std::vector<uint32_t> converted;
     std::vector<uint32_t> rgb565;  // 16-bit pixel to ARGB, built on first use
+    // What the window shows: the surface bytes and 8-bit colours of the last present. A frame
+    // that is the same again (a paused game, a slot menu, the idle menu) is not sent again
+    // until the window system asks for a redraw.
+    std::vector<uint8_t> shown_pixels;
+    uint32_t shown_lookup[256] = {};
+    bool window_needs_redraw = true;
+    int pictures_sent = 0;
     std::vector<SDL_Joystick*> joysticks;
 
     SDL_AudioDeviceID audio = 0;
@@ -192,6 +237,7 @@ public:
 void SdlPlatform::State::present(SdlSurface* surface) {
     if (!renderer) return;
     if (!texture || texture_width != surface->width || texture_height != surface->height) {
+        window_needs_redraw = true;
         if (texture) SDL_DestroyTexture(texture);
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, surface->width,
                                     surface->height);
@@ -199,8 +245,7 @@ void SdlPlatform::State::present(SdlSurface* surface) {
         texture_height = surface->height;
         if (!texture) return;
     }
-    converted.resize(static_cast<size_t>(surface->width) * surface->height);
-    uint32_t lookup[256];
+    uint32_t lookup[256] = {};
     if (surface->bpp == 8) {
         // 8-bit modes: the palette as it is at this present.
         const PaletteEntry* entries = surface->palette ? surface->palette->entries : nullptr;
@@ -209,7 +254,16 @@ void SdlPlatform::State::present(SdlSurface* surface) {
                                       entries[i].blue
                                 : 0xFF000000u;
         }
-    } else if (rgb565.empty()) {
+    }
+    const bool unchanged = !window_needs_redraw && shown_pixels.size() == surface->pixels.size() &&
+                           std::memcmp(shown_pixels.data(), surface->pixels.data(), shown_pixels.size()) == 0 &&
+                           std::memcmp(shown_lookup, lookup, sizeof lookup) == 0;
+    if (unchanged) return;
+    shown_pixels.assign(surface->pixels.begin(), surface->pixels.end());
+    std::memcpy(shown_lookup, lookup, sizeof lookup);
+    window_needs_redraw = false;
+    converted.resize(static_cast<size_t>(surface->width) * surface->height);
+    if (surface->bpp != 8 && rgb565.empty()) {
         rgb565.resize(65536);
         for (uint32_t pixel = 0; pixel < 65536; ++pixel)
             rgb565[pixel] = 0xFF000000u | (expand(pixel, 0xF800) << 16) | (expand(pixel, 0x07E0) << 8) | expand(pixel, 0x001F);
@@ -232,6 +286,7 @@ void SdlPlatform::State::present(SdlSurface* surface) {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
+    ++pictures_sent;
 }
 
 // ---- sound -------------------------------------------------------------------------------
@@ -443,6 +498,8 @@ SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
 }
 
+int SdlPlatform::pictures_sent() const { return state_->pictures_sent; }
+
 SdlPlatform::~SdlPlatform() {
     for (auto* joystick : state_->joysticks)
         if (joystick) SDL_JoystickClose(joystick);
@@ -453,10 +510,17 @@ SdlPlatform::~SdlPlatform() {
 
 bool SdlPlatform::window_open(const char* title, int width, int height) {
     if (state_->window) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        report_no_display(SDL_GetError());
+        return false;
+    }
+    if (!video_driver_shows_window()) return false;
     state_->window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                       SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN);
-    if (!state_->window) return false;
+    if (!state_->window) {
+        report_line("the window could not be made (%s)", SDL_GetError());
+        return false;
+    }
     SDL_StartTextInput();
     return true;
 }
@@ -498,6 +562,9 @@ void SdlPlatform::pump_events(std::vector<PlatformMessage>& out) {
         switch (event.type) {
         case SDL_QUIT: out.push_back({0, kMsgUserClose, 0, 0}); break;
         case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED)
+                state_->window_needs_redraw = true;
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back({0, kMsgUserClose, 0, 0});
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back({0, kMsgActivateApp, 0, 0});
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.push_back({0, kMsgActivateApp, 1, 0});
@@ -560,15 +627,31 @@ void SdlPlatform::message_box(const char* text, const char* caption) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, state_->window);
 }
 
+// The counter runs at 10 MHz, as a PC's performance counter commonly does. The program's clock
+// divides only its low 32 bits, which then wrap every seven minutes instead of every four
+// seconds as SDL's nanosecond counter would (each wrap is a jump that the pacing resynchronises on).
+constexpr uint64_t kCounterHz = 10000000;
+
 bool SdlPlatform::counter_frequency(uint64_t* counts_per_second) {
-    *counts_per_second = SDL_GetPerformanceFrequency();
-    return *counts_per_second != 0;
+    *counts_per_second = kCounterHz;
+    return SDL_GetPerformanceFrequency() != 0;
 }
-uint64_t SdlPlatform::counter_now() { return SDL_GetPerformanceCounter(); }
+uint64_t SdlPlatform::counter_now() {
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t counts = SDL_GetPerformanceCounter();
+    return counts / frequency * kCounterHz + counts % frequency * kCounterHz / frequency;
+}
 uint32_t SdlPlatform::milliseconds_now() { return SDL_GetTicks(); }
 uint32_t SdlPlatform::timer_begin_period(uint32_t) { return 0; }
 void SdlPlatform::timer_end_period(uint32_t) {}
-void SdlPlatform::sleep_ms(uint32_t ms) { SDL_Delay(ms); }
+void SdlPlatform::sleep_us(uint32_t us) {
+    // The thread sleeps until about 0.2 ms before the end (a sleep may wake a little late) and
+    // polls the counter for the rest, so a frame due at a given tick starts on it.
+    constexpr uint32_t kFinalPollUs = 200;
+    const uint64_t end = counter_now() + uint64_t{us} * (kCounterHz / 1000000);
+    if (us > kFinalPollUs) std::this_thread::sleep_for(std::chrono::microseconds(us - kFinalPollUs));
+    while (static_cast<int64_t>(counter_now() - end) < 0) std::this_thread::yield();
+}
 
 uint32_t SdlPlatform::joystick_ids() {
     if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
@@ -605,7 +688,19 @@ uint32_t SdlPlatform::joystick_read(uint32_t id, JoystickReading* reading) {
 
 int32_t SdlPlatform::display_open(WindowHandle) {
     if (!state_->window) return kDisplayNoDevice;
+    // Frames are paced on the program's own clock: a present never waits for the display's
+    // refresh, whatever SDL_RENDER_VSYNC says.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
     state_->renderer = SDL_CreateRenderer(state_->window, -1, 0);
+    // OpenGL drawn by the processor (Mesa's llvmpipe, as on a virtual X display) costs several
+    // times more per frame than SDL's own software renderer on the window system's shared
+    // memory, so that one is taken instead, unless SDL_RENDER_DRIVER chose the renderer.
+    const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
+    if (state_->renderer && !(asked && *asked) && opengl_draws_on_the_processor(state_->renderer)) {
+        SDL_DestroyRenderer(state_->renderer);
+        state_->renderer = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!state_->renderer) state_->renderer = SDL_CreateRenderer(state_->window, -1, SDL_RENDERER_SOFTWARE);
     if (!state_->renderer) return kDisplayNoDevice;
     // The picture keeps 4:3 on any screen; mouse positions arrive in the 640x480 menu space.

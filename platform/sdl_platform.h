@@ -15,6 +15,9 @@ public:
 
     KOLVANTA_PLATFORM_BACKEND_OVERRIDES
 
+    // Pictures sent to the window so far (a present of the same picture again sends none).
+    int pictures_sent() const;
+
     struct State;
 
 private:

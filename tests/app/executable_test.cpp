@@ -1,6 +1,7 @@
-// The real kolvanta executable, started without a display (SDL's dummy drivers) in a
-// scratch directory: without a BIOS it shows the BIOS message and ends; with a generated
-// BIOS zip it reaches the main loop and ends cleanly when the host asks it to quit.
+// The real kolvanta executable, started without a display in a scratch directory: without a
+// BIOS it shows the BIOS message, names what it looked for and ends with a failure status; with
+// a generated BIOS zip and SDL's dummy drivers asked for it reaches the main loop and ends
+// cleanly when the host asks it to quit; with no driver asked for it refuses to run unseen.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,7 +33,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Child start() {
+    // video_driver null: SDL_VIDEODRIVER is left unset and no display is reachable.
+    Child start(const char* video_driver = "dummy") {
         Child run;
         run.stderr_path = dir_ / "stderr.txt";
         run.pid = fork();
@@ -40,7 +42,12 @@ protected:
             if (chdir(dir_.c_str()) != 0) _exit(90);
             FILE* err = std::freopen(run.stderr_path.c_str(), "w", stderr);
             if (!err) _exit(91);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            if (video_driver)
+                setenv("SDL_VIDEODRIVER", video_driver, 1);
+            else
+                unsetenv("SDL_VIDEODRIVER");
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             execl(KOLVANTA_EXECUTABLE, "kolvanta", static_cast<char*>(nullptr));
             _exit(92);
@@ -57,6 +64,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return -1;
+    }
+    // The exit status once the process ended by itself within 30 s; -1 when it was still
+    // running (it is killed then) or ended by a signal.
+    static int exit_code(const Child& run) {
+        const int status = wait_for(run.pid, 30);
+        if (status == -1) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, nullptr, 0);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     static std::string slurp(const fs::path& path) {
         std::ifstream in(path);
@@ -76,16 +94,34 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(ExecutableTest, WithoutBiosShowsTheMessageAndEnds) {
+TEST_F(ExecutableTest, WithoutBiosShowsTheMessageNamesWhatItLookedForAndFails) {
     Child run = start();
-    int status = wait_for(run.pid, 30);
-    if (status == -1) kill(run.pid, SIGKILL);
-    ASSERT_NE(status, -1) << "still running";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(exit_code(run), 1);
     std::string err = slurp(run.stderr_path);
     EXPECT_NE(err.find("Kolvant Error"), std::string::npos) << err;
     EXPECT_NE(err.find("Imposible cargar la Bios del Sistema"), std::string::npos) << err;
+    // One line names the file, the archive and every folder searched.
+    const std::string here = fs::canonical(dir_).string();
+    EXPECT_NE(err.find("kolvanta: cannot start without the BIOS: neo-geo.rom was looked for inside neogeo.zip in " +
+                       here + ", " + here + "/ROMS (missing), D:\\ (not a folder on this system), then as the file "
+                       "neo-geo.rom in " + here + "\n"),
+              std::string::npos)
+        << err;
+}
+
+// With no display and no video driver asked for, SDL can only offer drivers that show nothing:
+// the program says so and fails instead of running unseen.
+TEST_F(ExecutableTest, WithoutADisplayRefusesToRunUnseen) {
+    // A machine with a console display of its own would show the window there.
+    std::error_code no_dri;
+    for (const auto& entry : fs::directory_iterator("/dev/dri", no_dri))
+        if (entry.path().filename().string().rfind("card", 0) == 0) GTEST_SKIP() << "a console display exists";
+    make_bios_zip();
+    Child run = start(nullptr);
+    EXPECT_EQ(exit_code(run), 1);
+    std::string err = slurp(run.stderr_path);
+    EXPECT_NE(err.find("kolvanta: no display to open the window on"), std::string::npos) << err;
+    EXPECT_NE(err.find("SDL_VIDEODRIVER=dummy"), std::string::npos) << err;
 }
 
 TEST_F(ExecutableTest, WithBiosRunsTheMenuAndQuitsCleanlyWhenAsked) {

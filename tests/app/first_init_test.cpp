@@ -106,28 +106,4 @@ TEST_F(FirstInitTest, HostProcessorHasMmx) {
     EXPECT_EQ(std::strlen(cpu_vendor), 12u);
 }
 
-TEST_F(FirstInitTest, MenuPacing) {
-    backend.frequency = 10000000;
-    backend.counter_step_per_read = 100;  // each read of the clock is 0.01 ms later
-    timer_init();
-    struct Case {
-        int32_t due_in;      // frame_clock - now, ticks
-        bool waits;          // the pacing spins until the due time
-    } cases[] = {
-        {-50, false}, {0, false}, {2, false}, {3, true}, {100, true}, {4095, true}, {4096, false}, {100000, false},
-    };
-    for (const auto& c : cases) {
-        uint32_t start = timer_now();
-        frame_clock = start + static_cast<uint32_t>(c.due_in);
-        uint32_t due = frame_clock;
-        app_menu_pacing();
-        uint32_t now = timer_now();
-        if (c.waits) EXPECT_GE(static_cast<int32_t>(now - due), 0) << c.due_in;
-        else EXPECT_LT(static_cast<int32_t>(now - start), 10) << c.due_in;
-        // In every case the next frame is due one period after the time read at the end.
-        EXPECT_LE(static_cast<int32_t>(frame_clock - (now + frame_period)), 0);
-        EXPECT_GE(static_cast<int32_t>(frame_clock - (now + frame_period)), -2);
-    }
-}
-
 }  // namespace

@@ -8,24 +8,42 @@
 #include "sound/ym2610.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
 class StartupTest : public ShellFixture {
 protected:
+    // Runs the program; what it wrote to standard error is kept in `errors`.
     int run() {
         app_static_init();
-        return win_main(1, 0, "", 1);
+        ::testing::internal::CaptureStderr();
+        const int status = win_main(1, 0, "", 1);
+        errors = ::testing::internal::GetCapturedStderr();
+        return status;
     }
+    // The lines the program wrote for whoever started it.
+    std::vector<std::string> report_lines() const {
+        std::vector<std::string> lines;
+        size_t at = 0;
+        while ((at = errors.find("kolvanta: ", at)) != std::string::npos) {
+            const size_t end = errors.find('\n', at);
+            lines.push_back(errors.substr(at, end - at));
+            at = end;
+        }
+        return lines;
+    }
+    std::string errors;
 };
 
 TEST_F(StartupTest, MissingBiosShowsItsBoxAndEndsBeforeAnyWindow) {
-    // The BIOS loader's own failure path: its box, then 0.
+    // The BIOS loader's own failure path: its box, then a failure status.
     app_bios_loader = [] {
         message_box_show(0, "Imposible cargar la Bios del Sistema", "Kolvant Error");
         return 0;
     };
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), kExitStartupFailed);
     ASSERT_EQ(backend.message_boxes.size(), 1u);
     EXPECT_EQ(backend.message_boxes[0].caption, "Kolvant Error");
     EXPECT_EQ(backend.message_boxes[0].text, "Imposible cargar la Bios del Sistema");
@@ -44,14 +62,44 @@ protected:
     }
 };
 
-TEST_F(BiosStartupTest, NoBiosGivesTheLoadersBoxAndACleanEnd) {
-    EXPECT_EQ(run(), 0);
-    ASSERT_EQ(backend.message_boxes.size(), 1u);
-    EXPECT_EQ(backend.message_boxes[0].text, "Imposible cargar la Bios del Sistema");
-    EXPECT_EQ(backend.message_boxes[0].caption, "Kolvant Error");
-    EXPECT_FALSE(backend.window_is_open);
-    EXPECT_EQ(work_buffer, nullptr);
-    EXPECT_EQ(app_frames_run, 0u);
+// The box keeps its text; one line names the files looked for and every folder searched, in
+// the order of the search; the status says the start failed.
+TEST_F(BiosStartupTest, NoBiosGivesTheLoadersBoxOneLineAndAFailureStatus) {
+    namespace fs = std::filesystem;
+    fs::create_directory("roms");  // found whatever the case of the name
+    struct Case {
+        const char* name;
+        bool fix_rom_only;  // the archive holds neo-geo.rom but not ng-sfix.rom
+        const char* box;
+        const char* file;
+    } cases[] = {
+        {"nothing anywhere", false, "Imposible cargar la Bios del Sistema", "neo-geo.rom"},
+        {"no fix ROM", true, "Imposible cargar la rom Neogeo", "ng-sfix.rom"},
+    };
+    for (const auto& c : cases) {
+        backend.message_boxes.clear();
+        if (c.fix_rom_only) {
+            ASSERT_EQ(std::system("python3 -c \"import zipfile\n"
+                                  "with zipfile.ZipFile('neogeo.zip', 'w') as z:\n"
+                                  "    z.writestr('neo-geo.rom', bytes(131072))\""),
+                      0);
+        }
+        EXPECT_EQ(run(), kExitStartupFailed) << c.name;
+        ASSERT_EQ(backend.message_boxes.size(), 1u) << c.name;
+        EXPECT_EQ(backend.message_boxes[0].text, c.box) << c.name;
+        EXPECT_EQ(backend.message_boxes[0].caption, "Kolvant Error") << c.name;
+        const auto lines = report_lines();
+        ASSERT_EQ(lines.size(), 1u) << errors;
+        const std::string here = fs::current_path().string();
+        const std::string file = c.file;
+        EXPECT_EQ(lines[0], "kolvanta: cannot start without the BIOS: " + file + " was looked for inside neogeo.zip in " +
+                                here + ", " + here + "/roms, D:\\ (not a folder on this system), then as the file " +
+                                file + " in " + here)
+            << c.name;
+        EXPECT_FALSE(backend.window_is_open) << c.name;
+        EXPECT_EQ(work_buffer, nullptr) << c.name;
+        EXPECT_EQ(app_frames_run, 0u) << c.name;
+    }
 }
 
 TEST_F(BiosStartupTest, GeneratedBiosReachesTheMainLoop) {
@@ -73,7 +121,7 @@ TEST_F(BiosStartupTest, GeneratedBiosReachesTheMainLoop) {
 
 int bios_loads = 0;
 
-TEST_F(StartupTest, BufferAllocationFailureEndsSilently) {
+TEST_F(StartupTest, BufferAllocationFailureEndsWithALine) {
     struct Case {
         const char* name;
         uint32_t failing_allocation;
@@ -84,8 +132,11 @@ TEST_F(StartupTest, BufferAllocationFailureEndsSilently) {
         app_bios_loader = [] { return ++bios_loads; };
         const int64_t live = mem_live_blocks();
         mem_fail_allocation(c.failing_allocation);
-        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_EQ(run(), kExitStartupFailed) << c.name;
         EXPECT_TRUE(backend.message_boxes.empty()) << c.name;
+        EXPECT_EQ(report_lines(), std::vector<std::string>{"kolvanta: cannot start: not enough memory for the work "
+                                                            "buffer and the tile store (3 MB)"})
+            << c.name;
         EXPECT_FALSE(backend.window_is_open) << c.name;
         EXPECT_EQ(bios_loads, 0) << c.name;
         EXPECT_EQ(work_buffer, nullptr) << c.name;
@@ -135,20 +186,23 @@ TEST_F(StartupTest, ClickSoundCopyFailureLeavesNoBuffer) {
 
 TEST_F(StartupTest, RefusedDisplayShowsTheCodeAndEnds) {
     backend.display_open_answer = kDisplayNoDevice;
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), kExitStartupFailed);
     ASSERT_EQ(backend.message_boxes.size(), 1u);
     EXPECT_EQ(backend.message_boxes[0].text, "Direct Draw Init Failed (88760078)\n");
     EXPECT_EQ(backend.message_boxes[0].caption, "ERROR");
+    EXPECT_EQ(report_lines(),
+              std::vector<std::string>{"kolvanta: cannot start: no display device to show the picture on (code 88760078)"});
     EXPECT_FALSE(backend.window_is_open);
     EXPECT_EQ(main_window, 0u);
     EXPECT_EQ(work_buffer, nullptr);
     EXPECT_EQ(app_frames_run, 0u);
 }
 
-TEST_F(StartupTest, RefusedWindowEndsSilently) {
+TEST_F(StartupTest, RefusedWindowEndsWithALine) {
     backend.window_open_fails = true;
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), kExitStartupFailed);
     EXPECT_TRUE(backend.message_boxes.empty());
+    EXPECT_EQ(report_lines(), std::vector<std::string>{"kolvanta: cannot start: the window could not be opened"});
     EXPECT_EQ(work_buffer, nullptr);
 }
 
@@ -156,17 +210,24 @@ TEST_F(StartupTest, FailingFirstInitRunsNoFrameAndShutsDownOnce) {
     struct Case {
         const char* name;
         void (*arrange)(HeadlessPlatform&);
+        const char* line;
     } cases[] = {
-        {"menu mode refused", [](HeadlessPlatform& b) { b.set_mode_answers = {kDisplayUnsupportedMode, kDisplayUnsupportedMode}; }},
-        {"menu picture missing", [](HeadlessPlatform&) { resource_override(ResourceType::Bitmap, kResourcePointer, {}, true); }},
-        {"menu picture cannot be locked", [](HeadlessPlatform& b) { b.lock_answers = {kResultFail}; }},
+        {"menu mode refused", [](HeadlessPlatform& b) { b.set_mode_answers = {kDisplayUnsupportedMode, kDisplayUnsupportedMode}; },
+         "kolvanta: cannot start: the display refused the menu's 640x480 mode in 16-bit colour"},
+        {"menu picture missing", [](HeadlessPlatform&) { resource_override(ResourceType::Bitmap, kResourcePointer, {}, true); },
+         "kolvanta: cannot start: a menu picture (a bitmap built into the program) could not be read"},
+        {"menu picture cannot be locked", [](HeadlessPlatform& b) { b.lock_answers = {kResultFail}; },
+         "kolvanta: cannot start: a menu picture (a bitmap built into the program) could not be read"},
+        {"no memory for the menu pictures", [](HeadlessPlatform&) { mem_fail_allocation(3); },
+         "kolvanta: cannot start: not enough memory for the menu pictures"},
     };
     for (const auto& c : cases) {
         SetUp();
         c.arrange(backend);
         // A user close arriving meanwhile must not run a second shut-down or any frame.
         backend.scripted_messages.push_back({0, kMsgUserClose, 0, 0});
-        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_EQ(run(), kExitStartupFailed) << c.name;
+        EXPECT_EQ(report_lines(), std::vector<std::string>{c.line}) << c.name;
         EXPECT_EQ(app_first_init_ok, 0u) << c.name;
         EXPECT_EQ(app_frames_run, 0u) << c.name;
         EXPECT_EQ(app_shutdown_done, 1u) << c.name;

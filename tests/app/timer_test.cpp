@@ -88,6 +88,50 @@ TEST_F(TimerTest, MillisecondFallback) {
     EXPECT_EQ(timer_frequency, 1000u);
 }
 
+// The pacing of frames that catch nothing up (menu, pause, slot menus): a frame more than
+// 0.2 ms early sleeps until it is due, unless the due time lies 409.6 ms or more ahead (the
+// clock jumped); in every case the next frame is due one period after the end.
+TEST_F(TimerTest, FramePacingSleepsUntilTheFrameIsDue) {
+    backend.counter_step_per_read = 100;  // each read of the clock is 0.01 ms later
+    timer_init();
+    struct Case {
+        int32_t due_in;  // frame_clock - now, ticks
+        bool waits;
+    } cases[] = {
+        {-50, false}, {0, false}, {2, false}, {3, true}, {100, true}, {4095, true}, {4096, false}, {100000, false},
+    };
+    for (const auto& c : cases) {
+        const uint32_t start = timer_now();
+        frame_clock = start + static_cast<uint32_t>(c.due_in);
+        const uint32_t due = frame_clock;
+        const uint64_t slept = backend.slept_us;
+        timer_pace_frame();
+        const uint32_t now = timer_now();
+        if (c.waits) {
+            EXPECT_GE(static_cast<int32_t>(now - due), 0) << c.due_in;
+            EXPECT_LE(static_cast<int32_t>(now - due), 1) << c.due_in;
+            // Slept for all of the wait but the tick that the clock reads themselves took.
+            EXPECT_GE(backend.slept_us - slept + 100, static_cast<uint64_t>(c.due_in) * 100) << c.due_in;
+        } else {
+            EXPECT_LT(static_cast<int32_t>(now - start), 10) << c.due_in;
+            EXPECT_EQ(backend.slept_us, slept) << c.due_in;
+        }
+        EXPECT_LE(static_cast<int32_t>(frame_clock - (now + frame_period)), 0);
+        EXPECT_GE(static_cast<int32_t>(frame_clock - (now + frame_period)), -2);
+    }
+}
+
+// The millisecond clock counts in steps of 10 ticks; a wait still ends on time.
+TEST_F(TimerTest, WaitOnTheMillisecondClock) {
+    backend.has_counter = false;
+    timer_init();
+    const uint32_t start = timer_now();
+    EXPECT_GE(timer_wait_until(start + 25), 0);
+    EXPECT_EQ(timer_now(), start + 30);
+    EXPECT_LE(timer_wait_until(start + 30 + 4096), -4096);  // a jump: no wait
+    EXPECT_EQ(timer_now(), start + 30);
+}
+
 TEST(Heap, AllocatesAndIgnoresNull) {
     void* block = mem_alloc(4096);
     ASSERT_NE(block, nullptr);

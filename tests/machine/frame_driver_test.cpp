@@ -98,9 +98,7 @@ protected:
         std::memset(key_state, 0, sizeof key_state);
         input_reset_defaults();
         frame_clock = timer_now();
-        platform_.counter_step_per_read = 0;  // the clock moves only when a test or the spin moves it
-        spin_platform = &platform_;
-        frame_spin_wait = [] { spin_platform->counter += 1000; };  // one tick per turn of the spin
+        platform_.counter_step_per_read = 0;  // the clock moves only when a test or a sleep moves it
     }
     void TearDown() override {
         frame_cpu = saved_cpu_;
@@ -109,13 +107,11 @@ protected:
         emulation_running = 0;
         speed_flags = kSpeedAutoSkip;
         frameskip_setting = 12;
-        frame_spin_wait = nullptr;
         platform_install(nullptr);
     }
     // Ticks of 0.1 ms on the fake clock (10 MHz counter: 1000 counts per tick).
     void advance_ticks(uint32_t ticks) { platform_.counter += uint64_t(ticks) * 1000; }
 
-    static inline HeadlessPlatform* spin_platform = nullptr;
     HeadlessPlatform platform_;
     RecordingCpu cpu_;
     FrameCpu saved_cpu_{};
@@ -321,12 +317,21 @@ TEST_F(FrameDriverTest, AutomaticSkipDrawsAFrameThatIsOnTime) {
     EXPECT_EQ(cpu_.frames - before, 1u);
 }
 
-TEST_F(FrameDriverTest, PacingWaitsUntilTheFrameIsDue) {
-    frame_clock = timer_now() + 100;  // 10 ms early
-    const uint32_t start = timer_now();
-    emu_run_frame();
-    EXPECT_GE(int32_t(timer_now() - start), 100);
-    EXPECT_LT(int32_t(timer_now() - start), 100 + 20 + 10);
+// The wait sleeps (on the fake clock only a sleep moves time) until the frame is due; a frame
+// at most 1 ms early, or late, runs at once.
+TEST_F(FrameDriverTest, PacingSleepsUntilTheFrameIsDue) {
+    struct Case {
+        int32_t early;  // ticks
+        int32_t waited;
+    } cases[] = {{100, 100}, {11, 11}, {10, 0}, {0, 0}, {-50, 0}};
+    for (const auto& c : cases) {
+        frame_clock = timer_now() + uint32_t(c.early);
+        const uint32_t start = timer_now();
+        const uint64_t slept = platform_.slept_us;
+        emu_run_frame();
+        EXPECT_EQ(int32_t(timer_now() - start), c.waited) << c.early;
+        EXPECT_EQ(platform_.slept_us - slept, uint64_t(c.waited) * 100) << c.early;
+    }
 }
 
 TEST_F(FrameDriverTest, PacingResynchronisesAfterAClockJump) {

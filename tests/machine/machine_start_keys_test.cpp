@@ -356,9 +356,11 @@ TEST_F(StartedMachine, PreviewKeyWritesTheSmallPictureInEightBitColourOnly) {
     start();
     std::strcpy(path_settings.image_path, "IMAGENES\\");
     std::strcpy(path_settings.photo_path, "FOTOS\\");
-    press(0x30);  // 16-bit display: the key is only cleared
+    press(0x30);  // 16-bit display: no picture, a message that says how to get one
     EXPECT_EQ(key_state[0x30], 0);
     EXPECT_FALSE(fs::exists(fs::path(work_dir_) / "IMAGENES"));
+    EXPECT_STREQ(osd_message, "PREVIEW NEEDS 8-BIT COLOR: PRESS F5");
+    EXPECT_EQ(osd_message_frames, 70u);
     video_flags |= VIDEO_FLAG_8BIT;
     ASSERT_TRUE(video_set_mode());
     for (int i = 0; i < 3; ++i) run_->run_frame();
