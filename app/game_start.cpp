@@ -19,10 +19,6 @@
 #include "z80/soundcpu.h"
 #include "z80/z80.h"
 
-int32_t game_cpu_clock = 0;
-uint32_t no_game_loaded = 1;
-uint32_t game_suspended = 0;
-
 namespace {
 constexpr int32_t kLinesPerSecond = 256 * 60;       // 15,360
 constexpr int32_t kMaxCyclesPerLine = 65535;        // about a 1 GHz clock: anything above is no clock
@@ -33,6 +29,17 @@ int32_t game_start_cycles_from_clock(int32_t clock) {
     if (clock < kLinesPerSecond) return 0;
     const int32_t cycles = clock / kLinesPerSecond;
     return cycles <= kMaxCyclesPerLine ? cycles : 0;
+}
+
+void rom_unload() {
+    sram_save_file();
+    ym2610_stop();
+    stream_stop_all(0);
+    ym2610_interface.adpcm_a_rom = ym2610_interface.adpcm_b_rom = nullptr;
+    ym2610_interface.adpcm_a_size = ym2610_interface.adpcm_b_size = 0;
+    rom_free_buffers();
+    page_flipping = 0;
+    no_game_loaded = 1;
 }
 
 int emu_start_game() {

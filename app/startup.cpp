@@ -3,7 +3,8 @@
 
 #include "app/frame_driver.h"
 #include "app/input.h"
-#include "app/timer.h"
+#include "common/timer.h"
+#include "common/heap.h"
 #include "board/rom_set.h"
 #include "resources/resources.h"
 #include "sound/sound_device.h"

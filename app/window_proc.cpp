@@ -4,7 +4,7 @@
 
 #include "app/frame_driver.h"
 #include "app/game_start.h"
-#include "app/timer.h"
+#include "common/timer.h"
 #include "board/rom_set.h"
 #include "frontend/menu.h"
 #include "savedata/slot_menu.h"

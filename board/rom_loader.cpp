@@ -13,17 +13,13 @@
 
 #include <minizip/unzip.h>
 
-#include "app/app.h"
-#include "app/game_start.h"
 #include "board/board_internal.h"
 #include "board/rom_set.h"
 #include "board/tile_decode.h"
-#include "frontend/message_log.h"
+#include "common/app_state.h"
+#include "common/message_log.h"
 #include "platform/files.h"
-#include "savedata/backup_ram.h"
-#include "sound/stream.h"
 #include "sound/ym2610.h"
-#include "video/video.h"
 
 using namespace board_detail;
 
@@ -392,17 +388,6 @@ int rom_load_samples() {
     const bool b_ok = rom_set.old_naming ? read_group(old_group("%s%c.278", "%s%c.27c"), 10) : read_group(new_group(21), 9);
     if (!b_ok) return load_failed();
     return 1;
-}
-
-void rom_unload() {
-    sram_save_file();
-    ym2610_stop();
-    stream_stop_all(0);
-    ym2610_interface.adpcm_a_rom = ym2610_interface.adpcm_b_rom = nullptr;
-    ym2610_interface.adpcm_a_size = ym2610_interface.adpcm_b_size = 0;
-    rom_free_buffers();
-    page_flipping = 0;
-    no_game_loaded = 1;
 }
 
 void rom_interleave_program(uint8_t* destination, const uint8_t* file) {

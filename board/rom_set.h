@@ -67,9 +67,9 @@ int rom_allocate();              // 1, or 0 after logging why
 int rom_load_graphics();
 int rom_load_program();
 int rom_load_samples();
-void rom_unload();
-// Frees the set's buffers and clears their pointers (rom_unload without the backup-RAM save
-// and the sound shutdown; used by a failed load and by tests).
+// Frees the set's buffers and clears their pointers: the board's part of unloading a set (the
+// machine's rom_unload, app/game_start.h, saves the backup RAM and stops the sound first); used
+// by a failed load and by tests.
 void rom_free_buffers();
 // Builds 512 KB of program ROM from a 512 KB old-scheme file: destination byte 2i = file byte i,
 // destination byte 2i+1 = file byte 0x40000 + i.

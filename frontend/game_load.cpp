@@ -4,8 +4,8 @@
 
 #include "app/game_start.h"
 #include "board/rom_set.h"
+#include "common/message_log.h"
 #include "frontend/game_list.h"
-#include "frontend/message_log.h"
 #include "savedata/frontend_links.h"
 #include "sound/sound_device.h"
 #include "video/video.h"
@@ -14,7 +14,6 @@
 #include <cstring>
 
 uint32_t current_game_id = 0;
-uint32_t game_sound_enabled = 1;
 
 namespace {
 

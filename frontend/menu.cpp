@@ -2,12 +2,12 @@
 // actions (rescan, staged load, photo, one emulated frame) and its three buttons.
 #include "frontend/menu.h"
 
-#include "app/app.h"
 #include "app/frame_driver.h"
-#include "app/game_start.h"
+#include "common/app_state.h"
+#include "common/machine_state.h"
+#include "common/message_log.h"
 #include "frontend/config.h"
 #include "frontend/game_list.h"
-#include "frontend/message_log.h"
 #include "frontend/options.h"
 #include "frontend/romscan.h"
 #include "frontend/ui.h"

@@ -2,10 +2,10 @@
 #include "frontend/romscan.h"
 
 #include "board/rom_set.h"
+#include "common/message_log.h"
 #include "frontend/config.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
 #include "platform/files.h"
 #include "savedata/frontend_links.h"
 

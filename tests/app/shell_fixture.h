@@ -3,7 +3,8 @@
 
 #include "app/app.h"
 #include "app/frame_driver.h"
-#include "app/timer.h"
+#include "common/timer.h"
+#include "common/heap.h"
 #include "frontend/menu.h"
 #include "frontend/message_log.h"
 #include "platform/headless_platform.h"

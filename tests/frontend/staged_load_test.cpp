@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/game_start.h"
-#include "app/timer.h"
+#include "common/timer.h"
 #include "board/memory_map.h"
 #include "board/rom_set.h"
 #include "platform/headless_platform.h"

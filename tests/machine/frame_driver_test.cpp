@@ -9,7 +9,7 @@
 #include "app/app.h"
 #include "app/frame_driver.h"
 #include "app/input.h"
-#include "app/timer.h"
+#include "common/timer.h"
 #include "board/board.h"
 #include "platform/headless_platform.h"
 #include "sound/sound_device.h"

@@ -10,7 +10,7 @@
 #include "app/frame_driver.h"
 #include "app/game_start.h"
 #include "app/input.h"
-#include "app/timer.h"
+#include "common/timer.h"
 #include "board/board.h"
 #include "savedata/frontend_links.h"
 #include "sound/sound_device.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/timer.h"
+#include "common/heap.h"
 #include "command_output.h"
 #include "platform/headless_platform.h"
 #include "sound/sound_device.h"
