@@ -190,7 +190,8 @@ bool decode_bmp(const uint8_t* data, size_t size, OwnedBitmap* out) {
         if (!mask) return 0;
         int shift = __builtin_ctz(mask);
         uint32_t max = mask >> shift;
-        return ((value & mask) >> shift) * 255 / max;
+        // 64-bit: a mask wider than 24 bits would overflow the product.
+        return static_cast<uint32_t>(uint64_t{(value & mask) >> shift} * 255 / max);
     };
     out->width = width;
     out->height = rows;
