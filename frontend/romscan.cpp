@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "savedata/frontend_links.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,11 +65,16 @@ std::string romscan_name_from_header(const char* path) {
     // here, and the caller names the set after its zip file.
     if (rom_set.old_naming) return {};
     const std::string member = program_member_name();
-    std::vector<uint8_t> buffer(kSkippedMegabyte);
+    // Only the header's bytes are kept: the first megabyte that some sets put before it is
+    // read through the same small buffer and dropped.
+    std::vector<uint8_t> buffer(kHeaderBytes);
     if (rom_file_read_chunk(member.c_str(), buffer.data(), 0, kHeaderBytes, 0) < 0) return {};
     if (!header_present(buffer.data())) {
         // Some sets hold their header in the second megabyte: skip the first and look there.
-        if (rom_file_read_chunk(member.c_str(), buffer.data(), 0, kSkippedMegabyte, 1) < 0) return {};
+        for (uint32_t skipped = 0; skipped < kSkippedMegabyte; skipped += kHeaderBytes) {
+            const uint32_t piece = std::min(kHeaderBytes, kSkippedMegabyte - skipped);
+            if (rom_file_read_chunk(member.c_str(), buffer.data(), skipped, piece, 1) < 0) return {};
+        }
         if (rom_file_read_chunk(member.c_str(), buffer.data(), kSkippedMegabyte, kHeaderBytes, 0) < 0) return {};
         if (!header_present(buffer.data())) return {};
     }
