@@ -260,6 +260,34 @@ TEST_F(AdpcmTest, AdpcmBLevelChangeRescalesWithoutAJump) {
   EXPECT_EQ(b.output_value, static_cast<int32_t>(std::trunc(double(before) / 4080 * 2048)));
 }
 
+// A slope built at the fastest rate goes on adding at the slowest until the output is held at
+// the renderer's limit; a level raised 255-fold from there keeps the output at the limit, with
+// its sign, and the samples stay at full scale (a wrapped conversion would flip them).
+TEST_F(AdpcmTest, AdpcmBLevelRaisedAtTheOutputLimitKeepsItsSign) {
+  const struct {
+    uint8_t nibbles;  // every nibble of the sample
+    int sign;
+  } cases[] = {{0x77, +1}, {0xFF, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sign);
+    std::fill(rom_b.begin(), rom_b.end(), c.nibbles);
+    start(true, false, 0x01);
+    b_setup(1, 0xFF, 0xFFFF, 0x01);
+    write_a(0x10, 0x80);
+    render(3);
+    write_a(0x19, 0x01);  // delta-N 1: the next nibble is thousands of samples away
+    write_a(0x1A, 0x00);
+    const AdpcmChannel& b = ym2610_chip->adpcm[6];
+    for (int i = 0; i < 20000 && b.output_value != c.sign * kAdpcmBOutputLimit; ++i) render(1);
+    ASSERT_EQ(b.output_value, c.sign * kAdpcmBOutputLimit);
+    ASSERT_EQ(render(1)[0], c.sign * 32760);
+    write_a(0x1B, 0xFF);
+    EXPECT_EQ(b.output_value, c.sign * kAdpcmBOutputLimit);
+    EXPECT_GT(b.slope * c.sign, 0);
+    EXPECT_EQ(render(1)[0], c.sign * 32760);
+  }
+}
+
 TEST_F(AdpcmTest, RoutingInStereoAndMono) {
   rom_a.assign(rom_a.size(), 0x77);
   struct Case {

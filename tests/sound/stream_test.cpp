@@ -67,6 +67,13 @@ class StreamTest : public ::testing::Test {
   }
 
   HeadlessAudioBuffer* ring() { return static_cast<HeadlessAudioBuffer*>(stream_slots[0].device_buffer); }
+
+  // A frame's segment is finished and the push that follows makes the output ring (the
+  // segment still waits for it); the push's result.
+  static int finish_frame_and_make_ring() {
+    stream_finish_segment();
+    return stream_push_frame();
+  }
 };
 
 TEST_F(StreamTest, SlotSizesAt22050) {
@@ -74,14 +81,14 @@ TEST_F(StreamTest, SlotSizesAt22050) {
   EXPECT_EQ(stream_slots[0].samples_per_frame, 367u);
   EXPECT_EQ(stream_frame_bytes(0), 4u);
   EXPECT_EQ(stream_slots[0].buffer_bytes, 4u * 1468 + 4);
-  ASSERT_EQ(stream_push_frame(), 1);  // the first push creates the ring
+  ASSERT_EQ(finish_frame_and_make_ring(), 1);
   ASSERT_NE(ring(), nullptr);
   EXPECT_EQ(ring()->size(), 4u * 1468);
 }
 
 TEST_F(StreamTest, InterpolatedRingIsTwiceAsLarge) {
   open(16, 2, 0x30);
-  ASSERT_EQ(stream_push_frame(), 1);
+  ASSERT_EQ(finish_frame_and_make_ring(), 1);
   ASSERT_NE(ring(), nullptr);
   EXPECT_EQ(ring()->size(), 4u * 2936);
   EXPECT_EQ(ring()->frequency, 44100u);
@@ -89,23 +96,44 @@ TEST_F(StreamTest, InterpolatedRingIsTwiceAsLarge) {
 
 TEST_F(StreamTest, EightBitRingStartsSilent) {
   open(8, 1);
-  ASSERT_EQ(stream_push_frame(), 1);
+  ASSERT_EQ(finish_frame_and_make_ring(), 1);
   ASSERT_NE(ring(), nullptr);
   for (uint8_t b : ring()->data) ASSERT_EQ(b, 128);
 }
 
-TEST_F(StreamTest, PushSkipsTheSegmentUnderGeneration) {
+// Each finished segment goes to the output once, oldest first: nothing before it is finished,
+// nothing twice; an output held up while generation goes all the way round loses the oldest.
+TEST_F(StreamTest, PushHandsOverEachFinishedSegmentOnceOldestFirst) {
   open(16, 2);
-  ASSERT_EQ(stream_push_frame(), 1);  // ring made
-  stream_push_segment = 2;
-  stream_gen_segment = 2;
-  std::memset(stream_slots[0].sample_buffer + 3 * 1468, 0x5A, 1468);
-  ring()->play_cursor = 0;
-  stream_slots[0].ring_write_segment = 1;
-  ASSERT_EQ(stream_push_frame(), 1);
+  uint8_t* samples = stream_slots[0].sample_buffer;
+  for (int k = 0; k < 4; ++k) std::memset(samples + k * 1468, 0x10 + k, 1468);
+  EXPECT_EQ(stream_push_frame(), 0);  // nothing finished: no ring either
+  EXPECT_EQ(ring(), nullptr);
+  ASSERT_EQ(finish_frame_and_make_ring(), 1);
+  ASSERT_NE(ring(), nullptr);
   EXPECT_EQ(stream_push_segment, 0u);
-  EXPECT_EQ(ring()->data[1468], 0x5A);
-  EXPECT_EQ(ring()->data[2 * 1468 - 1], 0x5A);
+  ASSERT_EQ(stream_push_frame(), 1);  // segment 0 into the ring's segment 1
+  EXPECT_EQ(ring()->data[1468], 0x10);
+  EXPECT_EQ(ring()->data[2 * 1468 - 1], 0x10);
+  EXPECT_EQ(stream_push_segment, 1u);
+  EXPECT_EQ(stream_push_frame(), 0);  // segment 1 is under generation
+  EXPECT_EQ(ring()->data[2 * 1468], 0);
+
+  // The device stays in the ring's segment 2 while segments 1, 2, 3 and 0 finish: the fourth
+  // finish starts to overwrite segment 1, which is dropped.
+  ring()->play_cursor = 2 * 1468;
+  for (int k = 0; k < 4; ++k) stream_finish_segment();
+  EXPECT_EQ(stream_gen_segment, 1u);
+  EXPECT_EQ(stream_push_segment, 2u);
+  EXPECT_EQ(stream_push_frame(), 0);  // held by the play cursor
+  ring()->play_cursor = 1468;
+  for (int expected : {0x12, 0x13, 0x10}) {
+    const uint32_t at = stream_slots[0].ring_write_segment * 1468;
+    ASSERT_EQ(stream_push_frame(), 1) << expected;
+    EXPECT_EQ(ring()->data[at], expected);
+  }
+  EXPECT_EQ(stream_push_frame(), 0);
+  EXPECT_EQ(stream_push_segment, stream_gen_segment);
 }
 
 TEST_F(StreamTest, PlayCursorInsideTheSegmentHoldsTheWrite) {
@@ -139,7 +167,7 @@ TEST_F(StreamTest, LockFailureRecreatesTheRing) {
 TEST_F(StreamTest, RingCreationFailureIsRetriedByEveryWrite) {
   open(16, 2);
   host.create_buffer_answer = kResultFail;
-  EXPECT_EQ(stream_push_frame(), 1);
+  EXPECT_EQ(finish_frame_and_make_ring(), 1);
   EXPECT_EQ(stream_slots[0].device_buffer, nullptr);
   EXPECT_EQ(stream_slots[0].started, 0u);
   host.create_buffer_answer = kResultOk;
@@ -151,7 +179,7 @@ TEST_F(StreamTest, RingCreationFailureIsRetriedByEveryWrite) {
 // Leaving for the menu releases the ring and keeps the samples; resuming makes a new ring.
 TEST_F(StreamTest, StopKeepingBuffersThenResume) {
   open(8, 2);
-  stream_push_frame();
+  finish_frame_and_make_ring();
   uint8_t* samples = stream_slots[0].sample_buffer;
   ASSERT_NE(ring(), nullptr);
   stream_stop_all(1);
@@ -165,7 +193,7 @@ TEST_F(StreamTest, StopKeepingBuffersThenResume) {
   EXPECT_EQ(ring()->size(), 4u * 734);
   stream_reset_all(0);  // game start: everything forgotten
   EXPECT_EQ(stream_slots[0].sample_buffer, nullptr);
-  EXPECT_EQ(stream_push_segment, 1u);
+  EXPECT_EQ(stream_push_segment, 0u);
   EXPECT_EQ(stream_gen_segment, 0u);
   EXPECT_EQ(host.audio_buffers.size(), 0u);
 }
@@ -190,7 +218,7 @@ TEST_F(StreamTest, VolumeAndPan) {
   EXPECT_EQ(stream_slots[0].volume, 90u);
   stream_set_volume(16, 10);  // out of range: ignored
   stream_set_pan(0, 2);
-  stream_push_frame();
+  finish_frame_and_make_ring();
   ASSERT_NE(ring(), nullptr);
   EXPECT_EQ(ring()->pan, 10000);
   EXPECT_EQ(ring()->volume, 80 * 50 - 5000);
@@ -260,7 +288,7 @@ TEST(StreamInterpolation, VectorMatchesPlainForEveryVariant) {
 
 TEST_F(StreamTest, InterpolatedSegmentReachesTheRing) {
   open(16, 1, 0x30);
-  stream_push_frame();
+  finish_frame_and_make_ring();
   ring()->play_cursor = 0;
   int16_t* samples = reinterpret_cast<int16_t*>(stream_slots[0].sample_buffer);
   stream_push_segment = 0;
