@@ -79,9 +79,9 @@ void pace_frame() {
 
 // Escape (unload) and Tab (keep the set behind the menu).
 void leave_to_menu(bool keep_loaded) {
-    if (sound_flags & 0x40) {
+    if (sound_flags & SOUND_FLAG_RECORDING) {
         wav_fix_header();
-        sound_flags &= ~0x40u;
+        sound_flags &= ~SOUND_FLAG_RECORDING;
     }
     key_state[keep_loaded ? kKeyTab : kKeyEscape] = 0;
     // Presses made in play are no double click for the menu's game list.
