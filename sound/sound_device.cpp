@@ -13,7 +13,7 @@ uint32_t sound_sample_bits = 8;
 uint32_t sound_stereo = 1;
 uint32_t sound_channels = 1;
 uint16_t sound_chip_rate = 0;
-uint32_t sound_flags = 0x0B;
+uint32_t sound_flags = SOUND_FLAGS_START;
 uint32_t sound_enabled = 1;
 
 // RIFF header, "fmt " chunk (PCM) and "data" chunk; the lengths at 4 and 40 are written when
@@ -32,9 +32,9 @@ int dsound_init(WindowHandle, const char* device, uint32_t rate) {
 
     AudioFormat request;
     request.format_tag = 1;
-    request.channels = (sound_flags & 0x8) ? 2 : 1;
+    request.channels = (sound_flags & SOUND_FLAG_STEREO) ? 2 : 1;
     request.samples_per_second = rate;
-    request.bits_per_sample = (sound_flags & 0x4) ? 16 : 8;
+    request.bits_per_sample = (sound_flags & SOUND_FLAG_16BIT) ? 16 : 8;
     request.block_align = static_cast<uint16_t>(request.bits_per_sample / 8 * request.channels);
     request.bytes_per_second = request.block_align * rate;
     dsound_device->set_format(request);
@@ -60,9 +60,10 @@ int dsound_init(WindowHandle, const char* device, uint32_t rate) {
         le::put32(wav_header + 28, channels * 22050);
     }
 
-    sound_flags = bits == 16 ? (sound_flags | 0x4) : (sound_flags & ~0x4u);
-    sound_flags = channels == 2 ? (sound_flags | 0x8) : (sound_flags & ~0x8u);
-    sound_flags = taken.samples_per_second == 44100 ? (sound_flags | 0x10) : (sound_flags & ~0x10u);
+    sound_flags = bits == 16 ? (sound_flags | SOUND_FLAG_16BIT) : (sound_flags & ~SOUND_FLAG_16BIT);
+    sound_flags = channels == 2 ? (sound_flags | SOUND_FLAG_STEREO) : (sound_flags & ~SOUND_FLAG_STEREO);
+    sound_flags = taken.samples_per_second == 44100 ? (sound_flags | SOUND_FLAG_44KHZ)
+                                                    : (sound_flags & ~SOUND_FLAG_44KHZ);
     return 1;
 }
 

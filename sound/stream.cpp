@@ -271,7 +271,7 @@ int stream_write_segment(int slot, const uint8_t* source, uint32_t bytes, uint32
   StreamSlot& s = stream_slots[slot];
   const uint32_t channels = s.channels == 2 ? 2 : 1;
   width = width == 16 ? 16 : 8;
-  const bool interpolating = (sound_flags & 0x30) == 0x30;
+  const bool interpolating = (sound_flags & SOUND_FLAG_44KHZ) && (sound_flags & SOUND_FLAG_INTERPOLATION);
   uint32_t out_bytes = bytes;
   if (interpolating) {
     rate = 44100;
@@ -341,7 +341,7 @@ int stream_write_segment(int slot, const uint8_t* source, uint32_t bytes, uint32
     if (p2 && first < out_bytes) std::memcpy(p2, scratch.data() + first, std::min(b2, out_bytes - first));
   }
   buffer->unlock(p1, b1, p2, b2);
-  if ((sound_flags & 0x40) && wav_file) wav_append(source, bytes);
+  if ((sound_flags & SOUND_FLAG_RECORDING) && wav_file) wav_append(source, bytes);
   s.ring_write_segment = (w + 1) % kStreamSegments;
   return 1;
 }
@@ -367,12 +367,12 @@ int wav_start_recording(std::FILE* file) {
   le::put32(header + 40, 0);
   wav_file = file;
   wav_recorded_bytes = std::fwrite(header, 1, sizeof(header), file);
-  sound_flags |= 0x40;
+  sound_flags |= SOUND_FLAG_RECORDING;
   return 1;
 }
 
 void wav_fix_header() {
-  sound_flags &= ~0x40u;
+  sound_flags &= ~SOUND_FLAG_RECORDING;
   if (!wav_file) return;
   std::fflush(wav_file);
   std::fseek(wav_file, 0, SEEK_END);

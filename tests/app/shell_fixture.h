@@ -57,7 +57,7 @@ protected:
         video_flags = 0;
         page_flipping = 0;
         emulation_running = 0;
-        sound_flags = 0x0B;
+        sound_flags = SOUND_FLAGS_START;
         sound_enabled = 1;
         cpuid_query = cpuid_host;
         app_bios_loader = [] { return 1; };

@@ -26,7 +26,7 @@ inline void reset_frontend_settings() {
     speed_flags = kSpeedAutoSkip;
     sound_volume = 80;
     sound_enabled = 1;
-    sound_flags = 0x0B;
+    sound_flags = SOUND_FLAGS_START;
     joystick_count = 0;
 }
 

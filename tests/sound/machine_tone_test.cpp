@@ -48,7 +48,7 @@ void record_register_list(const std::vector<uint8_t>& table, int frames, const s
     ym2610_interface.adpcm_a_size = static_cast<uint32_t>(adpcm_a_rom.size());
   }
   sound_enabled = 1;
-  sound_flags = 0x03 | 0x4;  // FM and ADPCM on; 16-bit mono asked, and the headless device takes it
+  sound_flags = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT;  // FM and ADPCM on; 16-bit mono asked, and the headless device takes it
   ASSERT_EQ(dsound_init(0, nullptr, 22050), 1);
   sched_set_clock(4162560);
   sched_reset_time();

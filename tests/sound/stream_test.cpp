@@ -60,8 +60,9 @@ class StreamTest : public ::testing::Test {
 
   // Opens the device in the given format and sets up slot 0.
   void open(int bits, int channels, uint32_t extra_flags = 0) {
-    sound_flags = 0x03 | (bits == 16 ? 0x4 : 0) | (channels == 2 ? 0x8 : 0) | extra_flags;
-    ASSERT_EQ(dsound_init(0, nullptr, (extra_flags & 0x10) ? 44100 : 22050), 1);
+    sound_flags = SOUND_FLAG_CHIP_PARTS | (bits == 16 ? SOUND_FLAG_16BIT : 0) | (channels == 2 ? SOUND_FLAG_STEREO : 0) |
+                  extra_flags;
+    ASSERT_EQ(dsound_init(0, nullptr, sound_flags_output_rate(extra_flags)), 1);
     stream_reset_all(0);
     ASSERT_EQ(stream_init(1, sound_chip_rate, int(sound_sample_bits), 0, ym2610_update), 0);
   }
@@ -87,7 +88,7 @@ TEST_F(StreamTest, SlotSizesAt22050) {
 }
 
 TEST_F(StreamTest, InterpolatedRingIsTwiceAsLarge) {
-  open(16, 2, 0x30);
+  open(16, 2, SOUND_FLAG_44KHZ | SOUND_FLAG_INTERPOLATION);
   ASSERT_EQ(finish_frame_and_make_ring(), 1);
   ASSERT_NE(ring(), nullptr);
   EXPECT_EQ(ring()->size(), 4u * 2936);
@@ -287,7 +288,7 @@ TEST(StreamInterpolation, VectorMatchesPlainForEveryVariant) {
 }
 
 TEST_F(StreamTest, InterpolatedSegmentReachesTheRing) {
-  open(16, 1, 0x30);
+  open(16, 1, SOUND_FLAG_44KHZ | SOUND_FLAG_INTERPOLATION);
   finish_frame_and_make_ring();
   ring()->play_cursor = 0;
   int16_t* samples = reinterpret_cast<int16_t*>(stream_slots[0].sample_buffer);
@@ -309,7 +310,7 @@ TEST_F(StreamTest, RecordingOfTenSegments) {
   open(16, 2);
   const std::string path = (dir / "test1.wav").string();
   ASSERT_EQ(wav_start_recording(std::fopen(path.c_str(), "wb")), 1);
-  EXPECT_TRUE(sound_flags & 0x40);
+  EXPECT_TRUE(sound_flags & SOUND_FLAG_RECORDING);
   std::vector<uint8_t> source(1468);
   for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 7);
   stream_write_segment(0, source.data(), 1468, 22050, 80, 0, 16);  // ring created: not recorded
@@ -318,7 +319,7 @@ TEST_F(StreamTest, RecordingOfTenSegments) {
     ASSERT_EQ(stream_write_segment(0, source.data(), 1468, 22050, 80, 0, 16), 1);
   }
   wav_fix_header();
-  EXPECT_FALSE(sound_flags & 0x40);
+  EXPECT_FALSE(sound_flags & SOUND_FLAG_RECORDING);
   const std::vector<uint8_t> bytes = read_file(path);
   ASSERT_EQ(bytes.size(), 44u + 14680);
   EXPECT_EQ(u32_at(bytes, 4), 14716u);
@@ -370,7 +371,7 @@ TEST_F(StreamTest, RecordingEndsBeforeItsLengthsOverflow) {
   ring()->play_cursor = 3 * 1468;
   stream_write_segment(0, source.data(), 1468, 22050, 80, 0, 16);
   EXPECT_EQ(wav_file, nullptr);
-  EXPECT_FALSE(sound_flags & 0x40);
+  EXPECT_FALSE(sound_flags & SOUND_FLAG_RECORDING);
   const std::vector<uint8_t> bytes = read_file(path);
   EXPECT_EQ(bytes.size(), 44u);
   EXPECT_EQ(u32_at(bytes, 4), 36u);
@@ -393,7 +394,7 @@ TEST_F(StreamTest, ChipKeepsTheSlotFormat) {
   test_z80::reset(4162560);
   ASSERT_EQ(ym2610_start(&ym2610_interface), 0);
   EXPECT_EQ(stream_slots[0].width, 8u);
-  sound_flags |= 0x4 | 0x8;  // the options now ask for 16-bit stereo
+  sound_flags |= SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;  // the options now ask for 16-bit stereo
   ASSERT_EQ(dsound_init(0, nullptr, 22050), 1);
   EXPECT_EQ(sound_sample_bits, 16u);
   test_z80::run_frames(4);  // renders 367 8-bit mono samples a frame into the slot
@@ -463,7 +464,7 @@ TEST_F(StreamTest, ChipInitOutOfMemoryFreesWhatItMade) {
 }
 
 TEST_F(StreamTest, SlotsSetUpBeforeAnAllocationFailureKeepTheirBuffers) {
-  sound_flags = 0x03 | 0x4 | 0x8;
+  sound_flags = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;
   ASSERT_EQ(dsound_init(0, nullptr, 22050), 1);
   stream_reset_all(0);
   mem_fail_allocation(2);
