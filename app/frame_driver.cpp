@@ -66,9 +66,9 @@ void pace_frame() {
 
 // Escape (unload) and Tab (keep the set behind the menu).
 void leave_to_menu(bool keep_loaded) {
-    if (sound_flags & 0x40) {
+    if (sound_flags & SOUND_FLAG_RECORDING) {
         wav_fix_header();
-        sound_flags &= ~0x40u;
+        sound_flags &= ~SOUND_FLAG_RECORDING;
     }
     key_state[keep_loaded ? kKeyTab : kKeyEscape] = 0;
     // Presses made in play are no double click for the menu's game list.
@@ -90,6 +90,8 @@ void leave_to_menu(bool keep_loaded) {
 void run_sound_frame() {
     if (!sound_enabled) return;
     soundcpu_run_until(int32_t(z80_cycles_per_frame), 1);
+    // The Z80 gets at least one interrupt request a frame, so a driver that waits or halts for
+    // one wakes even when no chip timer raised its line.
     if (z80_irq_accepted == 0) z80_raise_irq(0);
     z80_irq_accepted = 0;
     if (emulation_running) {
@@ -211,7 +213,7 @@ FrameCpu frame_cpu_default() {
 }
 FrameCpu frame_cpu = frame_cpu_default();
 
-void emu_init_frame_cycles() { z80_cycles_per_frame = z80_clock / 60; }
+void emu_init_frame_cycles() { sched_set_clock(z80_clock); }
 
 bool frame_pc_valid(uint32_t pc) {
     // Program ROM 0x000000-0x0FFFFF, work RAM 0x100000-0x10FFFF, the banked window

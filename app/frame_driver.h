@@ -25,7 +25,7 @@ extern const uint32_t frameskip_patterns[12];
 // One pass of the emulation (see the frame driver's notes in frame_driver.cpp).
 void emu_run_frame();
 
-// Start-up initialiser: z80_cycles_per_frame = z80_clock / 60 (100,000 for the start-up clock).
+// Start-up initialiser: the Z80 frame length from the start-up clock (100,000 cycles for 6 MHz).
 void emu_init_frame_cycles();
 
 // The 68000 as the slice loops see it. The default binds to the real core; tests swap in

@@ -27,7 +27,6 @@ uint32_t wav_file_number = 0;
 namespace {
 
 constexpr uint8_t kPause = 0x13;
-constexpr uint32_t kRecording = 0x40;
 
 bool take(uint8_t key) {
     if (!key_state[key]) return false;
@@ -58,9 +57,9 @@ void key_reset() {
 }
 
 void key_sound_parts() {
-    sound_flags = (sound_flags & ~3u) | ((sound_flags + 1) & 3u);
+    sound_flags = sound_flags_step_chip_parts(sound_flags, 1);
     static const char* const kTexts[4] = {"SILENCIO", "SOLO AUDIO ADPCM", "SOLO AUDIO FM", "SOLO AUDIO FM/ADPCM"};
-    osd_message_set(70, "%s", kTexts[sound_flags & 3]);
+    osd_message_set(70, "%s", kTexts[sound_flags & SOUND_FLAG_CHIP_PARTS]);
 }
 
 void key_colour_depth() {
@@ -142,9 +141,9 @@ void key_recording() {
     // The set name becomes part of a path: only a plain file-name component is used.
     const auto component = file_name_component(std::string(game_name, strnlen(game_name, sizeof game_name)));
     const std::string name = component ? *component : std::string();
-    if (!(sound_flags & kRecording)) {
+    if (!(sound_flags & SOUND_FLAG_RECORDING)) {
         if (name.empty()) return;
-        sound_flags |= kRecording;
+        sound_flags |= SOUND_FLAG_RECORDING;
         path_ensure_backslash(path_settings.sound_path);
         dir_create(path_settings.sound_path);
         char path[512];
@@ -157,14 +156,14 @@ void key_recording() {
         FILE* file = file_open(path, "wb");
         if (file == nullptr || !wav_start_recording(file)) {
             if (file != nullptr) std::fclose(file);
-            sound_flags &= ~kRecording;
+            sound_flags &= ~SOUND_FLAG_RECORDING;
             return;
         }
-        sound_flags |= kRecording;
+        sound_flags |= SOUND_FLAG_RECORDING;
         std::snprintf(file_path_buffer, sizeof file_path_buffer, "%s%u.wav", name.c_str(), number);
         osd_message_set(100, "GRABANDO SONIDO COMO: %s", file_path_buffer);
     } else {
-        sound_flags &= ~kRecording;
+        sound_flags &= ~SOUND_FLAG_RECORDING;
         wav_fix_header();
         std::snprintf(file_path_buffer, sizeof file_path_buffer, "%s%u.wav", name.c_str(), wav_file_number);
         osd_message_set(100, "SONIDO SALVADO %s", file_path_buffer);
@@ -195,17 +194,19 @@ void emu_function_keys() {
     }
     if (take(0x72)) {
         if (game_sound_enabled) {
-            sound_flags ^= 0x4;
+            sound_flags ^= SOUND_FLAG_16BIT;
             restart_streams();
-            osd_message_set(70, "%s", (sound_flags & 0x4) ? "SALIDA D AUDIO 16-BIT " : "SALIDA D AUDIO 8-BIT ");
+            const bool sixteen = (sound_flags & SOUND_FLAG_16BIT) != 0;
+            osd_message_set(70, "%s", sixteen ? "SALIDA D AUDIO 16-BIT " : "SALIDA D AUDIO 8-BIT ");
         }
         return;
     }
     if (take(0x73)) {
         if (game_sound_enabled) {
-            sound_flags ^= 0x8;
+            sound_flags ^= SOUND_FLAG_STEREO;
             restart_streams();
-            osd_message_set(70, "%s", (sound_flags & 0x8) ? "SALIDA ESTEREO.." : "SALIDA MONO...");
+            const bool stereo = (sound_flags & SOUND_FLAG_STEREO) != 0;
+            osd_message_set(70, "%s", stereo ? "SALIDA ESTEREO.." : "SALIDA MONO...");
         }
         return;
     }

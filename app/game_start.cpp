@@ -76,8 +76,7 @@ int emu_start_game() {
         const int32_t cycles = game_start_cycles_from_clock(game_cpu_clock);
         if (cycles != 0) m68k_cycles_per_line = uint32_t(cycles);
     }
-    z80_clock = 5120 * m68k_cycles_per_line;
-    z80_cycles_per_frame = z80_clock / 60;
+    sched_set_clock(kZ80ClockPerLineCycle * m68k_cycles_per_line);
     sched_reset_time();
     if (rom_set.prom != nullptr) {
         std::memcpy(vector_save_area, rom_set.prom, VECTOR_SAVE_AREA_BYTES);

@@ -10,7 +10,7 @@
 #include "frontend/config.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
+#include "common/message_log.h"
 #include "frontend/preview.h"
 #include "frontend/ui.h"
 #include "resources/resources.h"
@@ -23,10 +23,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t kVideoFlagMmx = 1u << 6;
-constexpr uint32_t kVideoFlagWaitVsync = 1u << 5;
-constexpr uint32_t kVideoFlagPlainRenderer = 1u << 10;
 
 int top_bit_minus_3(uint32_t mask) {
     mask &= 0xFFFF;
@@ -71,7 +67,7 @@ void app_detect_cpu() {
     uint32_t registers[4] = {};
     if (!cpuid_query(0, registers)) return;
     if (registers[0] == 0) {
-        video_flags |= kVideoFlagPlainRenderer;
+        video_flags |= VIDEO_FLAG_PLAIN_SPRITES;
         return;
     }
     std::memcpy(cpu_vendor, &registers[1], 4);
@@ -80,12 +76,12 @@ void app_detect_cpu() {
     cpu_vendor[12] = '\0';
     if (!cpuid_query(1, registers)) registers[0] = registers[3] = 0;
     if (!(registers[3] & (1u << 23))) {
-        video_flags |= kVideoFlagPlainRenderer;
+        video_flags |= VIDEO_FLAG_PLAIN_SPRITES;
         return;
     }
-    video_flags |= kVideoFlagMmx;
+    video_flags |= VIDEO_FLAG_MMX;
     uint32_t family = (registers[0] >> 8) & 0xF;
-    if (!(std::memcmp(cpu_vendor, "Genu", 4) == 0 && family == 5)) video_flags |= kVideoFlagPlainRenderer;
+    if (!(std::memcmp(cpu_vendor, "Genu", 4) == 0 && family == 5)) video_flags |= VIDEO_FLAG_PLAIN_SPRITES;
 }
 
 void app_patch_backslash_glyph() {
@@ -159,13 +155,13 @@ int app_first_init() {
     player_devices[1] = 0x80000002u;
     player_devices[0] = joystick_count != 0 ? 0x00010001u : 0x80000001u;
 
-    log_addf((video_flags & kVideoFlagMmx) ? "%s with MMX" : "%s without MMX", cpu_vendor);
+    log_addf((video_flags & VIDEO_FLAG_MMX) ? "%s with MMX" : "%s without MMX", cpu_vendor);
     menu_state.game_list_builtin = game_list_count();
     if (!ini_read()) {
         menu_state.menu_action = 1;
         log_add("Buscando mas roms... Un momento!");
     }
-    if (dsound_init(main_window, nullptr, (sound_flags & 0x10) ? 44100 : 22050)) {
+    if (dsound_init(main_window, nullptr, sound_flags_output_rate(sound_flags))) {
         dsound_ready = 1;
         if (!app_click_sound_create()) log_add("Error en el menu de Sonidos");
     } else {
@@ -200,7 +196,7 @@ void app_main_loop() {
                 timer_pace_frame();
             }
             ++app_frames_run;
-            if (page_flipping) display_present((video_flags & kVideoFlagWaitVsync) ? 1 : 0);
+            if (page_flipping) display_present((video_flags & VIDEO_FLAG_VSYNC) ? 1 : 0);
         }
         if (quit_requested && !close_posted) {
             message_post(main_window, kMsgClose, 0, 0);

@@ -6,6 +6,7 @@
 #include "common/timer.h"
 #include "common/heap.h"
 #include "board/rom_set.h"
+#include "common/le_bytes.h"
 #include "resources/resources.h"
 #include "sound/sound_device.h"
 #include "video/display.h"
@@ -61,19 +62,17 @@ int app_startup() {
 }
 
 bool app_decode_icon(const uint8_t* image, size_t bytes, int* width, int* height, std::vector<uint32_t>* pixels) {
-    auto u16 = [&](size_t at) { return static_cast<uint32_t>(image[at] | (image[at + 1] << 8)); };
-    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    if (!image || bytes < 6 + 16 || u16(0) != 0 || u16(2) != 1 || u16(4) == 0) return false;
-    uint32_t size = u32(6 + 8);
-    uint32_t offset = u32(6 + 12);
+    if (!image || bytes < 6 + 16 || le::get16(image) != 0 || le::get16(image + 2) != 1 || le::get16(image + 4) == 0)
+        return false;
+    uint32_t size = le::get32(image + 6 + 8);
+    uint32_t offset = le::get32(image + 6 + 12);
     if (offset > bytes || size > bytes - offset || size < 40) return false;
     const uint8_t* header = image + offset;
-    auto h16 = [&](size_t at) { return static_cast<uint32_t>(header[at] | (header[at + 1] << 8)); };
-    auto h32 = [&](size_t at) { return h16(at) | (h16(at + 2) << 16); };
-    uint32_t header_size = h32(0);
-    int32_t w = static_cast<int32_t>(h32(4));
-    int32_t h = static_cast<int32_t>(h32(8)) / 2;  // the height counts the AND mask too
-    if (header_size < 40 || header_size > size || h16(14) != 32 || h32(16) != 0) return false;
+    uint32_t header_size = le::get32(header);
+    int32_t w = static_cast<int32_t>(le::get32(header + 4));
+    int32_t h = static_cast<int32_t>(le::get32(header + 8)) / 2;  // the height counts the AND mask too
+    if (header_size < 40 || header_size > size || le::get16(header + 14) != 32 || le::get32(header + 16) != 0)
+        return false;
     if (w <= 0 || h <= 0 || w > 256 || h > 256) return false;
     size_t pixel_bytes = static_cast<size_t>(w) * h * 4;
     if (pixel_bytes > size - header_size) return false;
@@ -81,11 +80,8 @@ bool app_decode_icon(const uint8_t* image, size_t bytes, int* width, int* height
     pixels->assign(static_cast<size_t>(w) * h, 0);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* row = bgra + static_cast<size_t>(h - 1 - y) * w * 4;  // stored bottom-up
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* p = row + 4 * x;
-            (*pixels)[static_cast<size_t>(y) * w + x] =
-                (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-        }
+        for (int32_t x = 0; x < w; ++x)
+            (*pixels)[static_cast<size_t>(y) * w + x] = le::get32(row + 4 * x);  // B, G, R, A: 0xAARRGGBB
     }
     *width = w;
     *height = h;

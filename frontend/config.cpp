@@ -129,20 +129,20 @@ void read_video_audio_line(const char* line) {
     if (has(line, "VOLUMEN:")) sound_volume = static_cast<int32_t>(number_after_colon(line, 0, kVolumeMax));
     if (has(line, "SONIDO:NO")) {
         sound_enabled = 0;
-        sound_flags &= ~3u;
+        sound_flags &= ~SOUND_FLAG_CHIP_PARTS;
     } else if (has(line, "SONIDO:ADPCM")) {
-        sound_flags = (sound_flags | 1u) & ~2u;
+        sound_flags = (sound_flags | SOUND_FLAG_ADPCM) & ~SOUND_FLAG_FM;
     } else if (has(line, "SONIDO:FM")) {
-        sound_flags = (sound_flags | 2u) & ~1u;
+        sound_flags = (sound_flags | SOUND_FLAG_FM) & ~SOUND_FLAG_ADPCM;
     }
-    if (has(line, "SAMPLEBITS:8")) sound_flags &= ~0x04u;
-    else if (has(line, "SAMPLEBITS:16")) sound_flags |= 0x04u;
-    if (has(line, "SALIDA DE AUDIO:MONO")) sound_flags &= ~0x08u;
-    else if (has(line, "SALIDA DE AUDIO:STEREO")) sound_flags |= 0x08u;
-    if (has(line, "FRECUENCIA:22050")) sound_flags &= ~0x10u;
-    else if (has(line, "FRECUENCIA:44100")) sound_flags |= 0x10u;
-    if (has(line, "SONIDO INTERPOLADO:NO")) sound_flags &= ~0x20u;
-    else if (has(line, "SONIDO INTERPOLADO:SI")) sound_flags |= 0x20u;
+    if (has(line, "SAMPLEBITS:8")) sound_flags &= ~SOUND_FLAG_16BIT;
+    else if (has(line, "SAMPLEBITS:16")) sound_flags |= SOUND_FLAG_16BIT;
+    if (has(line, "SALIDA DE AUDIO:MONO")) sound_flags &= ~SOUND_FLAG_STEREO;
+    else if (has(line, "SALIDA DE AUDIO:STEREO")) sound_flags |= SOUND_FLAG_STEREO;
+    if (has(line, "FRECUENCIA:22050")) sound_flags &= ~SOUND_FLAG_44KHZ;
+    else if (has(line, "FRECUENCIA:44100")) sound_flags |= SOUND_FLAG_44KHZ;
+    if (has(line, "SONIDO INTERPOLADO:NO")) sound_flags &= ~SOUND_FLAG_INTERPOLATION;
+    else if (has(line, "SONIDO INTERPOLADO:SI")) sound_flags |= SOUND_FLAG_INTERPOLATION;
 }
 
 // Up to `count` masks: the first after the colon, each further one after the next comma.
@@ -298,11 +298,14 @@ void ini_write_settings(std::FILE* file) {
     std::fprintf(file, "VOLUMEN:%d\n", static_cast<int>(sound_volume));
     static constexpr const char* kChips[4] = {"SONIDO:NO\n", "SONIDO:ADPCM\n", "SONIDO:FM\n",
                                               "SONIDO:BOTH FM/ADPCM\n"};
-    std::fputs(kChips[sound_flags & 3], file);
-    std::fputs((sound_flags & 0x04) ? "SAMPLEBITS:16\n" : "SAMPLEBITS:8\n", file);
-    std::fputs((sound_flags & 0x08) ? "SALIDA DE AUDIO:STEREO\n" : "SALIDA DE AUDIO:MONO\n", file);
-    std::fputs((sound_flags & 0x10) ? "FRECUENCIA:44100\n" : "FRECUENCIA:22050\n", file);
-    std::fputs((sound_flags & 0x20) ? "SONIDO INTERPOLADO:SI\n" : "SONIDO INTERPOLADO:NO\n", file);
+    std::fputs(kChips[sound_flags & SOUND_FLAG_CHIP_PARTS], file);
+    std::fputs((sound_flags & SOUND_FLAG_16BIT) ? "SAMPLEBITS:16\n" : "SAMPLEBITS:8\n", file);
+    std::fputs((sound_flags & SOUND_FLAG_STEREO) ? "SALIDA DE AUDIO:STEREO\n" : "SALIDA DE AUDIO:MONO\n",
+               file);
+    std::fputs((sound_flags & SOUND_FLAG_44KHZ) ? "FRECUENCIA:44100\n" : "FRECUENCIA:22050\n", file);
+    std::fputs(
+        (sound_flags & SOUND_FLAG_INTERPOLATION) ? "SONIDO INTERPOLADO:SI\n" : "SONIDO INTERPOLADO:NO\n",
+        file);
 
     std::fputs("/*CONTROLES*/\n", file);
     if (autofire_flags & 1u) std::fputs("PL1AUTOFUEGO:SI\n", file);

@@ -84,7 +84,7 @@ int menu_load_step() {
     emu_start_game();
     // The game runs from the next pass even when the display mode fails, so its sound switch
     // and shown layers are set first.
-    game_sound_enabled = (sound_flags & 3) != 0 ? 1 : 0;
+    game_sound_enabled = (sound_flags & SOUND_FLAG_CHIP_PARTS) != 0 ? 1 : 0;
     std::memset(sprite_hide_bits, 0, sizeof sprite_hide_bits);
     video_flags &= ~VIDEO_FLAG_FIX_HIDDEN;
     if (!video_set_mode()) {

@@ -190,7 +190,7 @@ void menu_sound_restart() {
         dsound_release();
     }
     dsound_ready = 0;
-    if (dsound_init(main_window, nullptr, (sound_flags & 0x10) ? 44100 : 22050) == 1) dsound_ready = 1;
+    if (dsound_init(main_window, nullptr, sound_flags_output_rate(sound_flags)) == 1) dsound_ready = 1;
     if (dsound_ready) {
         if (!app_click_sound_create()) log_add("Error en el menu de Sonidos");
     } else {
@@ -208,7 +208,7 @@ void menu_page_sound() {
     const bool retry = !dsound_ready && !silent_game;
     const uint16_t grey = ui_grey(6);
     const uint16_t colour = available ? kWhite : grey;
-    const bool interp_possible = (video_flags & VIDEO_FLAG_MMX) && (sound_flags & 0x10);
+    const bool interp_possible = (video_flags & VIDEO_FLAG_MMX) && (sound_flags & SOUND_FLAG_44KHZ);
     const uint16_t interp_colour = interp_possible ? kWhite : grey;
 
     options_draw_label("VOLUMEN", 298, 100, colour);
@@ -229,17 +229,18 @@ void menu_page_sound() {
         const char* text;
         int x;
     } kChips[4] = {{"OFF", 488}, {"SOLO ADPCM", 460}, {"SOLO FM", 472}, {"FM/ADPCM", 468}};
-    options_draw_label(kChips[sound_flags & 3].text, kChips[sound_flags & 3].x, 120, colour);
-    if (sound_flags & 0x8)
+    const auto& chips = kChips[sound_flags & SOUND_FLAG_CHIP_PARTS];
+    options_draw_label(chips.text, chips.x, 120, colour);
+    if (sound_flags & SOUND_FLAG_STEREO)
         options_draw_label("STEREO", 460, 140, colour);
     else
         options_draw_label("MONO", 468, 140, colour);
-    if (sound_flags & 0x4)
+    if (sound_flags & SOUND_FLAG_16BIT)
         options_draw_label("16 BIT", 460, 160, colour);
     else
         options_draw_label("8 BIT", 464, 160, colour);
-    options_draw_label((sound_flags & 0x10) ? "44 KHZ" : "22 KHZ", 460, 180, colour);
-    if (sound_flags & 0x20)
+    options_draw_label((sound_flags & SOUND_FLAG_44KHZ) ? "44 KHZ" : "22 KHZ", 460, 180, colour);
+    if (sound_flags & SOUND_FLAG_INTERPOLATION)
         options_draw_label("SI", 460, 200, interp_colour);
     else
         options_draw_label("NO", 464, 200, interp_colour);
@@ -274,18 +275,18 @@ void menu_page_sound() {
         switch (item) {
         case 9: sound_volume = sound_volume - 10 < 0 ? 0 : sound_volume - 10; break;
         case 10: sound_volume = sound_volume + 10 > 100 ? 100 : sound_volume + 10; break;
-        case 11: sound_flags = (sound_flags & ~3u) | ((sound_flags + 3) & 3); break;
-        case 12: sound_flags = (sound_flags & ~3u) | ((sound_flags + 1) & 3); break;
+        case 11: sound_flags = sound_flags_step_chip_parts(sound_flags, 3); break;
+        case 12: sound_flags = sound_flags_step_chip_parts(sound_flags, 1); break;
         case 13:
-        case 14: restart_with(0x8); break;
+        case 14: restart_with(SOUND_FLAG_STEREO); break;
         case 15:
-        case 16: restart_with(0x4); break;
+        case 16: restart_with(SOUND_FLAG_16BIT); break;
         case 17:
-        case 18: restart_with(0x10); break;
-        default: restart_with(0x20); break;
+        case 18: restart_with(SOUND_FLAG_44KHZ); break;
+        default: restart_with(SOUND_FLAG_INTERPOLATION); break;
         }
         menu_state.selected_item = 0;
-        if (dsound_ready) sound_enabled = (sound_flags & 3) != 0;
+        if (dsound_ready) sound_enabled = (sound_flags & SOUND_FLAG_CHIP_PARTS) != 0;
     }
     menu_state.selected_item = 0;
     menu_state.page_entered = 0;

@@ -2,6 +2,7 @@
 #include "frontend/romscan.h"
 
 #include "board/rom_set.h"
+#include "common/le_bytes.h"
 #include "common/message_log.h"
 #include "frontend/config.h"
 #include "frontend/game_list.h"
@@ -9,6 +10,7 @@
 #include "platform/files.h"
 #include "savedata/frontend_links.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,11 +35,6 @@ bool cacheable_zip_name(const std::string& name) {
 
 std::string program_member_name() {
     return std::string(file_prefix) + (rom_set.old_naming ? "a.038" : "p1.rom");
-}
-
-// The 68000 word at `offset` of a buffer of host-order words.
-uint32_t word_at(const uint8_t* buffer, uint32_t offset) {
-    return static_cast<uint32_t>(buffer[offset]) | static_cast<uint32_t>(buffer[offset + 1]) << 8;
 }
 
 // "NEO-" as the 68000 reads it at 0x100, which a buffer of host-order words holds as "EN-O".
@@ -68,15 +65,22 @@ std::string romscan_name_from_header(const char* path) {
     // here, and the caller names the set after its zip file.
     if (rom_set.old_naming) return {};
     const std::string member = program_member_name();
-    std::vector<uint8_t> buffer(kSkippedMegabyte);
+    // Only the header's bytes are kept: the first megabyte that some sets put before it is
+    // read through the same small buffer and dropped.
+    std::vector<uint8_t> buffer(kHeaderBytes);
     if (rom_file_read_chunk(member.c_str(), buffer.data(), 0, kHeaderBytes, 0) < 0) return {};
     if (!header_present(buffer.data())) {
         // Some sets hold their header in the second megabyte: skip the first and look there.
-        if (rom_file_read_chunk(member.c_str(), buffer.data(), 0, kSkippedMegabyte, 1) < 0) return {};
+        for (uint32_t skipped = 0; skipped < kSkippedMegabyte; skipped += kHeaderBytes) {
+            const uint32_t piece = std::min(kHeaderBytes, kSkippedMegabyte - skipped);
+            if (rom_file_read_chunk(member.c_str(), buffer.data(), skipped, piece, 1) < 0) return {};
+        }
         if (rom_file_read_chunk(member.c_str(), buffer.data(), kSkippedMegabyte, kHeaderBytes, 0) < 0) return {};
         if (!header_present(buffer.data())) return {};
     }
-    const uint32_t offset = word_at(buffer.data(), 0x11C) | word_at(buffer.data(), 0x11E) << 16;
+    // The name's offset: the 68000 words at 0x11C (low half) and 0x11E (high half), which a
+    // buffer of host-order words holds as one little-endian long.
+    const uint32_t offset = le::get32(&buffer[0x11C]);
     if (offset == 0 || offset > kHeaderBytes) return {};
     // The name in 68000 order (the bytes of each pair offset + 2k, offset + 2k + 1 exchanged)
     // runs up to the first 0xFF after its first byte, at most to the end of what was read.

@@ -461,7 +461,9 @@ public:
         want.freq = static_cast<int>(request.samples_per_second);
         want.format = request.bits_per_sample == 16 ? AUDIO_S16LSB : AUDIO_U8;
         want.channels = static_cast<Uint8>(request.channels == 2 ? 2 : 1);
-        want.samples = 1024;
+        // About 23 ms per callback whatever the rate: the program's output ring holds four frames,
+        // and a callback of a third of it or more makes the play cursor jump past what is written.
+        want.samples = static_cast<Uint16>(request.samples_per_second >= 44100 ? 1024 : 512);
         want.callback = audio_callback;
         want.userdata = state;
         state->audio = SDL_OpenAudioDevice(nullptr, 0, &want, &state->audio_spec, 0);

@@ -165,8 +165,13 @@ void adpcm_b_write(int, int r, int v) {
       const int32_t fresh = v * 16;
       const int32_t old = a.volume;
       if (old != 0) {
-        a.output_value = static_cast<int32_t>(std::trunc(double(a.output_value) / old * fresh));
-        a.slope = static_cast<int32_t>(std::trunc(double(a.slope) / old * fresh));
+        // Raising the level multiplies by up to 255: the result is held to the renderer's range.
+        const auto rescale = [&](int32_t value) {
+          const double scaled = std::trunc(double(value) / old * fresh);
+          return static_cast<int32_t>(std::clamp(scaled, -double(kAdpcmBOutputLimit), double(kAdpcmBOutputLimit)));
+        };
+        a.output_value = rescale(a.output_value);
+        a.slope = rescale(a.slope);
       }
       a.volume = fresh;
       a.slope_factor = static_cast<int32_t>(std::trunc(double(a.step) * fresh / 65536.0));

@@ -1,6 +1,7 @@
 #include "sound/sound_device.h"
 
 #include "common/heap.h"
+#include "common/le_bytes.h"
 #include "resources/resources.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@ uint32_t sound_sample_bits = 8;
 uint32_t sound_stereo = 1;
 uint32_t sound_channels = 1;
 uint16_t sound_chip_rate = 0;
-uint32_t sound_flags = 0x0B;
+uint32_t sound_flags = SOUND_FLAGS_START;
 uint32_t sound_enabled = 1;
 
 // RIFF header, "fmt " chunk (PCM) and "data" chunk; the lengths at 4 and 40 are written when
@@ -21,22 +22,6 @@ uint8_t wav_header[44] = {
     'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0,
     1,   0,   0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0,
 };
-
-namespace {
-
-uint32_t read32(const uint8_t* at) { return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24); }
-
-void write16(uint8_t* at, uint32_t value) {
-    at[0] = value & 0xFF;
-    at[1] = (value >> 8) & 0xFF;
-}
-
-void write32(uint8_t* at, uint32_t value) {
-    write16(at, value & 0xFFFF);
-    write16(at + 2, value >> 16);
-}
-
-}  // namespace
 
 int dsound_init(WindowHandle, const char* device, uint32_t rate) {
     AudioDevice* opened = nullptr;
@@ -47,9 +32,9 @@ int dsound_init(WindowHandle, const char* device, uint32_t rate) {
 
     AudioFormat request;
     request.format_tag = 1;
-    request.channels = (sound_flags & 0x8) ? 2 : 1;
+    request.channels = (sound_flags & SOUND_FLAG_STEREO) ? 2 : 1;
     request.samples_per_second = rate;
-    request.bits_per_sample = (sound_flags & 0x4) ? 16 : 8;
+    request.bits_per_sample = (sound_flags & SOUND_FLAG_16BIT) ? 16 : 8;
     request.block_align = static_cast<uint16_t>(request.bits_per_sample / 8 * request.channels);
     request.bytes_per_second = request.block_align * rate;
     dsound_device->set_format(request);
@@ -64,20 +49,21 @@ int dsound_init(WindowHandle, const char* device, uint32_t rate) {
     dsound_output_rate = taken.samples_per_second;
     sound_chip_rate = 22050;
 
-    write16(wav_header + 22, channels);
-    write32(wav_header + 24, 22050);
-    write16(wav_header + 34, bits);
+    le::put16(wav_header + 22, static_cast<uint16_t>(channels));
+    le::put32(wav_header + 24, 22050);
+    le::put16(wav_header + 34, static_cast<uint16_t>(bits));
     if (bits == 16) {
-        write16(wav_header + 32, channels * 2);
-        write32(wav_header + 28, channels * 44100);
+        le::put16(wav_header + 32, static_cast<uint16_t>(channels * 2));
+        le::put32(wav_header + 28, channels * 44100);
     } else {
-        write16(wav_header + 32, channels);
-        write32(wav_header + 28, channels * 22050);
+        le::put16(wav_header + 32, static_cast<uint16_t>(channels));
+        le::put32(wav_header + 28, channels * 22050);
     }
 
-    sound_flags = bits == 16 ? (sound_flags | 0x4) : (sound_flags & ~0x4u);
-    sound_flags = channels == 2 ? (sound_flags | 0x8) : (sound_flags & ~0x8u);
-    sound_flags = taken.samples_per_second == 44100 ? (sound_flags | 0x10) : (sound_flags & ~0x10u);
+    sound_flags = bits == 16 ? (sound_flags | SOUND_FLAG_16BIT) : (sound_flags & ~SOUND_FLAG_16BIT);
+    sound_flags = channels == 2 ? (sound_flags | SOUND_FLAG_STEREO) : (sound_flags & ~SOUND_FLAG_STEREO);
+    sound_flags = taken.samples_per_second == 44100 ? (sound_flags | SOUND_FLAG_44KHZ)
+                                                    : (sound_flags & ~SOUND_FLAG_44KHZ);
     return 1;
 }
 
@@ -97,7 +83,7 @@ int wav_parse_riff(const uint8_t* image, size_t image_bytes, const uint8_t** for
     if (!image || image_bytes < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0)
         return 0;
     // The chunks end at 8 + the RIFF size, but never past the real image.
-    size_t end = 8 + static_cast<size_t>(read32(image + 4));
+    size_t end = 8 + static_cast<size_t>(le::get32(image + 4));
     if (end > image_bytes) end = image_bytes;
     bool want_format = format_out || format_size_out;
     bool want_data = data_out || size_out;
@@ -105,7 +91,7 @@ int wav_parse_riff(const uint8_t* image, size_t image_bytes, const uint8_t** for
     size_t at = 12;
     while (at + 8 <= end) {
         const uint8_t* chunk = image + at;
-        uint32_t chunk_size = read32(chunk + 4);
+        uint32_t chunk_size = le::get32(chunk + 4);
         size_t contents = at + 8;
         if (chunk_size > end - contents) return 0;  // a chunk running past the end is damage
         if (std::memcmp(chunk, "fmt ", 4) == 0 && want_format && !have_format) {
@@ -152,12 +138,12 @@ int32_t dsound_create_effect_buffer(uint16_t id, AudioBuffer** out) {
     uint8_t* copy = dsound_load_wave_resource(id, &record);
     if (!copy) return kResultFail;
     AudioFormat format;
-    format.format_tag = static_cast<uint16_t>(record.format[0] | (record.format[1] << 8));
-    format.channels = static_cast<uint16_t>(record.format[2] | (record.format[3] << 8));
-    format.samples_per_second = read32(record.format + 4);
-    format.bytes_per_second = read32(record.format + 8);
-    format.block_align = static_cast<uint16_t>(record.format[12] | (record.format[13] << 8));
-    format.bits_per_sample = record.format_size >= 16 ? static_cast<uint16_t>(record.format[14] | (record.format[15] << 8)) : 8;
+    format.format_tag = le::get16(record.format);
+    format.channels = le::get16(record.format + 2);
+    format.samples_per_second = le::get32(record.format + 4);
+    format.bytes_per_second = le::get32(record.format + 8);
+    format.block_align = le::get16(record.format + 12);
+    format.bits_per_sample = record.format_size >= 16 ? le::get16(record.format + 14) : 8;
     if (format.format_tag != 1 || format.channels == 0 || format.block_align == 0 || record.data_size == 0) {
         mem_free(copy);
         return kResultFail;

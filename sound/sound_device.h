@@ -17,10 +17,29 @@ extern uint32_t sound_channels;       // 1 or 2
 extern uint16_t sound_chip_rate;      // the rate the chip is emulated and recorded at: 22050 once opened
 extern uint8_t wav_header[44];        // WAV header template of the recordings
 
-// Shared sound options: 0x1 ADPCM, 0x2 FM and SSG, 0x4 16-bit, 0x8 stereo, 0x10 44,100 Hz,
-// 0x20 interpolation, 0x40 WAV recording; start-up 0x0B.
+// Bits of `sound_flags`, the shared sound option word.
+inline constexpr uint32_t SOUND_FLAG_ADPCM = 1u << 0;          // the ADPCM units sound
+inline constexpr uint32_t SOUND_FLAG_FM = 1u << 1;             // the FM and SSG sections sound
+// The chip-part field: 0 silent, 1 ADPCM only, 2 FM only, 3 both; F2 and the sound page count
+// through it, and no part on means no sound emulation for the game.
+inline constexpr uint32_t SOUND_FLAG_CHIP_PARTS = SOUND_FLAG_ADPCM | SOUND_FLAG_FM;
+inline constexpr uint32_t SOUND_FLAG_16BIT = 1u << 2;          // 16-bit samples (else 8-bit)
+inline constexpr uint32_t SOUND_FLAG_STEREO = 1u << 3;         // two channels (else one)
+inline constexpr uint32_t SOUND_FLAG_44KHZ = 1u << 4;          // output at 44,100 Hz (else 22,050)
+inline constexpr uint32_t SOUND_FLAG_INTERPOLATION = 1u << 5;  // with 44KHZ: chip samples interpolated
+inline constexpr uint32_t SOUND_FLAG_RECORDING = 1u << 6;      // a WAV recording is on
+// Start-up value: both chip parts, 8-bit, stereo, 22,050 Hz, no interpolation.
+inline constexpr uint32_t SOUND_FLAGS_START = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_STEREO;
+
 extern uint32_t sound_flags;
 extern uint32_t sound_enabled;        // sound emulation on
+
+// `flags` with the chip-part field stepped by `step` (mod 4: 1 forward, 3 back); the other bits kept.
+inline uint32_t sound_flags_step_chip_parts(uint32_t flags, uint32_t step) {
+    return (flags & ~SOUND_FLAG_CHIP_PARTS) | ((flags + step) & SOUND_FLAG_CHIP_PARTS);
+}
+// The output rate that `flags` ask the device for.
+inline uint32_t sound_flags_output_rate(uint32_t flags) { return (flags & SOUND_FLAG_44KHZ) ? 44100 : 22050; }
 
 // What a WAVE image holds (pointers into the image).
 struct WaveResource {

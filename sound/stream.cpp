@@ -17,7 +17,7 @@
 #include "sound/sound_device.h"
 
 StreamSlot stream_slots[kStreamSlots] = {};
-uint32_t stream_push_segment = 1;
+uint32_t stream_push_segment = 0;
 uint32_t stream_gen_segment = 0;
 uint32_t stream_rendered_samples = 0;
 int32_t sound_volume = 80;
@@ -197,7 +197,15 @@ void stream_clear_state() {
   stream_free_buffers();
   stream_rendered_samples = 0;
   stream_gen_segment = 0;
-  stream_push_segment = 1;
+  stream_push_segment = 0;
+}
+
+void stream_finish_segment() {
+  stream_rendered_samples = 0;
+  stream_gen_segment = (stream_gen_segment + 1) % kStreamSegments;
+  // Generation is about to overwrite the oldest segment still waiting for the output: that one
+  // is lost, and the next waiting one goes out first.
+  if (stream_gen_segment == stream_push_segment) stream_push_segment = (stream_push_segment + 1) % kStreamSegments;
 }
 
 void stream_stop_all(int keep) {
@@ -241,18 +249,20 @@ uint8_t* stream_sample_pointer(int slot, uint32_t segment, uint32_t sample) {
 }
 
 int stream_push_frame() {
-  if (stream_push_segment == stream_gen_segment) stream_push_segment = (stream_push_segment + 1) % kStreamSegments;
+  // The segments from the push segment up to the one under generation are finished and wait for
+  // the output, each to be handed over once; when the two meet, none waits.
+  if (stream_push_segment == stream_gen_segment) return 0;
   StreamSlot& s = stream_slots[0];
   const uint32_t frame = stream_frame_bytes(0);
   if (frame == 0) return 0;
   const uint32_t segment_bytes = s.samples_per_frame * frame;
+  // A write that finds no ring only makes one: the segment still waits.
+  const bool ring_there = s.started != 0;
   const int r = stream_write_segment(0, s.sample_buffer + stream_push_segment * segment_bytes, segment_bytes,
                                      s.rate, s.volume, s.pan, s.width);
-  if (r == 1) {
-    stream_push_segment = (stream_push_segment + 1) % kStreamSegments;
-    return 1;
-  }
-  return 0;
+  if (r != 1) return 0;
+  if (ring_there) stream_push_segment = (stream_push_segment + 1) % kStreamSegments;
+  return 1;
 }
 
 int stream_write_segment(int slot, const uint8_t* source, uint32_t bytes, uint32_t rate, uint32_t,
@@ -261,7 +271,7 @@ int stream_write_segment(int slot, const uint8_t* source, uint32_t bytes, uint32
   StreamSlot& s = stream_slots[slot];
   const uint32_t channels = s.channels == 2 ? 2 : 1;
   width = width == 16 ? 16 : 8;
-  const bool interpolating = (sound_flags & 0x30) == 0x30;
+  const bool interpolating = (sound_flags & SOUND_FLAG_44KHZ) && (sound_flags & SOUND_FLAG_INTERPOLATION);
   uint32_t out_bytes = bytes;
   if (interpolating) {
     rate = 44100;
@@ -331,7 +341,7 @@ int stream_write_segment(int slot, const uint8_t* source, uint32_t bytes, uint32
     if (p2 && first < out_bytes) std::memcpy(p2, scratch.data() + first, std::min(b2, out_bytes - first));
   }
   buffer->unlock(p1, b1, p2, b2);
-  if ((sound_flags & 0x40) && wav_file) wav_append(source, bytes);
+  if ((sound_flags & SOUND_FLAG_RECORDING) && wav_file) wav_append(source, bytes);
   s.ring_write_segment = (w + 1) % kStreamSegments;
   return 1;
 }
@@ -357,12 +367,12 @@ int wav_start_recording(std::FILE* file) {
   le::put32(header + 40, 0);
   wav_file = file;
   wav_recorded_bytes = std::fwrite(header, 1, sizeof(header), file);
-  sound_flags |= 0x40;
+  sound_flags |= SOUND_FLAG_RECORDING;
   return 1;
 }
 
 void wav_fix_header() {
-  sound_flags &= ~0x40u;
+  sound_flags &= ~SOUND_FLAG_RECORDING;
   if (!wav_file) return;
   std::fflush(wav_file);
   std::fseek(wav_file, 0, SEEK_END);

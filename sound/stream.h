@@ -28,7 +28,8 @@ struct StreamSlot {
 };
 
 extern StreamSlot stream_slots[kStreamSlots];
-extern uint32_t stream_push_segment;     // software segment handed over next (start-up 1)
+extern uint32_t stream_push_segment;     // oldest finished segment not yet handed over; equal to
+                                         // the generation segment when none waits (start-up 0)
 extern uint32_t stream_gen_segment;      // segment being rendered this frame
 extern uint32_t stream_rendered_samples; // samples of the current frame already rendered
 extern int32_t sound_volume;             // master volume 0-100 (-100 = silent), start-up 80
@@ -43,6 +44,12 @@ void stream_clear_state();
 void stream_stop_all(int keep);
 void stream_free_buffers();
 void stream_apply_master_volume();
+// Ends the frame's segment (the time base calls it at each frame end): generation moves to
+// the next segment, dropping the oldest waiting one when the output has fallen four behind.
+void stream_finish_segment();
+// Hands the oldest waiting segment to the output: 1 when it went out or the output ring was
+// made (the segment then still waits), 0 when none waits or the device is playing where it
+// would go.
 int stream_push_frame();
 int stream_write_segment(int slot, const uint8_t* source, uint32_t bytes, uint32_t rate,
                          uint32_t volume, uint32_t pan, uint32_t width);

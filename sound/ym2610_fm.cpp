@@ -493,18 +493,18 @@ void render_block(Ym2610State* chip, uint8_t* buffer, int n) {
   const bool stereo = ym2610_output_stereo;
   const uint32_t flags = sound_flags;
   const size_t bytes = static_cast<size_t>(n) * (sixteen ? 2 : 1) * (stereo ? 2 : 1);
-  if ((flags & 3) == 0) {
+  if ((flags & SOUND_FLAG_CHIP_PARTS) == 0) {
     std::memset(buffer, sixteen ? 0 : 0x80, bytes);
     return;
   }
-  const bool fm_on = (flags & 2) != 0;
+  const bool fm_on = (flags & SOUND_FLAG_FM) != 0;
   if (fm_on) {
     if (sixteen) ssg_update16(chip->chip_index, reinterpret_cast<int16_t*>(buffer), n, stereo);
     else ssg_update8(chip->chip_index, reinterpret_cast<int8_t*>(buffer), n, stereo);
   } else {
     std::memset(buffer, 0, bytes);
   }
-  if (flags & 1) adpcm_mix(chip, buffer, n);
+  if (flags & SOUND_FLAG_ADPCM) adpcm_mix(chip, buffer, n);
   refresh_channel(chip, &chip->channels[1]);
   refresh_channel3(chip);
   refresh_channel(chip, &chip->channels[4]);

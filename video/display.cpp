@@ -1,5 +1,6 @@
 #include "video/display.h"
 
+#include "common/le_bytes.h"
 #include "platform/files.h"
 #include "resources/resources.h"
 
@@ -148,8 +149,8 @@ struct OwnedBitmap {
 // Uncompressed BMP (BITMAPINFOHEADER or later) at 8, 16 (555), 24 or 32 bits, bounded by the
 // real length of the image.
 bool decode_bmp(const uint8_t* data, size_t size, OwnedBitmap* out) {
-    auto u16 = [&](size_t at) { return static_cast<uint32_t>(data[at] | (data[at + 1] << 8)); };
-    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    auto u16 = [&](size_t at) { return le::get16(data + at); };
+    auto u32 = [&](size_t at) { return le::get32(data + at); };
     if (size < 54 || data[0] != 'B' || data[1] != 'M') return false;
     uint32_t pixel_offset = u32(10);
     uint32_t header_size = u32(14);
@@ -189,7 +190,8 @@ bool decode_bmp(const uint8_t* data, size_t size, OwnedBitmap* out) {
         if (!mask) return 0;
         int shift = __builtin_ctz(mask);
         uint32_t max = mask >> shift;
-        return ((value & mask) >> shift) * 255 / max;
+        // 64-bit: a mask wider than 24 bits would overflow the product.
+        return static_cast<uint32_t>(uint64_t{(value & mask) >> shift} * 255 / max);
     };
     out->width = width;
     out->height = rows;
@@ -200,15 +202,14 @@ bool decode_bmp(const uint8_t* data, size_t size, OwnedBitmap* out) {
         for (int32_t x = 0; x < width; ++x) {
             switch (bits) {
             case 8: dest[x] = palette[row[x]]; break;
-            case 24: dest[x] = row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16); break;
+            case 24: dest[x] = le::get16(row + 3 * x) | uint32_t{row[3 * x + 2]} << 16; break;
             case 16: {
-                uint32_t value = row[2 * x] | (row[2 * x + 1] << 8);
+                uint32_t value = le::get16(row + 2 * x);
                 dest[x] = (channel(value, masks[0]) << 16) | (channel(value, masks[1]) << 8) | channel(value, masks[2]);
                 break;
             }
             default: {
-                uint32_t value = row[4 * x] | (row[4 * x + 1] << 8) | (row[4 * x + 2] << 16) |
-                                 (static_cast<uint32_t>(row[4 * x + 3]) << 24);
+                uint32_t value = le::get32(row + 4 * x);
                 dest[x] = (channel(value, masks[0]) << 16) | (channel(value, masks[1]) << 8) | channel(value, masks[2]);
                 break;
             }

@@ -86,10 +86,7 @@ void sched_sound_catch_up(int32_t minimum, int32_t end_of_frame) {
     if (destination && due <= per_frame) ym2610_update(0, destination, int(count));
     stream_rendered_samples = uint32_t(due);
   }
-  if (end_of_frame) {
-    stream_rendered_samples = 0;
-    stream_gen_segment = (stream_gen_segment + 1) % 4;
-  }
+  if (end_of_frame) stream_finish_segment();
 }
 
 uint8_t sched_event_kind(const TimerEvent& event) {

@@ -22,6 +22,13 @@ struct TimerEvent {
 inline constexpr size_t kTimerEventSize = 16;
 inline constexpr uint32_t kSchedQueueSize = 32;
 
+// The board clocks the 68000 at three times the Z80's rate (12 MHz against 4 MHz).
+inline constexpr int32_t kM68kCyclesPerZ80Cycle = 3;
+// Z80 cycles a second for each 68000 cycle of a line: a frame is 256 lines at 60 frames a
+// second, and the Z80 runs a third as many cycles.
+inline constexpr int32_t kZ80ClockPerLineCycle = 256 * 60 / kM68kCyclesPerZ80Cycle;
+static_assert(kZ80ClockPerLineCycle == 5120);
+
 extern uint32_t z80_clock;              // Z80 cycles per emulated second (6,000,000 at start-up)
 extern uint32_t z80_cycles_per_frame;   // z80_clock / 60
 extern int32_t sched_frame_cycles;      // Z80 cycles run since the start of the current frame
@@ -33,7 +40,9 @@ extern TimerEvent sched_timer_queue[kSchedQueueSize];
 extern uint32_t sched_timer_count;
 extern uint32_t sched_last_timer_id;
 
-// Sets z80_cycles_per_frame from z80_clock (the start-up step and game start call it).
+// The one place that sets the clock: z80_clock = clock and z80_cycles_per_frame = clock / 60,
+// truncated (a second whose clock is no multiple of 60 then lasts 61 frames). The start-up
+// step and game start call it.
 void sched_set_clock(uint32_t clock);
 
 void sched_reset_time();

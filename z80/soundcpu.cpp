@@ -68,7 +68,7 @@ void soundcpu_run_until(int32_t target, int32_t end_of_frame) {
       break;
     }
     if (z80_run_state.ei_pending) {
-      sched_frame_cycles += z80_get_elapsed_cycles(0) + 13;
+      sched_frame_cycles += z80_get_elapsed_cycles(0) + kZ80IrqEntryCycles;
       z80_raise_irq(0);
     } else if (sched_timer_pending) {
       sched_frame_cycles += z80_get_elapsed_cycles(0);
@@ -93,10 +93,11 @@ int32_t soundcpu_command_write(uint8_t command, int32_t cycles_left) {
   sound_reply = command;
   sound_command_last = command;
   if (sound_enabled) {
-    // The 68000 runs three cycles per Z80 cycle. Computed signed and held inside the frame, so
-    // a 68000 slice longer than a line cannot turn the target into a huge value.
+    // The Z80 is brought to the 68000's position in the frame, in Z80 cycles. Computed signed
+    // and held inside the frame, so a 68000 slice longer than a line cannot turn the target into
+    // a huge value.
     int64_t m68k_position = (int64_t(current_scanline) + 1) * int64_t(m68k_cycles_per_line) - cycles_left;
-    int64_t target = m68k_position / 3;
+    int64_t target = m68k_position / kM68kCyclesPerZ80Cycle;
     if (target < 0) target = 0;
     if (target > int64_t(z80_cycles_per_frame)) target = z80_cycles_per_frame;
     soundcpu_run_until(int32_t(target), 0);
@@ -104,7 +105,7 @@ int32_t soundcpu_command_write(uint8_t command, int32_t cycles_left) {
     sound_reply = uint8_t(command & 0x7F);
     if (sound_nmi_enabled) {
       z80_nmi();
-      sched_frame_cycles += 11;
+      sched_frame_cycles += kZ80NmiEntryCycles;
       sound_command = command;
     }
   }
@@ -114,7 +115,7 @@ int32_t soundcpu_command_write(uint8_t command, int32_t cycles_left) {
 void soundcpu_deliver_command(uint32_t parameter) {
   if (!sound_nmi_enabled) return;
   z80_nmi();
-  sched_frame_cycles += 11;
+  sched_frame_cycles += kZ80NmiEntryCycles;
   sound_command = uint8_t(parameter);
 }
 

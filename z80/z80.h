@@ -73,6 +73,13 @@ inline constexpr uint32_t kZ80ImageSize = 0x40000;
 inline constexpr uint32_t kZ80ImageMask = kZ80ImageSize - 1;
 inline constexpr int32_t kZ80ExecOk = int32_t(0x80000000u);
 
+// Taking an interrupt costs the Z80 time that the entry routines below do not charge; their
+// callers do. A maskable interrupt takes 13 cycles in mode 1 (acknowledge and the RST 38h push);
+// the same is charged in every mode.
+inline constexpr int32_t kZ80IrqEntryCycles = 13;
+// A non-maskable interrupt takes 11 cycles (the restart to 0x66 and its push).
+inline constexpr int32_t kZ80NmiEntryCycles = 11;
+
 extern Z80Context z80_context;
 extern Z80RunState z80_run_state;
 extern uint32_t z80_irq_accepted;       // 1 once a maskable interrupt was taken; the frame driver clears it
@@ -93,8 +100,9 @@ void z80_reset();
 int32_t z80_exec(int32_t budget);
 int32_t z80_get_elapsed_cycles(int32_t clear);
 void z80_release_timeslice();
-int32_t z80_raise_irq(uint8_t vector);  // 0 taken, 1 refused (IFF1 clear)
-int32_t z80_nmi();
+int32_t z80_raise_irq(uint8_t vector);  // 0 taken, 1 refused (IFF1 clear); charges nothing
+int32_t z80_nmi();                      // charges nothing
+// Records the line's level; a raised line whose interrupt is taken costs kZ80IrqEntryCycles.
 void z80_set_irq_line(uint8_t level);
 
 // Saved layouts, little-endian, walked field by field by LeWriter and LeReader

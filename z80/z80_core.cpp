@@ -645,7 +645,7 @@ void op_ed() {
         if (!S.iff1 && S.iff2 && S.irq_line) {
           S.iff1 = S.iff2;
           z80_raise_irq(0);
-          charge(13);
+          charge(kZ80IrqEntryCycles);
         } else {
           S.iff1 = S.iff2;
         }
@@ -920,7 +920,7 @@ int32_t z80_nmi() {
 
 void z80_set_irq_line(uint8_t level) {
   S.irq_line = level;
-  if (level && z80_raise_irq(0) == 0) S.remaining_cycles -= 13;
+  if (level && z80_raise_irq(0) == 0) S.remaining_cycles -= kZ80IrqEntryCycles;
 }
 
 void z80_reset() {

@@ -262,6 +262,54 @@ TEST_F(DisplayTest, LoadsBitmapsFromResourcesAndFiles) {
     EXPECT_EQ(backend.live_surfaces, before);
 }
 
+// A 1x1 32-bit BMP with colour masks (BI_BITFIELDS): the red mask given, green and blue none.
+std::vector<uint8_t> bitfields_bmp(uint32_t red_mask, uint32_t pixel) {
+    std::vector<uint8_t> out = {'B', 'M'};
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xFF);
+    };
+    put32(70);  // file size
+    put32(0);
+    put32(66);  // pixels after the headers and the three masks
+    put32(40);
+    put32(1);   // width
+    put32(1);   // height
+    put32(1 | 32 << 16);  // planes, bits per pixel
+    put32(3);   // compression: bit fields
+    for (int i = 0; i < 5; ++i) put32(0);
+    put32(red_mask);
+    put32(0);
+    put32(0);
+    put32(pixel);
+    return out;
+}
+
+// A channel is scaled from its mask's width to 8 bits, however wide the mask (a product of
+// 32-bit values would wrap past 24 bits of mask).
+TEST_F(DisplayTest, BitfieldMasksOfAnyWidth) {
+    ASSERT_EQ(display_set_mode(640, 480, 16, 1), 0);
+    const struct {
+        const char* name;
+        uint32_t mask, pixel;
+        uint16_t expected;  // RGB565
+    } cases[] = {
+        {"8-bit mask, full", 0x00FF0000, 0x00FF0000, 0xF800},
+        {"24-bit mask, full", 0xFFFFFF00, 0xFFFFFF00, 0xF800},
+        {"31-bit mask, full", 0xFFFFFFFE, 0xFFFFFFFE, 0xF800},
+        {"32-bit mask, full", 0xFFFFFFFF, 0xFFFFFFFF, 0xF800},
+        {"32-bit mask, half", 0xFFFFFFFF, 0x80000000, 0x7800},  // 127 of 255
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bmp = bitfields_bmp(c.mask, c.pixel);
+        resource_override(ResourceType::Bitmap, 501, bmp);
+        DisplaySurface* surface = display_load_bitmap({501, nullptr}, 0, 0);
+        resource_clear_overrides();
+        ASSERT_NE(surface, nullptr) << c.name;
+        EXPECT_EQ(pixel_at(surface, 0, 0), c.expected) << c.name;
+        display_release_surface(surface);
+    }
+}
+
 TEST_F(DisplayTest, FailedCopyReportsFailureAndKeepsNothing) {
     ASSERT_EQ(display_set_mode(640, 480, 16, 1), 0);
     int before = backend.live_surfaces;

@@ -6,7 +6,7 @@
 #include "common/timer.h"
 #include "common/heap.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
+#include "common/message_log.h"
 #include "platform/headless_platform.h"
 #include "resources/resources.h"
 #include "sound/sound_device.h"
@@ -58,7 +58,7 @@ protected:
         video_flags = 0;
         page_flipping = 0;
         emulation_running = 0;
-        sound_flags = 0x0B;
+        sound_flags = SOUND_FLAGS_START;
         sound_enabled = 1;
         cpuid_query = cpuid_host;
         app_bios_loader = [] { return 1; };

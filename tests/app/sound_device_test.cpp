@@ -11,6 +11,25 @@ class SoundDeviceTest : public ShellFixture {};
 uint32_t le32(const uint8_t* at) { return at[0] | (at[1] << 8) | (at[2] << 16) | (uint32_t(at[3]) << 24); }
 uint32_t le16(const uint8_t* at) { return at[0] | (at[1] << 8); }
 
+// The option word's bits keep their places: several tests compare whole words with numbers.
+TEST(SoundFlags, NamedBitsKeepTheirPlaces) {
+    EXPECT_EQ(SOUND_FLAG_ADPCM, 0x01u);
+    EXPECT_EQ(SOUND_FLAG_FM, 0x02u);
+    EXPECT_EQ(SOUND_FLAG_CHIP_PARTS, 0x03u);
+    EXPECT_EQ(SOUND_FLAG_16BIT, 0x04u);
+    EXPECT_EQ(SOUND_FLAG_STEREO, 0x08u);
+    EXPECT_EQ(SOUND_FLAG_44KHZ, 0x10u);
+    EXPECT_EQ(SOUND_FLAG_INTERPOLATION, 0x20u);
+    EXPECT_EQ(SOUND_FLAG_RECORDING, 0x40u);
+    EXPECT_EQ(SOUND_FLAGS_START, 0x0Bu);
+    // The chip-part field counts 0-3 and wraps without touching the bits above it.
+    EXPECT_EQ(sound_flags_step_chip_parts(0x4B, 1), 0x48u);
+    EXPECT_EQ(sound_flags_step_chip_parts(0x48, 3), 0x4Bu);
+    EXPECT_EQ(sound_flags_step_chip_parts(0x09, 1), 0x0Au);
+    EXPECT_EQ(sound_flags_output_rate(SOUND_FLAG_44KHZ), 44100u);
+    EXPECT_EQ(sound_flags_output_rate(SOUND_FLAGS_START), 22050u);
+}
+
 TEST_F(SoundDeviceTest, PublishesTheFormatTheDeviceTook) {
     struct Case {
         const char* name;
@@ -32,8 +51,8 @@ TEST_F(SoundDeviceTest, PublishesTheFormatTheDeviceTook) {
         ASSERT_EQ(dsound_init(1, nullptr, c.rate_asked), 1) << c.name;
         ASSERT_TRUE(backend.audio_requested.has_value());
         EXPECT_EQ(backend.audio_requested->samples_per_second, c.rate_asked);
-        EXPECT_EQ(backend.audio_requested->channels, (c.flags_before & 0x8) ? 2 : 1) << c.name;
-        EXPECT_EQ(backend.audio_requested->bits_per_sample, (c.flags_before & 0x4) ? 16 : 8) << c.name;
+        EXPECT_EQ(backend.audio_requested->channels, (c.flags_before & SOUND_FLAG_STEREO) ? 2 : 1) << c.name;
+        EXPECT_EQ(backend.audio_requested->bits_per_sample, (c.flags_before & SOUND_FLAG_16BIT) ? 16 : 8) << c.name;
         EXPECT_EQ(dsound_output_rate, c.rate) << c.name;
         EXPECT_EQ(sound_sample_bits, c.bits) << c.name;
         EXPECT_EQ(sound_channels, c.channels) << c.name;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "board_test_support.h"
-#include "frontend/message_log.h"
+#include "common/message_log.h"
 #include "sound/ym2610.h"
 #include "video/video.h"
 #include "app/game_start.h"

@@ -203,7 +203,7 @@ TEST_F(OptionsThroughTheMenuTest, ActionsTable) {
              click(454, 142);  // the output row's left glyph: mono, refused
              EXPECT_EQ(backend.audio_open_calls, 1);
              EXPECT_EQ(dsound_ready, 0u);
-             EXPECT_EQ(sound_flags, 0x0Bu);  // the format as it was
+             EXPECT_EQ(sound_flags, SOUND_FLAGS_START);  // the format as it was
              EXPECT_EQ(sound_enabled, 0u);
              EXPECT_STREQ(message_log.log_lines[message_log.log_count - 1], "Falla al iniciar el audio!");
              click(454, 142);  // again: taken
@@ -211,7 +211,7 @@ TEST_F(OptionsThroughTheMenuTest, ActionsTable) {
          [&] {
              EXPECT_EQ(backend.audio_open_calls, 2);
              EXPECT_EQ(dsound_ready, 1u);
-             EXPECT_EQ(sound_flags, 0x03u);
+             EXPECT_EQ(sound_flags, SOUND_FLAG_CHIP_PARTS);  // mono now
              EXPECT_EQ(sound_enabled, 1u);
              EXPECT_NE(click_sound, nullptr);
          },
@@ -229,7 +229,7 @@ TEST_F(OptionsThroughTheMenuTest, ActionsTable) {
         joystick_source.read = read_scripted_stick;
         stick_report = kCentred;
         stick_answers = true;
-        sound_flags = 0x0B;
+        sound_flags = SOUND_FLAGS_START;
         sound_enabled = 1;
         dsound_ready = 0;
         menu_state.options_page = c.page;

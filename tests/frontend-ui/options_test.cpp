@@ -22,7 +22,7 @@ protected:
         frameskip_setting = 12;
         speed_flags = kSpeedAutoSkip;
         sound_volume = 80;
-        sound_flags = 0x0B;
+        sound_flags = SOUND_FLAGS_START;
         sound_enabled = 1;
         saved_source = joystick_source;
     }
@@ -367,7 +367,7 @@ TEST_F(OptionsTest, SoundItems) {
         backend.audio_requested.reset();
         click(kPageSound, c.x, c.y);
         EXPECT_EQ(sound_volume, c.volume);
-        EXPECT_EQ(sound_flags & 0x3F, c.flags);
+        EXPECT_EQ(sound_flags & ~SOUND_FLAG_RECORDING, c.flags);
         EXPECT_EQ(backend.audio_requested.has_value(), c.restarts);
         EXPECT_EQ(dsound_ready, 1u);
         if (c.restarts) {
@@ -378,9 +378,9 @@ TEST_F(OptionsTest, SoundItems) {
     sound_volume = 100;
     click(kPageSound, 548, 100);
     EXPECT_EQ(sound_volume, 100);
-    sound_flags = (sound_flags & ~3u) | 1;
+    sound_flags = (sound_flags & ~SOUND_FLAG_CHIP_PARTS) | SOUND_FLAG_ADPCM;
     click(kPageSound, 452, 120);
-    EXPECT_EQ(sound_flags & 3, 0u);
+    EXPECT_EQ(sound_flags & SOUND_FLAG_CHIP_PARTS, 0u);
     EXPECT_EQ(sound_enabled, 0u);
     // Interpolation needs MMX and 44 kHz: grey otherwise.
     video_flags = 0;
@@ -410,15 +410,15 @@ TEST_F(OptionsTest, SoundInterpolationNeedsMmxAnd44kHz) {
     ASSERT_EQ(dsound_init(main_window, nullptr, 44100), 1);
     dsound_ready = 1;
     video_flags = VIDEO_FLAG_MMX;
-    sound_flags = 0x1B;
+    sound_flags = SOUND_FLAGS_START | SOUND_FLAG_44KHZ;
     backend.audio_requested.reset();
     click(kPageSound, 484, 200);
-    EXPECT_EQ(sound_flags & 0x20, 0x20u);
+    EXPECT_EQ(sound_flags & SOUND_FLAG_INTERPOLATION, SOUND_FLAG_INTERPOLATION);
     EXPECT_TRUE(backend.audio_requested.has_value());  // the output restarted
     EXPECT_EQ(dsound_ready, 1u);
     // Back to 22 kHz: the row greys out and its red note shows.
     click(kPageSound, 508, 180);
-    EXPECT_EQ(sound_flags & 0x10, 0u);
+    EXPECT_EQ(sound_flags & SOUND_FLAG_44KHZ, 0u);
     std::fill(work.begin(), work.end(), 0);
     frame(kPageSound);
     EXPECT_EQ(pixel(298, 200), ui_grey(6));

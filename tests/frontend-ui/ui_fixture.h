@@ -9,7 +9,7 @@
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
 #include "frontend/menu_screen.h"
-#include "frontend/message_log.h"
+#include "common/message_log.h"
 #include "frontend/options.h"
 #include "frontend/preview.h"
 #include "frontend/ui.h"

@@ -103,13 +103,13 @@ TEST_F(ConfigTest, EachSettingChoosesItsLine) {
         {"triple", [] { video_flags = VIDEO_FLAG_TRIPLE_BUFFER; }, "TRIPLE_BUFFER:SI"},
         {"skip 3", [] { frameskip_setting = 3; }, "FRAMESKIP:3"},
         {"volume", [] { sound_volume = 37; }, "VOLUMEN:37"},
-        {"no chips", [] { sound_flags = 0x08; }, "SONIDO:NO"},
-        {"adpcm", [] { sound_flags = 0x09; }, "SONIDO:ADPCM"},
-        {"fm", [] { sound_flags = 0x0A; }, "SONIDO:FM"},
-        {"16-bit", [] { sound_flags = 0x0F; }, "SAMPLEBITS:16"},
-        {"mono", [] { sound_flags = 0x03; }, "SALIDA DE AUDIO:MONO"},
-        {"44100", [] { sound_flags = 0x1B; }, "FRECUENCIA:44100"},
-        {"sound interpolation", [] { sound_flags = 0x2B; }, "SONIDO INTERPOLADO:SI"},
+        {"no chips", [] { sound_flags = SOUND_FLAG_STEREO; }, "SONIDO:NO"},
+        {"adpcm", [] { sound_flags = SOUND_FLAG_STEREO | SOUND_FLAG_ADPCM; }, "SONIDO:ADPCM"},
+        {"fm", [] { sound_flags = SOUND_FLAG_STEREO | SOUND_FLAG_FM; }, "SONIDO:FM"},
+        {"16-bit", [] { sound_flags = SOUND_FLAGS_START | SOUND_FLAG_16BIT; }, "SAMPLEBITS:16"},
+        {"mono", [] { sound_flags = SOUND_FLAG_CHIP_PARTS; }, "SALIDA DE AUDIO:MONO"},
+        {"44100", [] { sound_flags = SOUND_FLAGS_START | SOUND_FLAG_44KHZ; }, "FRECUENCIA:44100"},
+        {"sound interpolation", [] { sound_flags = SOUND_FLAGS_START | SOUND_FLAG_INTERPOLATION; }, "SONIDO INTERPOLADO:SI"},
         {"autofire 1", [] { autofire_flags = 1; }, "PL1AUTOFUEGO:SI"},
         {"autofire 2", [] { autofire_flags = 2; }, "PL2AUTOFUEGO:SI"},
         {"keyboard 1", [] { player_devices[0] = 0x80000001u; }, "JUGADOR 1:TECLADO"},
@@ -140,7 +140,7 @@ TEST_F(ConfigTest, RoundTripReproducesEverySetting) {
     frameskip_setting = 7;
     speed_flags = 0;
     sound_volume = 55;
-    sound_flags = 0x35;  // ADPCM only, 16-bit, mono, 44100 Hz, interpolated
+    sound_flags = SOUND_FLAG_ADPCM | SOUND_FLAG_16BIT | SOUND_FLAG_44KHZ | SOUND_FLAG_INTERPOLATION;  // mono
     autofire_flags = 3;
     player_devices[0] = 0x00010002u;
     player_devices[1] = 0x00010001u;
@@ -212,7 +212,7 @@ TEST_F(ConfigTest, ReaderRules) {
          [] {
              EXPECT_EQ(video_flags, VIDEO_FLAG_SCANLINES50);
              EXPECT_EQ(frameskip_setting, 12u);
-             EXPECT_EQ(sound_flags, 0x0Bu);
+             EXPECT_EQ(sound_flags, SOUND_FLAGS_START);
              EXPECT_EQ(sound_volume, 80);
              EXPECT_STREQ(path_settings.rom_path, "ROMS\\");
              EXPECT_EQ(input_ports.dip_switches, 0xFE);
@@ -232,15 +232,15 @@ TEST_F(ConfigTest, ReaderRules) {
          [] { EXPECT_EQ(input_ports.dip_switches & 0x40, 0x40); }},
         {"both chips keep the bits", "/*VIDEO/AUDIO*/\nSONIDO:BOTH FM/ADPCM\n",
          [] {
-             EXPECT_EQ(sound_flags & 3, 3u);
+             EXPECT_EQ(sound_flags & SOUND_FLAG_CHIP_PARTS, SOUND_FLAG_CHIP_PARTS);
              EXPECT_EQ(sound_enabled, 1u);
          }},
         {"no chips switches sound off", "/*VIDEO/AUDIO*/\nSONIDO:NO\n",
          [] {
-             EXPECT_EQ(sound_flags & 3, 0u);
+             EXPECT_EQ(sound_flags & SOUND_FLAG_CHIP_PARTS, 0u);
              EXPECT_EQ(sound_enabled, 0u);
          }},
-        {"FM only", "/*VIDEO/AUDIO*/\nSONIDO:FM\n", [] { EXPECT_EQ(sound_flags & 3, 2u); }},
+        {"FM only", "/*VIDEO/AUDIO*/\nSONIDO:FM\n", [] { EXPECT_EQ(sound_flags & SOUND_FLAG_CHIP_PARTS, SOUND_FLAG_FM); }},
         {"edge needs MMX", "/*VIDEO/AUDIO*/\nEDGEENHANCEMENT:SI\n", [] { EXPECT_EQ(video_flags, 0u); }},
         {"8-bit colour takes full scanlines for 50% and drops interpolation",
          "/*VIDEO/AUDIO*/\nSCANLINES:50%\nINTERPOLACION:SI\nCOLOR A :8  \n",
@@ -288,7 +288,7 @@ TEST_F(ConfigTest, ReaderRules) {
          "/*VIDEO/AUDIO*/\nINTERPOLACION:SI SONIDO INTERPOLADO:SI\n",
          [] {
              EXPECT_EQ(video_flags & VIDEO_FLAG_INTERPOLATION, 0u);
-             EXPECT_EQ(sound_flags & 0x20, 0x20u);
+             EXPECT_EQ(sound_flags & SOUND_FLAG_INTERPOLATION, SOUND_FLAG_INTERPOLATION);
          }},
     };
     for (const ReadCase& c : cases) {
@@ -536,7 +536,7 @@ public:
         frameskip_setting = next(13);
         speed_flags = frameskip_setting == 12 ? kSpeedAutoSkip : 0;
         sound_volume = static_cast<int32_t>(next(101));
-        sound_flags = next(0x40);
+        sound_flags = next(SOUND_FLAG_RECORDING);  // any mix of the option bits below it
         autofire_flags = next(4);
         static constexpr uint32_t kDevices[2][3] = {{0x80000001u, 0x00010001u, 0x00010002u},
                                                    {0x80000002u, 0x00010001u, 0x00010002u}};

@@ -7,7 +7,7 @@
 #include "frontend/config.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
+#include "common/message_log.h"
 #include "frontend/romscan.h"
 #include "savedata/frontend_links.h"
 #include "sound/sound_device.h"

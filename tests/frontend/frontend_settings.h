@@ -7,7 +7,7 @@
 #include "app/input.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
+#include "common/message_log.h"
 #include "savedata/frontend_links.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
@@ -26,7 +26,7 @@ inline void reset_frontend_settings() {
     speed_flags = kSpeedAutoSkip;
     sound_volume = 80;
     sound_enabled = 1;
-    sound_flags = 0x0B;
+    sound_flags = SOUND_FLAGS_START;
     joystick_count = 0;
 }
 

@@ -86,7 +86,7 @@ TEST_F(StagedLoadTest, ScanFindsTheCartridgeAndTheLoadStartsItInTheEleventhFrame
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sound_flags = c.sound_flags;
-        sound_enabled = (c.sound_flags & 3) ? 1 : 0;
+        sound_enabled = (c.sound_flags & SOUND_FLAG_CHIP_PARTS) ? 1 : 0;
         if (sound_enabled && !dsound_ready) {
             ASSERT_TRUE(dsound_init(main_window, nullptr, 22050));
             dsound_ready = 1;
@@ -205,7 +205,7 @@ void leave_game_with(uint8_t key) {
 }
 
 TEST_F(StagedLoadTest, ResumeGivesBackOnlyTheBackdropsThePhotoPageReplaced) {
-    sound_flags = 0x0C;
+    sound_flags = SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;  // no chip part: no sound
     sound_enabled = 0;
     ASSERT_NO_FATAL_FAILURE(start_cartridge());
     struct Case {
@@ -243,7 +243,7 @@ TEST_F(StagedLoadTest, ResumeGivesBackOnlyTheBackdropsThePhotoPageReplaced) {
 }
 
 TEST_F(StagedLoadTest, PressesInPlayAreNoDoubleClickForTheList) {
-    sound_flags = 0x0C;
+    sound_flags = SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;  // no chip part: no sound
     sound_enabled = 0;
     ASSERT_NO_FATAL_FAILURE(start_cartridge());
     // The pointer rests on the selected row while the player presses the mouse in play.
@@ -260,7 +260,7 @@ TEST_F(StagedLoadTest, PressesInPlayAreNoDoubleClickForTheList) {
 }
 
 TEST_F(StagedLoadTest, FirstStartWithoutConfigurationScansAfterTheOpeningAnimation) {
-    sound_flags = 0x0C;
+    sound_flags = SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;  // no chip part: no sound
     sound_enabled = 0;
     menu_reset_state();
     ASSERT_EQ(app_first_init(), 1);
@@ -294,7 +294,7 @@ TEST_F(StagedLoadTest, FirstStartWithoutConfigurationScansAfterTheOpeningAnimati
 
 TEST_F(StagedLoadTest, SetInTheCurrentDirectoryLoadsThroughTheBareName) {
     std::filesystem::rename("Second/KVTest.zip", "kvtest.zip");
-    sound_flags = 0x0C;
+    sound_flags = SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;  // no chip part: no sound
     sound_enabled = 0;
     ASSERT_NO_FATAL_FAILURE(start_cartridge());
     EXPECT_STREQ(zip_path, "kvtest.zip");

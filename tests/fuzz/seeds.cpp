@@ -163,7 +163,7 @@ void from_a_running_game() {
     fs::copy_file(fs::path(KOLVANTA_CART_DIR) / "kvtold.zip", "ROMS/kvtold.zip");
     video_flags |= VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES;
     frameskip_setting = 3;
-    sound_flags = 0x3D;
+    sound_flags = SOUND_FLAG_ADPCM | SOUND_FLAG_STEREO | SOUND_FLAG_44KHZ | SOUND_FLAG_INTERPOLATION;
     sound_volume = 40;
     autofire_flags = 3;
     romscan_scan_dirs();

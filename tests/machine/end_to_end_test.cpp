@@ -2,6 +2,7 @@
 // loaders, game start, frame driver, both processors, the sound chip and the renderers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "board/board.h"
 #include "m68k/m68k.h"
 #include "runner.h"
+#include "sound/stream.h"
 #include "video/video.h"
 
 namespace {
@@ -217,6 +219,51 @@ TEST(EndToEnd, FmAndSsgTonesAtTheirDataSheetPitch) {
     for (size_t i = 135 * per_frame; i < 150 * per_frame; ++i) peak_adpcm = std::max(peak_adpcm, std::abs(int(wav.samples[i])));
     EXPECT_LT(peak_before, 64);
     EXPECT_GT(peak_adpcm, 256);
+}
+
+// A recording started with the game holds every sample the chip rendered, once and in order,
+// from the first frame on (the 440 Hz tone starts at frame 11): no stretch of the first frames
+// comes again, and nothing that was never rendered is in it. The device plays the same after
+// the ring's first, silent segment.
+TEST(EndToEnd, RecordingFromGameStartHoldsEachRenderedSampleOnce) {
+    RunnerOptions options = options_for("once");
+    options.wav_path = options.work_dir + "/once.wav";
+    constexpr uint32_t kSegmentBytes = 367 * 2;  // 16-bit mono
+    constexpr int kFrames = 90;
+    std::vector<uint8_t> rendered, played;
+    {
+        HeadlessRun run(options);
+        ASSERT_TRUE(run.start()) << run.error();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            run.run_frame();
+            // The segment this frame finished stays as rendered until generation comes round again.
+            const uint32_t finished = (stream_gen_segment + kStreamSegments - 1) % kStreamSegments;
+            const uint8_t* segment = stream_slots[0].sample_buffer + finished * kSegmentBytes;
+            rendered.insert(rendered.end(), segment, segment + kSegmentBytes);
+        }
+        ASSERT_EQ(run.platform.audio_buffers.size(), 1u);
+        played = run.platform.audio_buffers[0]->played;
+        run.stop();
+    }
+    std::ifstream in(options.wav_path, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(file.size(), 44u);
+    const std::vector<uint8_t> recorded(file.begin() + 44, file.end());
+    // The segment (frame) at which `heard` first departs from what was rendered; -1 for none.
+    const auto first_departure = [&](std::vector<uint8_t>::const_iterator from, std::vector<uint8_t>::const_iterator to) {
+        const size_t length = std::min<size_t>(to - from, rendered.size());
+        const auto at = std::mismatch(from, from + length, rendered.begin());
+        return at.first == from + length ? -1 : int((at.first - from) / kSegmentBytes);
+    };
+    // At most the three segments that may still wait for the output are missing at the end.
+    EXPECT_GE(recorded.size(), (kFrames - 3) * kSegmentBytes);
+    EXPECT_LE(recorded.size(), rendered.size());
+    EXPECT_EQ(first_departure(recorded.begin(), recorded.end()), -1);
+    ASSERT_GT(played.size(), kSegmentBytes + 80 * kSegmentBytes);
+    EXPECT_TRUE(std::all_of(played.begin(), played.begin() + kSegmentBytes, [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(first_departure(played.begin() + kSegmentBytes, played.end()), -1);
+    // The tone is in what was compared.
+    EXPECT_TRUE(std::any_of(rendered.begin() + 20 * kSegmentBytes, rendered.end(), [](uint8_t b) { return b != 0; }));
 }
 
 std::vector<uint64_t> hashes_of(RunnerOptions options, int frames, const InputScript* script, std::vector<uint8_t>* wav) {

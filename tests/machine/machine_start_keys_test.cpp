@@ -143,8 +143,8 @@ TEST_F(StartedMachine, OneKeyPerCallInPriorityOrder) {
 TEST_F(StartedMachine, SoundPartsCycle) {
     start();
     game_sound_enabled = 1;
-    sound_flags = (sound_flags & ~3u) | 3;
-    const uint32_t upper = sound_flags & ~3u;
+    sound_flags |= SOUND_FLAG_CHIP_PARTS;
+    const uint32_t upper = sound_flags & ~SOUND_FLAG_CHIP_PARTS;
     std::vector<std::string> texts;
     for (int i = 0; i < 4; ++i) {
         press(0x71);
@@ -152,10 +152,10 @@ TEST_F(StartedMachine, SoundPartsCycle) {
         EXPECT_EQ(osd_message_frames, 70u);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"SILENCIO", "SOLO AUDIO ADPCM", "SOLO AUDIO FM", "SOLO AUDIO FM/ADPCM"}));
-    EXPECT_EQ(sound_flags, upper | 3);
+    EXPECT_EQ(sound_flags, upper | SOUND_FLAG_CHIP_PARTS);
     game_sound_enabled = 0;  // without sound the key is only cleared
     press(0x71);
-    EXPECT_EQ(sound_flags, upper | 3);
+    EXPECT_EQ(sound_flags, upper | SOUND_FLAG_CHIP_PARTS);
     EXPECT_EQ(key_state[0x71], 0);
     game_sound_enabled = 1;
 }
@@ -318,11 +318,11 @@ TEST_F(StartedMachine, RecordingTakesTheFirstFreeNumberAndClosesOnEscape) {
     wav_file_number = 0;
     press(0x37);
     EXPECT_STREQ(osd_message, "GRABANDO SONIDO COMO: kvtest3.wav");
-    EXPECT_TRUE(sound_flags & 0x40);
+    EXPECT_TRUE(sound_flags & SOUND_FLAG_RECORDING);
     for (int i = 0; i < 30; ++i) run_->run_frame();
     press(0x37);
     EXPECT_STREQ(osd_message, "SONIDO SALVADO kvtest3.wav");
-    EXPECT_FALSE(sound_flags & 0x40);
+    EXPECT_FALSE(sound_flags & SOUND_FLAG_RECORDING);
     const auto size = fs::file_size(fs::path(work_dir_) / "SONIDOS" / "kvtest3.wav");
     EXPECT_GT(size, 44u + 20u * 367 * 2);
 
@@ -331,7 +331,7 @@ TEST_F(StartedMachine, RecordingTakesTheFirstFreeNumberAndClosesOnEscape) {
     key_state[0x1B] = 1;
     emu_run_frame();
     EXPECT_EQ(emulation_running, 0u);
-    EXPECT_FALSE(sound_flags & 0x40);
+    EXPECT_FALSE(sound_flags & SOUND_FLAG_RECORDING);
     std::ifstream wav(fs::path(work_dir_) / "SONIDOS" / "kvtest4.wav", std::ios::binary);
     char header[8] = {};
     wav.read(header, 8);

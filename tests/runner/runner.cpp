@@ -164,7 +164,7 @@ bool HeadlessRun::start() {
         return false;
     }
     // 16-bit mono sound at 22,050 Hz: what the WAV recording holds.
-    sound_flags = 0x07;
+    sound_flags = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT;
     sound_enabled = options_.sound ? 1 : 0;
     if (options_.sound) {
         if (!dsound_init(main_window, nullptr, 22050)) {
@@ -183,7 +183,7 @@ bool HeadlessRun::start() {
         return false;
     }
     game_cpu_clock = options_.cpu_clock;
-    game_sound_enabled = (sound_flags & 3) ? 1 : 0;
+    game_sound_enabled = (sound_flags & SOUND_FLAG_CHIP_PARTS) ? 1 : 0;
     if (options_.before_game_start) options_.before_game_start();
     emu_start_game();
     if (!video_set_mode()) {
@@ -196,7 +196,7 @@ bool HeadlessRun::start() {
             error_ = "cannot record to " + options_.wav_path;
             return false;
         }
-        sound_flags |= 0x40;
+        sound_flags |= SOUND_FLAG_RECORDING;
     }
     speed_flags = options_.draw_every_frame ? kSpeedTurbo : kSpeedAutoSkip;
     frame_skip_state = {};

@@ -31,7 +31,7 @@ class AdpcmTest : public ChipFixture {
 };
 
 TEST_F(AdpcmTest, StepTableRows) {
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   const int steps[] = {16, 17, 19, 21, 23, 25, 28, 31};
   for (int s = 0; s < 8; ++s) EXPECT_EQ(adpcm_a_step_table[s * 16 + 1], (3 * steps[s]) / 8);
   EXPECT_EQ(adpcm_a_step_table[48 * 16 + 7], (15 * 1552) / 8);
@@ -42,7 +42,7 @@ TEST_F(AdpcmTest, StepTableRows) {
 // Nibble 7 from the start: accumulator 30 (15 x 16 / 8), volume 65535: 30 x 65535 >> 12 = 479.
 TEST_F(AdpcmTest, AdpcmAFirstStep) {
   rom_a[0x100] = 0x70;
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   a_setup(0, 1, 1);
   write_b(0x00, 0x01);
   const std::vector<int> out = render(4);
@@ -60,7 +60,7 @@ TEST_F(AdpcmTest, AdpcmAAccumulatorSpansTwelveBits) {
   namespace ref = adpcm_a_reference;
   std::fill(rom_a.begin() + 0x100, rom_a.begin() + 0x108, 0x77);
   std::fill(rom_a.begin() + 0x108, rom_a.begin() + 0x110, 0xFF);
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   a_setup(0, 1, 1);
   write_b(0x00, 0x01);
   ref::Decoder decoder;
@@ -85,7 +85,7 @@ TEST_F(AdpcmTest, AdpcmAAccumulatorSpansTwelveBits) {
 }
 
 TEST_F(AdpcmTest, VolumeStepsAreThreeQuartersOfADecibel) {
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   a_setup(0, 1, 1);
   const double full = ym2610_chip->adpcm[0].volume;
   for (int steps = 1; steps < 40; ++steps) {
@@ -100,7 +100,7 @@ TEST_F(AdpcmTest, VolumeStepsAreThreeQuartersOfADecibel) {
 
 TEST_F(AdpcmTest, EqualStartAndEndPlay510Nibbles) {
   std::fill(rom_a.begin(), rom_a.end(), 0x11);
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   a_setup(2, 3, 3);
   write_b(0x00, 0x04);
   int rendered = 0;
@@ -114,7 +114,7 @@ TEST_F(AdpcmTest, EqualStartAndEndPlay510Nibbles) {
 }
 
 TEST_F(AdpcmTest, KeyOnPastTheRomDoesNotStart) {
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   a_setup(0, 0x100, 0x100);  // rom_a is 0x10000 bytes
   write_b(0x00, 0x01);
   EXPECT_FALSE(ym2610_chip->adpcm[0].playing);
@@ -123,7 +123,7 @@ TEST_F(AdpcmTest, KeyOnPastTheRomDoesNotStart) {
 }
 
 TEST_F(AdpcmTest, EndPastTheRomIsLoweredToItsLastByte) {
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   a_setup(0, 0xF0, 0xFFFF);
   EXPECT_EQ(ym2610_chip->adpcm[0].end, 0xFFFFu);
   write_b(0x00, 0x01);
@@ -136,7 +136,7 @@ TEST_F(AdpcmTest, EndPastTheRomIsLoweredToItsLastByte) {
 }
 
 TEST_F(AdpcmTest, StartMovedPastTheRomWhilePlayingStopsTheChannel) {
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   a_setup(1, 0x10, 0x20);
   write_b(0x00, 0x02);
   ASSERT_TRUE(ym2610_chip->adpcm[1].playing);
@@ -146,7 +146,7 @@ TEST_F(AdpcmTest, StartMovedPastTheRomWhilePlayingStopsTheChannel) {
 }
 
 TEST_F(AdpcmTest, DumpStopsChannels) {
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   a_setup(0, 1, 4);
   a_setup(1, 1, 4);
   write_b(0x00, 0x03);
@@ -156,7 +156,7 @@ TEST_F(AdpcmTest, DumpStopsChannels) {
 }
 
 TEST_F(AdpcmTest, FlagControlClearsAndMasksEndFlags) {
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   a_setup(0, 1, 1);
   write_b(0x00, 0x01);
   render(1000);
@@ -177,7 +177,7 @@ TEST_F(AdpcmTest, FlagControlClearsAndMasksEndFlags) {
 // = 4077; first sample 112 x 4077 = 456624, >> 12 = 111.
 TEST_F(AdpcmTest, AdpcmBFirstStep) {
   rom_b[0x200] = 0x70;
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   b_setup(2, 2, 26000, 0xFF);
   write_a(0x10, 0x80);
   const AdpcmChannel& b = ym2610_chip->adpcm[6];
@@ -191,7 +191,7 @@ TEST_F(AdpcmTest, AdpcmBFirstStep) {
 }
 
 TEST_F(AdpcmTest, AdpcmBWithDeltaNZeroDoesNotPlay) {
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   b_setup(1, 2, 0, 0xFF);
   write_a(0x10, 0x80);
   EXPECT_FALSE(ym2610_chip->adpcm[6].playing);
@@ -200,7 +200,7 @@ TEST_F(AdpcmTest, AdpcmBWithDeltaNZeroDoesNotPlay) {
 
 TEST_F(AdpcmTest, AdpcmBEndsWithFlagOrLoops) {
   std::fill(rom_b.begin(), rom_b.end(), 0x17);
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   b_setup(1, 1, 0xFFFF, 0xFF);
   write_a(0x10, 0x80);
   render(2000);
@@ -223,7 +223,7 @@ TEST_F(AdpcmTest, AdpcmBEndsWithFlagOrLoops) {
 TEST_F(AdpcmTest, AdpcmBLoopRestartsAtTheStart) {
   std::fill(rom_b.begin(), rom_b.end(), 0x33);
   rom_b[0x100] = 0x73;
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   b_setup(1, 1, 26000, 0xFF);  // 510 nibbles, about one per output sample
   write_a(0x10, 0x90);
   const AdpcmChannel& b = ym2610_chip->adpcm[6];
@@ -249,7 +249,7 @@ TEST_F(AdpcmTest, AdpcmBLoopRestartsAtTheStart) {
 
 TEST_F(AdpcmTest, AdpcmBLevelChangeRescalesWithoutAJump) {
   std::fill(rom_b.begin(), rom_b.end(), 0x77);
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   b_setup(1, 8, 20000, 0xFF);
   write_a(0x10, 0x80);
   render(50);
@@ -260,6 +260,34 @@ TEST_F(AdpcmTest, AdpcmBLevelChangeRescalesWithoutAJump) {
   EXPECT_EQ(b.output_value, static_cast<int32_t>(std::trunc(double(before) / 4080 * 2048)));
 }
 
+// A slope built at the fastest rate goes on adding at the slowest until the output is held at
+// the renderer's limit; a level raised 255-fold from there keeps the output at the limit, with
+// its sign, and the samples stay at full scale (a wrapped conversion would flip them).
+TEST_F(AdpcmTest, AdpcmBLevelRaisedAtTheOutputLimitKeepsItsSign) {
+  const struct {
+    uint8_t nibbles;  // every nibble of the sample
+    int sign;
+  } cases[] = {{0x77, +1}, {0xFF, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sign);
+    std::fill(rom_b.begin(), rom_b.end(), c.nibbles);
+    start(true, false, 0x01);
+    b_setup(1, 0xFF, 0xFFFF, 0x01);
+    write_a(0x10, 0x80);
+    render(3);
+    write_a(0x19, 0x01);  // delta-N 1: the next nibble is thousands of samples away
+    write_a(0x1A, 0x00);
+    const AdpcmChannel& b = ym2610_chip->adpcm[6];
+    for (int i = 0; i < 20000 && b.output_value != c.sign * kAdpcmBOutputLimit; ++i) render(1);
+    ASSERT_EQ(b.output_value, c.sign * kAdpcmBOutputLimit);
+    ASSERT_EQ(render(1)[0], c.sign * 32760);
+    write_a(0x1B, 0xFF);
+    EXPECT_EQ(b.output_value, c.sign * kAdpcmBOutputLimit);
+    EXPECT_GT(b.slope * c.sign, 0);
+    EXPECT_EQ(render(1)[0], c.sign * 32760);
+  }
+}
+
 TEST_F(AdpcmTest, RoutingInStereoAndMono) {
   rom_a.assign(rom_a.size(), 0x77);
   struct Case {
@@ -268,7 +296,7 @@ TEST_F(AdpcmTest, RoutingInStereoAndMono) {
   };
   for (const Case c : {Case{0xC0, true, true}, Case{0x80, true, false}, Case{0x40, false, true},
                        Case{0x00, false, true}}) {
-    start(true, true, 0x01);
+    start(true, true, SOUND_FLAG_ADPCM);
     a_setup(0, 1, 2, c.pan);
     write_b(0x00, 0x01);
     const std::vector<int> out = render(100);
@@ -279,7 +307,7 @@ TEST_F(AdpcmTest, RoutingInStereoAndMono) {
     }
     EXPECT_EQ(left > 0, c.left) << std::hex << c.pan;
     EXPECT_EQ(right > 0, c.right) << std::hex << c.pan;
-    start(true, false, 0x01);
+    start(true, false, SOUND_FLAG_ADPCM);
     a_setup(0, 1, 2, c.pan);
     write_b(0x00, 0x01);
     const std::vector<int> mono = render(100);
@@ -288,7 +316,7 @@ TEST_F(AdpcmTest, RoutingInStereoAndMono) {
 }
 
 TEST_F(AdpcmTest, WithoutRomNothingStarts) {
-  start(true, false, 0x01);
+  start(true, false, SOUND_FLAG_ADPCM);
   ym2610_shutdown();
   ssg_start(&ym2610_interface, "YM2610(SSG)");
   ASSERT_EQ(ym2610_init(8000000, 22050, 16, nullptr, nullptr, 0, 0), 0);

@@ -22,6 +22,9 @@ class ChipFixture : public ::testing::Test {
   std::vector<uint8_t> rom_b = std::vector<uint8_t>(0x10000, 0x00);
   bool sixteen = true;
   bool stereo = false;
+  // The sound option bits that start() sets; the recording bit is left as it is.
+  static constexpr uint32_t kOptionBits =
+      SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT | SOUND_FLAG_STEREO | SOUND_FLAG_44KHZ | SOUND_FLAG_INTERPOLATION;
 
   void TearDown() override {
     ym2610_shutdown();
@@ -29,7 +32,7 @@ class ChipFixture : public ::testing::Test {
   }
 
   // Starts the chip directly (stream-independent) in the given format.
-  void start(bool sixteen_bits, bool two_channels, uint32_t flags = 0x03) {
+  void start(bool sixteen_bits, bool two_channels, uint32_t flags = SOUND_FLAG_CHIP_PARTS) {
     ym2610_shutdown();
     sixteen = sixteen_bits;
     stereo = two_channels;
@@ -37,7 +40,8 @@ class ChipFixture : public ::testing::Test {
     sound_stereo = stereo ? 1 : 0;
     sound_channels = stereo ? 2 : 1;
     sound_chip_rate = 22050;
-    sound_flags = (sound_flags & ~0x3Fu) | flags | (sixteen ? 0x4 : 0) | (stereo ? 0x8 : 0);
+    sound_flags = (sound_flags & ~kOptionBits) | flags | (sixteen ? SOUND_FLAG_16BIT : 0) |
+                  (stereo ? SOUND_FLAG_STEREO : 0);
     test_z80::reset(4162560);
     ym2610_stream = -1;
     SoundChipInterface iface = ym2610_interface;

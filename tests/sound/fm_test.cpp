@@ -31,7 +31,7 @@ class FmPitchTest : public ChipFixture, public ::testing::WithParamInterface<Pit
 // Data sheet: f = F-number x 2^(block - 1) x (clock / 144) / 2^20, times MUL (0 = 1/2).
 TEST_P(FmPitchTest, FrequencyFollowsFnumberBlockAndMultiple) {
   const PitchCase c = GetParam();
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   fm_single_operator(c.fnum, c.block, c.mul);
   const std::vector<int> out = render(22050 * 2);
   const double multiple = c.mul == 0 ? 0.5 : c.mul;
@@ -47,19 +47,19 @@ INSTANTIATE_TEST_SUITE_P(DataSheet, FmPitchTest,
                                            PitchCase{2047, 5, 1}));
 
 TEST_F(FmTest, F1038Block4IsAbout440Hz) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   fm_single_operator(1038, 4, 1);
   EXPECT_NEAR(measure_frequency(render(44100), 1, 22050.0), 440.0, 0.44);
 }
 
 // Each total-level unit is 0.75 dB (32 of the 4096 steps over 96 dB, and a bit).
 TEST_F(FmTest, TotalLevelStepsAreThreeQuartersOfADecibel) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   fm_single_operator(1038, 4, 1, 0);
   const double reference = peak(render(2000), 1);
   ASSERT_EQ(reference, 10922);
   for (int tl : {1, 2, 4, 8, 12, 16, 24, 32, 40}) {
-    start(true, false, 0x02);
+    start(true, false, SOUND_FLAG_FM);
     fm_single_operator(1038, 4, 1, tl);
     const double p = peak(render(2000), 1);
     const double db = 20.0 * std::log10(reference / p);
@@ -68,7 +68,7 @@ TEST_F(FmTest, TotalLevelStepsAreThreeQuartersOfADecibel) {
 }
 
 TEST_F(FmTest, TotalLevel127IsSilent) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   fm_single_operator(1038, 4, 1, 0x7F);
   EXPECT_EQ(max_abs(render(2000)), 0);
   EXPECT_EQ(ym2610_chip->channels[1].op[3].total_level, 4095);
@@ -82,7 +82,7 @@ TEST_F(FmTest, SingleOperatorPeaks) {
   };
   for (const Case c : {Case{true, false, 10922}, Case{true, true, 10922}, Case{false, false, 42},
                        Case{false, true, 42}}) {
-    start(c.sixteen, c.stereo, 0x02);
+    start(c.sixteen, c.stereo, SOUND_FLAG_FM);
     fm_single_operator(1038, 4, 1);
     const std::vector<int> out = render(2000);
     EXPECT_EQ(peak(out, c.stereo ? 2 : 1, 0), c.expected) << c.sixteen << c.stereo;
@@ -93,7 +93,7 @@ TEST_F(FmTest, SingleOperatorPeaks) {
 }
 
 TEST_F(FmTest, FourCarriersClipAtTheSampleLimit) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   write_a(0xB1, 0x07);
   for (int op : {0x31, 0x35, 0x39, 0x3D}) write_a(op, 0x01);
   for (int op : {0x41, 0x45, 0x49, 0x4D}) write_a(op, 0x00);
@@ -110,7 +110,7 @@ TEST_F(FmTest, PanRoutesToEachSideAndZeroIsSilent) {
     int left, right;
   };
   for (const Case c : {Case{0xC0, 10922, 10922}, Case{0x80, 10922, 0}, Case{0x40, 0, 10922}, Case{0x00, 0, 0}}) {
-    start(true, true, 0x02);
+    start(true, true, SOUND_FLAG_FM);
     fm_single_operator(1038, 4, 1, 0, c.pan);
     const std::vector<int> out = render(2000);
     EXPECT_EQ(peak(out, 2, 0), c.left) << std::hex << c.pan;
@@ -120,16 +120,16 @@ TEST_F(FmTest, PanRoutesToEachSideAndZeroIsSilent) {
 
 // In mono the both-sides sum is counted once: the same peak as one side.
 TEST_F(FmTest, MonoCountsTheBothSidesSumOnce) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   fm_single_operator(1038, 4, 1, 0, 0xC0);
   EXPECT_EQ(peak(render(2000)), 10922);
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   fm_single_operator(1038, 4, 1, 0, 0x80);
   EXPECT_EQ(peak(render(2000)), 10922);
 }
 
 TEST_F(FmTest, ChannelsOneAndFourAreNeverHeard) {
-  start(true, true, 0x02);
+  start(true, true, SOUND_FLAG_FM);
   for (int port : {0, 1}) {
     auto w = [&](int reg, int value) { port ? write_b(reg, value) : write_a(reg, value); };
     w(0xB0, 0x07);
@@ -146,7 +146,7 @@ TEST_F(FmTest, ChannelsOneAndFourAreNeverHeard) {
 }
 
 TEST_F(FmTest, PortBReachesChannelsFiveAndSix) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   write_b(0xB2, 0x07);
   write_b(0x3E, 0x01);
   write_b(0x4E, 0x00);
@@ -161,7 +161,7 @@ TEST_F(FmTest, PortBReachesChannelsFiveAndSix) {
 
 TEST_F(FmTest, SilenceWhenBothUnitsAreOff) {
   for (bool sixteen : {true, false}) {
-    start(sixteen, true, 0x00);
+    start(sixteen, true, 0);
     fm_single_operator(1038, 4, 1);
     const std::vector<int> out = render(500);
     EXPECT_EQ(max_abs(out), 0);  // 8-bit: every byte 0x80
@@ -169,7 +169,7 @@ TEST_F(FmTest, SilenceWhenBothUnitsAreOff) {
 }
 
 TEST_F(FmTest, KeyOnDoesNotRetriggerASoundingOperator) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   fm_single_operator(1038, 4, 1);
   render(100);
   FmOperator& op = ym2610_chip->channels[1].op[3];
@@ -186,7 +186,7 @@ TEST_F(FmTest, KeyOnDoesNotRetriggerASoundingOperator) {
 }
 
 TEST_F(FmTest, ReleaseFadesToOff) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   fm_single_operator(1038, 4, 1);
   render(100);
   write_a(0x28, 0x01);
@@ -197,7 +197,7 @@ TEST_F(FmTest, ReleaseFadesToOff) {
 
 // Key off during the attack carries the same attenuation onto the decay scale.
 TEST_F(FmTest, KeyOffDuringAttackKeepsTheLevel) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   fm_single_operator(1038, 4, 1);
   write_a(0x5D, 0x08);  // slow attack
   write_a(0x28, 0x01);
@@ -212,7 +212,7 @@ TEST_F(FmTest, KeyOffDuringAttackKeepsTheLevel) {
 }
 
 TEST_F(FmTest, ResetWiresAlgorithmZeroWithBothOutputs) {
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   for (const FmChannel& ch : ym2610_chip->channels) {
     EXPECT_EQ(ch.pan, 3);
     EXPECT_EQ(ch.algorithm, 0);
@@ -234,7 +234,7 @@ TEST_F(FmTest, ResetWiresAlgorithmZeroWithBothOutputs) {
 }
 
 TEST_F(FmTest, AlgorithmConnectionTable) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   // S1, S2, S3, S4 targets per algorithm; 0 none, 4 output sum 3, 5-7 L1-L3.
   const uint32_t expected[8][4] = {{5, 6, 7, 4}, {6, 6, 7, 4}, {7, 6, 7, 4}, {5, 7, 7, 4},
                                    {5, 4, 7, 4}, {0, 4, 4, 4}, {5, 4, 4, 4}, {4, 4, 4, 4}};
@@ -247,10 +247,10 @@ TEST_F(FmTest, AlgorithmConnectionTable) {
 // A modulator really modulates: algorithm 0 with only S1 -> S4 heard differs from
 // S4 alone, and feedback changes S1's wave.
 TEST_F(FmTest, ModulationAndFeedbackChangeTheWave) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   fm_single_operator(1038, 4, 1);
   const std::vector<int> plain = render(2000);
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   fm_single_operator(1038, 4, 1);
   write_a(0xB1, 0x04);  // algorithm 4: S1 -> S2, S3 -> S4
   write_a(0x35, 0x01);  // S3 (register offset +4)
@@ -259,7 +259,7 @@ TEST_F(FmTest, ModulationAndFeedbackChangeTheWave) {
   write_a(0x28, 0x81 | 0x40);
   const std::vector<int> modulated = render(2000);
   EXPECT_NE(plain, modulated);
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   write_a(0xB1, 0x07 | (7 << 3));  // algorithm 7, feedback 7
   write_a(0x31, 0x01);
   write_a(0x41, 0x00);
@@ -274,7 +274,7 @@ TEST_F(FmTest, ModulationAndFeedbackChangeTheWave) {
 
 // Feedback 0 leaves S1's previous output alone.
 TEST_F(FmTest, FeedbackZeroKeepsThePreviousOutput) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   write_a(0xB1, 0x07 | (5 << 3));
   write_a(0x31, 0x01);
   write_a(0x51, 0x1F);
@@ -291,7 +291,7 @@ TEST_F(FmTest, FeedbackZeroKeepsThePreviousOutput) {
 
 // Channel 3 in the special mode takes per-operator frequencies from 0xA8-0xAE.
 TEST_F(FmTest, ChannelThreeSpecialModeUsesSlotFrequencies) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   write_a(0x27, 0x40);
   write_a(0xB2, 0x07);
   write_a(0x32, 0x01);  // S1 of channel 3 (register offset +0)
@@ -307,7 +307,7 @@ TEST_F(FmTest, ChannelThreeSpecialModeUsesSlotFrequencies) {
 
 // CSM: each timer A overflow keys all four operators of channel 3 on again.
 TEST_F(FmTest, CsmKeysChannelThreeOnAtTimerAOverflow) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   write_a(0xB2, 0x07);
   write_a(0x3E, 0x01);
   write_a(0x5E, 0x1F);

@@ -61,7 +61,7 @@ TEST_P(MachineTimerTest, InterruptsCountedByTheSoundCpu) {
   sound_sample_bits = 16;
   sound_stereo = 1;
   sound_channels = 2;
-  sound_flags = 0x0F;
+  sound_flags = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;
   sched_set_clock(4162560);
   sched_reset_time();
   stream_reset_all(0);

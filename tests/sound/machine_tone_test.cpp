@@ -48,7 +48,7 @@ void record_register_list(const std::vector<uint8_t>& table, int frames, const s
     ym2610_interface.adpcm_a_size = static_cast<uint32_t>(adpcm_a_rom.size());
   }
   sound_enabled = 1;
-  sound_flags = 0x03 | 0x4;  // FM and ADPCM on; 16-bit mono asked, and the headless device takes it
+  sound_flags = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT;  // FM and ADPCM on; 16-bit mono asked, and the headless device takes it
   ASSERT_EQ(dsound_init(0, nullptr, 22050), 1);
   sched_set_clock(4162560);
   sched_reset_time();
@@ -87,7 +87,7 @@ TEST(MachineTone, Z80ProgramPlays440HzIntoTheRecording) {
       "import wave, struct\n"
       "w = wave.open('" + path.string() + "')\n"
       "n = w.getnframes(); rate = w.getframerate()\n"
-      "s = struct.unpack('<%dh' % n, w.readframes(n))[rate // 10:]\n"
+      "s = struct.unpack('<%dh' % n, w.readframes(n))\n"
       "mean = sum(s) / len(s)\n"
       "t = [i + (mean - s[i]) / (s[i + 1] - s[i]) for i in range(len(s) - 1) if s[i] < mean <= s[i + 1]]\n"
       "print(rate, w.getsampwidth(), w.getnchannels(), '%.3f' % ((len(t) - 1) / ((t[-1] - t[0]) / rate)))\n";
@@ -153,10 +153,10 @@ TEST(MachineTone, LoudAdpcmASampleReachesItsPeakWithoutFlatRuns) {
   EXPECT_EQ(peak, ref::full_volume_sample(highest));
   EXPECT_EQ(trough, ref::full_volume_sample(lowest));
   EXPECT_LE(longest, 2);
-  // All of it is heard: 4,094 nibbles at 55,034 / 65,536 of a nibble per sample. (The stretch
-  // can be longer: while the output ring fills at start-up, segments are handed over ahead of
-  // the ones being rendered.)
+  // All of it is heard, once: 4,094 nibbles at 55,034 / 65,536 of a nibble per sample (the
+  // first nibble sounds from the key-on's sample, the last one for a sample or two).
   EXPECT_GE(length, int(kNibbles * 65536 / 55034));
+  EXPECT_LE(length, int(kNibbles * 65536 / 55034) + 2);
   std::filesystem::remove(path);
 }
 

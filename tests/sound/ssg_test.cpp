@@ -12,7 +12,7 @@ class SsgPitchTest : public ChipFixture, public ::testing::WithParamInterface<in
 
 TEST_P(SsgPitchTest, ToneIsTwoMegahertzOverSixteenTimesThePeriod) {
   const int tp = GetParam();
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   write_a(0x00, tp & 0xFF);
   write_a(0x01, tp >> 8);
   write_a(0x07, 0x3E);  // tone A on, all noise off
@@ -32,7 +32,7 @@ TEST_F(SsgTest, FullVolumeChannelAnchorsAndClipping) {
   };
   for (const Case c : {Case{true, 1, 10922}, Case{true, 2, 16380}, Case{true, 3, 16380}, Case{false, 1, 42},
                        Case{false, 2, 63}, Case{false, 3, 63}}) {
-    start(c.sixteen, false, 0x02);
+    start(c.sixteen, false, SOUND_FLAG_FM);
     write_a(0x07, 0x3F);  // every tone and noise off: outputs held at 1
     for (int ch = 0; ch < c.channels_on; ++ch) write_a(0x08 + ch, 0x0F);
     const std::vector<int> out = render(300);
@@ -41,7 +41,7 @@ TEST_F(SsgTest, FullVolumeChannelAnchorsAndClipping) {
 }
 
 TEST_F(SsgTest, VolumeTableWithGainZero) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   const int32_t expected[32] = {0,    184,  218,  260,  309,  367,  436,   519,   617,   733,   871,
                                 1036, 1231, 1463, 1739, 2067, 2457, 2920,  3470,  4125,  4902,  5826,
                                 6925, 8230, 9782, 11626, 13817, 16422, 19518, 23197, 27569, 32767};
@@ -49,7 +49,7 @@ TEST_F(SsgTest, VolumeTableWithGainZero) {
 }
 
 TEST_F(SsgTest, FixedLevelsStepByThreeDecibels) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   write_a(0x07, 0x3F);
   for (int level = 1; level <= 15; ++level) {
     write_a(0x08, level);
@@ -60,7 +60,7 @@ TEST_F(SsgTest, FixedLevelsStepByThreeDecibels) {
 }
 
 TEST_F(SsgTest, PeriodZeroBehavesAsOne) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   write_a(0x07, 0x3E);
   write_a(0x08, 0x0F);
   write_a(0x00, 1);
@@ -75,7 +75,7 @@ TEST_F(SsgTest, PeriodZeroBehavesAsOne) {
 
 TEST_F(SsgTest, SingleRampShapesEndHeldAtZero) {
   for (int shape = 0; shape < 8; ++shape) {
-    start(true, false, 0x02);
+    start(true, false, SOUND_FLAG_FM);
     write_a(0x07, 0x3F);
     write_a(0x08, 0x10);  // envelope mode
     write_a(0x0B, 40);    // one envelope step every 3.5 samples
@@ -94,7 +94,7 @@ TEST_F(SsgTest, SingleRampShapesEndHeldAtZero) {
 
 TEST_F(SsgTest, RepeatingShapesKeepMoving) {
   for (int shape : {8, 10, 12, 14}) {
-    start(true, false, 0x02);
+    start(true, false, SOUND_FLAG_FM);
     write_a(0x07, 0x3F);
     write_a(0x08, 0x10);
     write_a(0x0B, 40);
@@ -109,7 +109,7 @@ TEST_F(SsgTest, RepeatingShapesKeepMoving) {
 TEST_F(SsgTest, NoiseIsIrregularAndDeterministic) {
   std::vector<int> first;
   for (int run = 0; run < 2; ++run) {
-    start(true, false, 0x02);
+    start(true, false, SOUND_FLAG_FM);
     write_a(0x07, 0x37);  // noise on A only, tones off
     write_a(0x06, 5);
     write_a(0x08, 0x0F);
@@ -122,7 +122,7 @@ TEST_F(SsgTest, NoiseIsIrregularAndDeterministic) {
 }
 
 TEST_F(SsgTest, RegistersReadBackThroughPortA) {
-  start(true, false, 0x02);
+  start(true, false, SOUND_FLAG_FM);
   write_a(0x01, 0xFF);
   ym2610_write(0, 0, 0x01);
   EXPECT_EQ(ym2610_read(0, 1), 0x0F);  // the high period register keeps 4 bits

@@ -35,7 +35,7 @@ uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
 }
 
 TEST_F(StateImageTest, OffsetsOfTheStoredForms) {
-  start(true, true, 0x03);
+  start(true, true, SOUND_FLAG_CHIP_PARTS);
   program_voices();
   render(100);
   std::vector<uint8_t> image(kYm2610ImageSize + 16, 0xEE);
@@ -64,20 +64,20 @@ TEST_F(StateImageTest, OffsetsOfTheStoredForms) {
 }
 
 TEST_F(StateImageTest, RoundTripRendersTheSameSamples) {
-  start(true, true, 0x03);
+  start(true, true, SOUND_FLAG_CHIP_PARTS);
   program_voices();
   render(250);
   std::vector<uint8_t> image(kYm2610ImageSize);
   ASSERT_EQ(ym2610_save_image(image.data()), kYm2610ImageSize);
   const std::vector<int> expected = render(1500);
 
-  start(true, true, 0x03);  // a fresh chip, as after loading the game again
+  start(true, true, SOUND_FLAG_CHIP_PARTS);  // a fresh chip, as after loading the game again
   ASSERT_EQ(ym2610_load_image(image.data(), image.size(), 0), kYm2610ImageSize);
   EXPECT_EQ(render(1500), expected);
 }
 
 TEST_F(StateImageTest, OlderLayoutTakesChannelOneConnectionsOnly) {
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   write_a(0xB1, 0x05);  // channel 2: algorithm 5
   std::vector<uint8_t> image(kYm2610ImageSize);
   ym2610_save_image(image.data());
@@ -87,7 +87,7 @@ TEST_F(StateImageTest, OlderLayoutTakesChannelOneConnectionsOnly) {
   ASSERT_EQ(older.size(), kYm2610ImageSizeOlder);
   older[13627] = 4;
   older[13628] = 9;  // above 7: none
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   ASSERT_EQ(ym2610_load_image(older.data(), older.size(), 1), kYm2610ImageSizeOlder);
   EXPECT_EQ(ym2610_chip->channels[0].target[0], 4u);
   EXPECT_EQ(ym2610_chip->channels[0].target[1], 0u);
@@ -174,7 +174,7 @@ TEST_F(StateImageTest, FieldsOutOfRangeRefuseTheImage) {
       {"SSG volume table negative", kSsg + 120 + 4 * 5, {0xFFFFFFFF}},
       {"ADPCM-A level base past the last row", kRefs, {64 * 128}},
   };
-  start(true, true, 0x03);
+  start(true, true, SOUND_FLAG_CHIP_PARTS);
   program_voices();
   render(300);
   std::vector<uint8_t> image(kYm2610ImageSize);
@@ -194,7 +194,7 @@ TEST_F(StateImageTest, FieldsOutOfRangeRefuseTheImage) {
 }
 
 TEST_F(StateImageTest, ShortImagesAndMissingChipAreRefused) {
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   std::vector<uint8_t> image(kYm2610ImageSize);
   ym2610_save_image(image.data());
   EXPECT_EQ(ym2610_load_image(image.data(), image.size() - 1, 0), 0u);

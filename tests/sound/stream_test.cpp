@@ -60,13 +60,21 @@ class StreamTest : public ::testing::Test {
 
   // Opens the device in the given format and sets up slot 0.
   void open(int bits, int channels, uint32_t extra_flags = 0) {
-    sound_flags = 0x03 | (bits == 16 ? 0x4 : 0) | (channels == 2 ? 0x8 : 0) | extra_flags;
-    ASSERT_EQ(dsound_init(0, nullptr, (extra_flags & 0x10) ? 44100 : 22050), 1);
+    sound_flags = SOUND_FLAG_CHIP_PARTS | (bits == 16 ? SOUND_FLAG_16BIT : 0) | (channels == 2 ? SOUND_FLAG_STEREO : 0) |
+                  extra_flags;
+    ASSERT_EQ(dsound_init(0, nullptr, sound_flags_output_rate(extra_flags)), 1);
     stream_reset_all(0);
     ASSERT_EQ(stream_init(1, sound_chip_rate, int(sound_sample_bits), 0, ym2610_update), 0);
   }
 
   HeadlessAudioBuffer* ring() { return static_cast<HeadlessAudioBuffer*>(stream_slots[0].device_buffer); }
+
+  // A frame's segment is finished and the push that follows makes the output ring (the
+  // segment still waits for it); the push's result.
+  static int finish_frame_and_make_ring() {
+    stream_finish_segment();
+    return stream_push_frame();
+  }
 };
 
 TEST_F(StreamTest, SlotSizesAt22050) {
@@ -74,14 +82,14 @@ TEST_F(StreamTest, SlotSizesAt22050) {
   EXPECT_EQ(stream_slots[0].samples_per_frame, 367u);
   EXPECT_EQ(stream_frame_bytes(0), 4u);
   EXPECT_EQ(stream_slots[0].buffer_bytes, 4u * 1468 + 4);
-  ASSERT_EQ(stream_push_frame(), 1);  // the first push creates the ring
+  ASSERT_EQ(finish_frame_and_make_ring(), 1);
   ASSERT_NE(ring(), nullptr);
   EXPECT_EQ(ring()->size(), 4u * 1468);
 }
 
 TEST_F(StreamTest, InterpolatedRingIsTwiceAsLarge) {
-  open(16, 2, 0x30);
-  ASSERT_EQ(stream_push_frame(), 1);
+  open(16, 2, SOUND_FLAG_44KHZ | SOUND_FLAG_INTERPOLATION);
+  ASSERT_EQ(finish_frame_and_make_ring(), 1);
   ASSERT_NE(ring(), nullptr);
   EXPECT_EQ(ring()->size(), 4u * 2936);
   EXPECT_EQ(ring()->frequency, 44100u);
@@ -89,23 +97,44 @@ TEST_F(StreamTest, InterpolatedRingIsTwiceAsLarge) {
 
 TEST_F(StreamTest, EightBitRingStartsSilent) {
   open(8, 1);
-  ASSERT_EQ(stream_push_frame(), 1);
+  ASSERT_EQ(finish_frame_and_make_ring(), 1);
   ASSERT_NE(ring(), nullptr);
   for (uint8_t b : ring()->data) ASSERT_EQ(b, 128);
 }
 
-TEST_F(StreamTest, PushSkipsTheSegmentUnderGeneration) {
+// Each finished segment goes to the output once, oldest first: nothing before it is finished,
+// nothing twice; an output held up while generation goes all the way round loses the oldest.
+TEST_F(StreamTest, PushHandsOverEachFinishedSegmentOnceOldestFirst) {
   open(16, 2);
-  ASSERT_EQ(stream_push_frame(), 1);  // ring made
-  stream_push_segment = 2;
-  stream_gen_segment = 2;
-  std::memset(stream_slots[0].sample_buffer + 3 * 1468, 0x5A, 1468);
-  ring()->play_cursor = 0;
-  stream_slots[0].ring_write_segment = 1;
-  ASSERT_EQ(stream_push_frame(), 1);
+  uint8_t* samples = stream_slots[0].sample_buffer;
+  for (int k = 0; k < 4; ++k) std::memset(samples + k * 1468, 0x10 + k, 1468);
+  EXPECT_EQ(stream_push_frame(), 0);  // nothing finished: no ring either
+  EXPECT_EQ(ring(), nullptr);
+  ASSERT_EQ(finish_frame_and_make_ring(), 1);
+  ASSERT_NE(ring(), nullptr);
   EXPECT_EQ(stream_push_segment, 0u);
-  EXPECT_EQ(ring()->data[1468], 0x5A);
-  EXPECT_EQ(ring()->data[2 * 1468 - 1], 0x5A);
+  ASSERT_EQ(stream_push_frame(), 1);  // segment 0 into the ring's segment 1
+  EXPECT_EQ(ring()->data[1468], 0x10);
+  EXPECT_EQ(ring()->data[2 * 1468 - 1], 0x10);
+  EXPECT_EQ(stream_push_segment, 1u);
+  EXPECT_EQ(stream_push_frame(), 0);  // segment 1 is under generation
+  EXPECT_EQ(ring()->data[2 * 1468], 0);
+
+  // The device stays in the ring's segment 2 while segments 1, 2, 3 and 0 finish: the fourth
+  // finish starts to overwrite segment 1, which is dropped.
+  ring()->play_cursor = 2 * 1468;
+  for (int k = 0; k < 4; ++k) stream_finish_segment();
+  EXPECT_EQ(stream_gen_segment, 1u);
+  EXPECT_EQ(stream_push_segment, 2u);
+  EXPECT_EQ(stream_push_frame(), 0);  // held by the play cursor
+  ring()->play_cursor = 1468;
+  for (int expected : {0x12, 0x13, 0x10}) {
+    const uint32_t at = stream_slots[0].ring_write_segment * 1468;
+    ASSERT_EQ(stream_push_frame(), 1) << expected;
+    EXPECT_EQ(ring()->data[at], expected);
+  }
+  EXPECT_EQ(stream_push_frame(), 0);
+  EXPECT_EQ(stream_push_segment, stream_gen_segment);
 }
 
 TEST_F(StreamTest, PlayCursorInsideTheSegmentHoldsTheWrite) {
@@ -139,7 +168,7 @@ TEST_F(StreamTest, LockFailureRecreatesTheRing) {
 TEST_F(StreamTest, RingCreationFailureIsRetriedByEveryWrite) {
   open(16, 2);
   host.create_buffer_answer = kResultFail;
-  EXPECT_EQ(stream_push_frame(), 1);
+  EXPECT_EQ(finish_frame_and_make_ring(), 1);
   EXPECT_EQ(stream_slots[0].device_buffer, nullptr);
   EXPECT_EQ(stream_slots[0].started, 0u);
   host.create_buffer_answer = kResultOk;
@@ -151,7 +180,7 @@ TEST_F(StreamTest, RingCreationFailureIsRetriedByEveryWrite) {
 // Leaving for the menu releases the ring and keeps the samples; resuming makes a new ring.
 TEST_F(StreamTest, StopKeepingBuffersThenResume) {
   open(8, 2);
-  stream_push_frame();
+  finish_frame_and_make_ring();
   uint8_t* samples = stream_slots[0].sample_buffer;
   ASSERT_NE(ring(), nullptr);
   stream_stop_all(1);
@@ -165,7 +194,7 @@ TEST_F(StreamTest, StopKeepingBuffersThenResume) {
   EXPECT_EQ(ring()->size(), 4u * 734);
   stream_reset_all(0);  // game start: everything forgotten
   EXPECT_EQ(stream_slots[0].sample_buffer, nullptr);
-  EXPECT_EQ(stream_push_segment, 1u);
+  EXPECT_EQ(stream_push_segment, 0u);
   EXPECT_EQ(stream_gen_segment, 0u);
   EXPECT_EQ(host.audio_buffers.size(), 0u);
 }
@@ -190,7 +219,7 @@ TEST_F(StreamTest, VolumeAndPan) {
   EXPECT_EQ(stream_slots[0].volume, 90u);
   stream_set_volume(16, 10);  // out of range: ignored
   stream_set_pan(0, 2);
-  stream_push_frame();
+  finish_frame_and_make_ring();
   ASSERT_NE(ring(), nullptr);
   EXPECT_EQ(ring()->pan, 10000);
   EXPECT_EQ(ring()->volume, 80 * 50 - 5000);
@@ -259,8 +288,8 @@ TEST(StreamInterpolation, VectorMatchesPlainForEveryVariant) {
 }
 
 TEST_F(StreamTest, InterpolatedSegmentReachesTheRing) {
-  open(16, 1, 0x30);
-  stream_push_frame();
+  open(16, 1, SOUND_FLAG_44KHZ | SOUND_FLAG_INTERPOLATION);
+  finish_frame_and_make_ring();
   ring()->play_cursor = 0;
   int16_t* samples = reinterpret_cast<int16_t*>(stream_slots[0].sample_buffer);
   stream_push_segment = 0;
@@ -281,7 +310,7 @@ TEST_F(StreamTest, RecordingOfTenSegments) {
   open(16, 2);
   const std::string path = (dir / "test1.wav").string();
   ASSERT_EQ(wav_start_recording(std::fopen(path.c_str(), "wb")), 1);
-  EXPECT_TRUE(sound_flags & 0x40);
+  EXPECT_TRUE(sound_flags & SOUND_FLAG_RECORDING);
   std::vector<uint8_t> source(1468);
   for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 7);
   stream_write_segment(0, source.data(), 1468, 22050, 80, 0, 16);  // ring created: not recorded
@@ -290,7 +319,7 @@ TEST_F(StreamTest, RecordingOfTenSegments) {
     ASSERT_EQ(stream_write_segment(0, source.data(), 1468, 22050, 80, 0, 16), 1);
   }
   wav_fix_header();
-  EXPECT_FALSE(sound_flags & 0x40);
+  EXPECT_FALSE(sound_flags & SOUND_FLAG_RECORDING);
   const std::vector<uint8_t> bytes = read_file(path);
   ASSERT_EQ(bytes.size(), 44u + 14680);
   EXPECT_EQ(u32_at(bytes, 4), 14716u);
@@ -342,7 +371,7 @@ TEST_F(StreamTest, RecordingEndsBeforeItsLengthsOverflow) {
   ring()->play_cursor = 3 * 1468;
   stream_write_segment(0, source.data(), 1468, 22050, 80, 0, 16);
   EXPECT_EQ(wav_file, nullptr);
-  EXPECT_FALSE(sound_flags & 0x40);
+  EXPECT_FALSE(sound_flags & SOUND_FLAG_RECORDING);
   const std::vector<uint8_t> bytes = read_file(path);
   EXPECT_EQ(bytes.size(), 44u);
   EXPECT_EQ(u32_at(bytes, 4), 36u);
@@ -365,7 +394,7 @@ TEST_F(StreamTest, ChipKeepsTheSlotFormat) {
   test_z80::reset(4162560);
   ASSERT_EQ(ym2610_start(&ym2610_interface), 0);
   EXPECT_EQ(stream_slots[0].width, 8u);
-  sound_flags |= 0x4 | 0x8;  // the options now ask for 16-bit stereo
+  sound_flags |= SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;  // the options now ask for 16-bit stereo
   ASSERT_EQ(dsound_init(0, nullptr, 22050), 1);
   EXPECT_EQ(sound_sample_bits, 16u);
   test_z80::run_frames(4);  // renders 367 8-bit mono samples a frame into the slot
@@ -435,7 +464,7 @@ TEST_F(StreamTest, ChipInitOutOfMemoryFreesWhatItMade) {
 }
 
 TEST_F(StreamTest, SlotsSetUpBeforeAnAllocationFailureKeepTheirBuffers) {
-  sound_flags = 0x03 | 0x4 | 0x8;
+  sound_flags = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;
   ASSERT_EQ(dsound_init(0, nullptr, 22050), 1);
   stream_reset_all(0);
   mem_fail_allocation(2);

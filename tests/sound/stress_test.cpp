@@ -16,7 +16,7 @@ TEST_P(StressTest, RandomRegisterWritesAndRenders) {
   std::mt19937 random(0x5EED + format);
   for (uint8_t& b : rom_a) b = uint8_t(random());
   for (uint8_t& b : rom_b) b = uint8_t(random());
-  start(format & 1, format & 2, 0x03);
+  start(format & 1, format & 2, SOUND_FLAG_CHIP_PARTS);
   const int limit = sixteen ? 32760 : 127;
   for (int round = 0; round < 20000; ++round) {
     const int kind = random() % 16;
@@ -56,7 +56,7 @@ class DamagedStateTest : public ChipFixture, public ::testing::WithParamInterfac
 
 TEST_P(DamagedStateTest, RandomBlockRendersSafely) {
   std::mt19937 random(0xBAD + GetParam());
-  start(GetParam() & 1, GetParam() & 2, 0x03);
+  start(GetParam() & 1, GetParam() & 2, SOUND_FLAG_CHIP_PARTS);
   auto* raw = reinterpret_cast<uint8_t*>(ym2610_chip);
   // Keep the tables the chip rebuilt (a state holds the same ones); damage everything else.
   const size_t tables_end = offsetof(Ym2610State, fnum_table) + sizeof(ym2610_chip->fnum_table);

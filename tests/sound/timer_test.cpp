@@ -18,7 +18,7 @@ class TimerPeriodTest : public ChipFixture, public ::testing::WithParamInterface
 
 TEST_P(TimerPeriodTest, InterruptsPerEmulatedSecondMatchTheDataSheet) {
   const TimerCase c = GetParam();
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   const int control = c.timer == 0 ? 0x15 : 0x2A;  // load, enable and reset the flag
   if (c.timer == 0) {
     write_a(0x24, c.value >> 2);
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(DataSheet, TimerPeriodTest,
                                            TimerCase{1, 255}));
 
 TEST_F(TimerTest, LoadBitWhileRunningDoesNotRestart) {
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   write_a(0x24, 0x00);
   write_a(0x27, 0x01);
   const uint32_t id = ym2610_timer_ids[0];
@@ -65,7 +65,7 @@ TEST_F(TimerTest, LoadBitWhileRunningDoesNotRestart) {
 }
 
 TEST_F(TimerTest, OverflowWithoutEnableSetsNoFlagButKeepsRunning) {
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   write_a(0x26, 0xF0);
   write_a(0x27, 0x02);
   test_z80::run_frames(10);
@@ -75,7 +75,7 @@ TEST_F(TimerTest, OverflowWithoutEnableSetsNoFlagButKeepsRunning) {
 }
 
 TEST_F(TimerTest, ShortDelayEndsTheRunningSlice) {
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   sched_slice_cycles = 100000;
   write_a(0x24, 0xFF);
   write_a(0x25, 0x03);  // 18 us: about 75 Z80 cycles
@@ -92,7 +92,7 @@ TEST_F(TimerTest, ShortDelayEndsTheRunningSlice) {
 }
 
 TEST_F(TimerTest, FlagsClearAndReleaseTheLineOnlyWhenNoEnabledFlagIsLeft) {
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   write_a(0x24, 0xFF);
   write_a(0x25, 0x03);
   write_a(0x26, 0xFF);
@@ -110,7 +110,7 @@ TEST_F(TimerTest, FlagsClearAndReleaseTheLineOnlyWhenNoEnabledFlagIsLeft) {
 }
 
 TEST_F(TimerTest, DataReadsBySelectedAddress) {
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   struct Case {
     int address, expected;
   };
@@ -123,7 +123,7 @@ TEST_F(TimerTest, DataReadsBySelectedAddress) {
 
 // A data-A write below 0x10 (the SSG) never asks for a catch-up; every other register write does.
 TEST_F(TimerTest, CatchUpBeforeAllButSsgWrites) {
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   struct Case {
     int port_pair;  // 0 = A, 1 = B
     int address;
@@ -139,7 +139,7 @@ TEST_F(TimerTest, CatchUpBeforeAllButSsgWrites) {
 }
 
 TEST_F(TimerTest, EntryPointsWithoutAChipAreHarmless) {
-  start(true, false, 0x03);  // a 16-bit chip, then gone: silence is rendered in its format
+  start(true, false, SOUND_FLAG_CHIP_PARTS);  // a 16-bit chip, then gone: silence is rendered in its format
   ym2610_shutdown();
   ym2610_write_address_a(0, 0x27);
   ym2610_write_data_a(0, 0x3F);
@@ -157,7 +157,7 @@ TEST_F(TimerTest, EntryPointsWithoutAChipAreHarmless) {
 }
 
 TEST_F(TimerTest, SecondInitIsRefusedAndKeepsTheChip) {
-  start(true, false, 0x03);
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
   Ym2610State* chip = ym2610_chip;
   EXPECT_EQ(ym2610_init(8000000, 22050, 16, nullptr, nullptr, 0, 0), -1);
   EXPECT_EQ(ym2610_chip, chip);

@@ -29,7 +29,7 @@ void setup(bool sixteen, bool stereo) {
   sound_stereo = stereo;
   sound_channels = stereo ? 2 : 1;
   sound_chip_rate = 22050;
-  sound_flags = 0x03;
+  sound_flags = SOUND_FLAG_CHIP_PARTS;
   test_z80::reset(4162560);
   SoundChipInterface iface = ym2610_interface;
   iface.adpcm_a_rom = iface.adpcm_b_rom = rom.data();

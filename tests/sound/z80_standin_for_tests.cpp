@@ -79,10 +79,7 @@ void sched_sound_catch_up(int32_t minimum, int32_t end_of_frame) {
     if (at) ym2610_update(0, at, due - int32_t(stream_rendered_samples));
     stream_rendered_samples = uint32_t(due);
   }
-  if (end_of_frame) {
-    stream_rendered_samples = 0;
-    stream_gen_segment = (stream_gen_segment + 1) % 4;
-  }
+  if (end_of_frame) stream_finish_segment();
 }
 
 void sched_end_frame() {

@@ -37,6 +37,11 @@ uint8_t* stream_sample_pointer(int slot, uint32_t segment, uint32_t sample) {
   return stream_slots[0].sample_buffer + at;
 }
 
+void stream_finish_segment() {
+  stream_rendered_samples = 0;
+  stream_gen_segment = (stream_gen_segment + 1) % kStreamSegments;
+}
+
 uint8_t ym2610_read_status_a() { fake.chip_calls.push_back({"status_a", 0}); return fake.status_a; }
 uint8_t ym2610_read_data_a() { fake.chip_calls.push_back({"data_a?", 0}); return fake.data_a; }
 uint8_t ym2610_read_status_b() { fake.chip_calls.push_back({"status_b", 0}); return fake.status_b; }
