@@ -4,10 +4,10 @@
 
 #include "app/frame_driver.h"
 #include "app/input.h"
+#include "common/message_log.h"
 #include "frontend/config.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
-#include "common/message_log.h"
 #include "frontend/romscan.h"
 #include "savedata/frontend_links.h"
 #include "sound/sound_device.h"

@@ -5,9 +5,9 @@
 
 #include "app/frame_driver.h"
 #include "app/input.h"
+#include "common/message_log.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
-#include "common/message_log.h"
 #include "savedata/frontend_links.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"

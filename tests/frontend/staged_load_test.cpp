@@ -4,9 +4,9 @@
 
 #include "app/app.h"
 #include "app/game_start.h"
-#include "common/timer.h"
 #include "board/memory_map.h"
 #include "board/rom_set.h"
+#include "common/timer.h"
 #include "platform/headless_platform.h"
 #include "video/display.h"
 
