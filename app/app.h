@@ -46,7 +46,8 @@ void app_user_close();
 // False for anything else or a damaged image.
 bool app_decode_icon(const uint8_t* image, size_t bytes, int* width, int* height, std::vector<uint32_t>* pixels);
 
-// The start-up calls that stand for the original's static initialisers, in their order.
+// The start-up calls that stand for the original's static initialisers, in their order, after
+// the menu's calls into the machine (menu_machine, frontend/menu.h) are installed.
 void app_static_init();
 
 // The BIOS loader the start-up step calls (the board's bios_load; tests may replace it).
