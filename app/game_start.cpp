@@ -1,6 +1,7 @@
-// Game start: resets every emulated memory, the board, the 68000 and (with sound) the Z80 and
-// the sound chip, applies the per-game fixes, derives the processor timing, swaps the BIOS
-// vectors in, writes the machine settings into the BIOS image and loads the backup RAM.
+// Game start: hands the set's sample ROMs to the sound chip, resets every emulated memory, the
+// board, the 68000 and (with sound) the Z80 and the sound chip, applies the per-game fixes,
+// derives the processor timing, swaps the BIOS vectors in, writes the machine settings into the
+// BIOS image and loads the backup RAM. Teardown (rom_unload) undoes it.
 #include "app/game_start.h"
 
 #include <cstring>
@@ -43,6 +44,12 @@ void rom_unload() {
 }
 
 int emu_start_game() {
+    // The chip's sample ROMs from the loaded set: both units read the whole sample ROM, and
+    // ADPCM-B starts at its own group when the set splits them.
+    ym2610_interface.adpcm_a_rom = rom_set.vrom;
+    ym2610_interface.adpcm_a_size = rom_set.vrom ? rom_set.vrom_size : 0;
+    ym2610_interface.adpcm_b_rom = rom_set.vrom ? rom_set.vrom + rom_set.vrom_b_offset : nullptr;
+    ym2610_interface.adpcm_b_size = rom_set.vrom ? rom_set.vrom_size - rom_set.vrom_b_offset : 0;
     if (sound_enabled) {
         stream_reset_all(0);
         // A chip that cannot start is of no use: this game runs without sound.

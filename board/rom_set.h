@@ -19,6 +19,7 @@ struct RomSet {
     uint32_t prom_size;         // never below 0x100000
     uint32_t sprite_tiles_size; // sprite ROM bytes = decoded sprite store bytes
     uint32_t vrom_size;         // sample ROM bytes
+    uint32_t vrom_b_offset;     // first byte of the ADPCM-B group in vrom; 0 when the units share it
 };
 extern RomSet rom_set;
 
