@@ -2,8 +2,8 @@
 // list, the log and the input tables at their start values.
 #pragma once
 
-#include "app/frame_driver.h"
-#include "app/input.h"
+#include "common/input_tables.h"
+#include "common/machine_state.h"
 #include "common/message_log.h"
 #include "frontend/config.h"
 #include "frontend/game_list.h"

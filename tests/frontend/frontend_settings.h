@@ -3,8 +3,8 @@
 // the fuzz targets use it too.
 #pragma once
 
-#include "app/frame_driver.h"
-#include "app/input.h"
+#include "common/input_tables.h"
+#include "common/machine_state.h"
 #include "common/message_log.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"

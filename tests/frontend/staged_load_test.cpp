@@ -3,6 +3,7 @@
 #include "frontend_fixture.h"
 
 #include "app/app.h"
+#include "app/frame_driver.h"
 #include "app/game_start.h"
 #include "board/memory_map.h"
 #include "board/rom_set.h"
