@@ -13,7 +13,6 @@
 #include "app/game_start.h"
 #include "app/input.h"
 #include "board/board.h"
-#include "cartridge_run.h"
 #include "m68k/m68k.h"
 #include "png_file.h"
 #include "runner.h"
@@ -23,6 +22,7 @@
 #include "savedata/slot_menu.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
+#include "started_machine.h"
 #include "video/display.h"
 #include "video/video.h"
 #include "z80/sched.h"
@@ -31,27 +31,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class StartedMachine : public ::testing::Test {
-protected:
-    void start(RunnerOptions options = {}) {
-        ASSERT_TRUE(start_cartridge(run_, "keys", options, work_dir_)) << run_->error();
-        std::memset(key_state, 0, sizeof key_state);
-        osd_message_frames = 0;
-        osd_message[0] = 0;
-    }
-    void TearDown() override {
-        run_.reset();
-        std::error_code ec;
-        fs::remove_all(work_dir_, ec);
-    }
-    void press(uint8_t key) {
-        key_state[key] = 1;
-        emu_function_keys();
-    }
-    std::unique_ptr<HeadlessRun> run_;
-    std::string work_dir_;
-};
 
 TEST_F(StartedMachine, GameStartLeavesTheMachineInItsResetState) {
     input_ports.dip_switches = 0xFE;
