@@ -16,7 +16,8 @@ function(kolvanta_library name)
 endfunction()
 
 # kolvanta_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
-# One GoogleTest executable registered with CTest (each test case is its own CTest test).
+# One GoogleTest executable registered with CTest (each test case is its own CTest test), with
+# the label unit unless LABELS says otherwise (the test presets select by label).
 function(kolvanta_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
@@ -37,7 +38,8 @@ function(kolvanta_test name)
 endfunction()
 
 # kolvanta_benchmark(<name> SOURCES ... [LIBS ...])
-# A Google Benchmark executable; built with the tests, run by hand (tools/bench).
+# A Google Benchmark executable; built with the tests, run by hand from build/tests/<folder>/.
+# (The whole machine's speed is the headless runner's --bench, which tools/bench-machine runs.)
 function(kolvanta_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)

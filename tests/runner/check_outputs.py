@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs the headless runner on the test cartridge and reads its outputs back with standard
 tools: the WAV with Python's wave module, the BMP with ImageMagick's identify, and the frame
-hashes twice for determinism. Also its command line: --help describes every option on a line
-of its own and ends successfully; a wrong argument ends with status 2 and the same text."""
+hashes twice for determinism. Also its command line: --help describes each option on a line
+of its own (every option this script uses among them) and ends successfully, the runner takes
+every option it describes, and a wrong argument ends with status 2 and the same text."""
 import os
 import shutil
 import subprocess
@@ -12,16 +13,17 @@ import wave
 
 runner, sets = sys.argv[1], sys.argv[2]
 
-OPTIONS = ["--roms", "--work", "--set", "--frames", "--input", "--hashes", "--bmp", "--wav", "--depth",
-           "--no-sound", "--paced", "--bench", "--help"]
 helped = subprocess.run([runner, "--help"], capture_output=True, text=True)
 assert helped.returncode == 0, helped.returncode
-lines = helped.stdout.splitlines()
-for option in OPTIONS:
-    described = [l for l in lines if l.split()[:1] == [option]]
-    assert len(described) == 1, (option, described)
+described = [l.split()[0] for l in helped.stdout.splitlines() if l.startswith("  --")]
+assert "--roms" in described and "--help" in described, described
+assert len(described) == len(set(described)), described
+for option in described:
+    alone = subprocess.run([runner, option], capture_output=True, text=True)
+    assert "unknown argument" not in alone.stderr, (option, alone.stderr)
 assert "START" in helped.stdout and "COIN" in helped.stdout, "the input script's key names"
-for wrong in (["--frobnicate"], ["--depth", "12"], ["--bmp", "40"], ["--roms"], []):
+for wrong in (["--frobnicate"], ["--depth", "12"], ["--bmp", "40"], ["--bmp", "x:a.bmp"], ["--frames", "1e3"],
+              ["--roms"], []):
     refused = subprocess.run([runner] + wrong, capture_output=True, text=True)
     assert refused.returncode == 2, (wrong, refused.returncode)
     assert helped.stdout in refused.stderr, (wrong, refused.stderr)
@@ -36,6 +38,7 @@ try:
         cmd = [runner, "--roms", sets, "--work", os.path.join(work, "run%d" % n), "--frames", "150",
                "--input", script, "--hashes", hashes, "--wav", os.path.join(work, "run%d.wav" % n),
                "--bmp", "40:" + os.path.join(work, "frame40_%d.bmp" % n)]
+        assert all(a in described for a in cmd if a.startswith("--")), cmd
         subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
         with open(hashes) as f:
             outputs.append(f.read())

@@ -1,5 +1,5 @@
 // kolvanta_headless: runs a ROM set on the headless platform. `kolvanta_headless --help`
-// prints its options (the text is kUsage below).
+// prints its options, made from the table kOptions below, which also parses them.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,89 +14,131 @@
 
 namespace {
 
-// The one description of the command line: printed by --help and after a wrong argument.
-constexpr const char* kUsage =
-    "usage: kolvanta_headless --roms DIR --work DIR [options]\n"
-    "Runs a ROM set with no window, through the program's own loaders, and prints \"frame <n> <hash>\"\n"
-    "for every frame, then \"frames <n> seconds <s> fps <f> realtime <x>\".\n"
-    "  --roms DIR        folder holding neogeo.zip and the set's zip (required)\n"
-    "  --work DIR        folder to run in, made when missing; the BIOS and the set are copied there (required)\n"
-    "  --set NAME        the set: its zip's name without .zip (default kvtest)\n"
-    "  --frames N        frames to run (default 60)\n"
-    "  --input FILE      keys to hold: lines \"<first>[-<last>] <key> ...\", '#' starts a comment (keys below)\n"
-    "  --hashes FILE     the frame hashes go to FILE instead of standard output\n"
-    "  --bmp FRAME:FILE  the picture of frame FRAME as a BMP file (may be given again)\n"
-    "  --wav FILE        records the sound as a WAV file\n"
-    "  --depth 8|16      colour depth (default 16)\n"
-    "  --no-sound        runs without the sound CPU and the sound chip\n"
-    "  --paced           paces and skips frames as the program does (default: no pacing, every frame drawn)\n"
-    "  --bench           measures the speed only: no hashes, frames blitted to a back buffer never shown\n"
-    "  --help            prints this text\n";
+struct CommandLine {
+    RunnerOptions options;
+    uint32_t frames = 60;
+    bool bench = false;
+    bool help = false;
+    std::string input_path, hashes_path;
+    std::map<uint32_t, std::string> bmps;
+};
+
+// A frame number or count: decimal digits only, so a typing error is refused instead of read as 0.
+bool parse_number(const std::string& text, uint32_t* out) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *out = uint32_t(std::strtoul(text.c_str(), nullptr, 10));
+    return true;
+}
+
+// One command-line option: its name, the name of its value in the usage text (null: it takes
+// none), what it does, and how it is applied (false: the value is not one it takes).
+struct Option {
+    const char* name;
+    const char* value;
+    const char* text;
+    bool (*apply)(CommandLine& line, const std::string& value);
+};
+
+// The one description of the command line: it parses the arguments and makes the usage text.
+constexpr Option kOptions[] = {
+    {"--roms", "DIR", "folder holding neogeo.zip and the set's zip (required)",
+     [](CommandLine& l, const std::string& v) { l.options.roms_dir = v; return true; }},
+    {"--work", "DIR", "folder to run in, made when missing; the BIOS and the set are copied there (required)",
+     [](CommandLine& l, const std::string& v) { l.options.work_dir = v; return true; }},
+    {"--set", "NAME", "the set: its zip's name without .zip (default kvtest)",
+     [](CommandLine& l, const std::string& v) { l.options.set = v; return true; }},
+    {"--frames", "N", "frames to run (default 60)",
+     [](CommandLine& l, const std::string& v) { return parse_number(v, &l.frames); }},
+    {"--input", "FILE", "keys to hold: lines \"<first>[-<last>] <key> ...\", '#' starts a comment (keys below)",
+     [](CommandLine& l, const std::string& v) { l.input_path = v; return true; }},
+    {"--hashes", "FILE", "the frame hashes go to FILE instead of standard output",
+     [](CommandLine& l, const std::string& v) { l.hashes_path = v; return true; }},
+    {"--bmp", "FRAME:FILE", "the picture of frame FRAME as a BMP file (may be given again)",
+     [](CommandLine& l, const std::string& v) {
+         const auto colon = v.find(':');
+         uint32_t frame = 0;
+         if (colon == std::string::npos || !parse_number(v.substr(0, colon), &frame)) return false;
+         l.bmps[frame] = v.substr(colon + 1);
+         return true;
+     }},
+    {"--wav", "FILE", "records the sound as a WAV file",
+     [](CommandLine& l, const std::string& v) { l.options.wav_path = v; return true; }},
+    {"--depth", "8|16", "colour depth (default 16)",
+     [](CommandLine& l, const std::string& v) {
+         l.options.depth8 = v == "8";
+         return v == "8" || v == "16";
+     }},
+    {"--no-sound", nullptr, "runs without the sound CPU and the sound chip",
+     [](CommandLine& l, const std::string&) { l.options.sound = false; return true; }},
+    {"--paced", nullptr, "paces and skips frames as the program does (default: no pacing, every frame drawn)",
+     [](CommandLine& l, const std::string&) { l.options.draw_every_frame = false; return true; }},
+    {"--bench", nullptr, "measures the speed only: no hashes, frames blitted to a back buffer never shown",
+     [](CommandLine& l, const std::string&) {
+         l.bench = true;
+         l.options.flip_chain = true;
+         return true;
+     }},
+    {"--help", nullptr, "prints this text", [](CommandLine& l, const std::string&) { l.help = true; return true; }},
+};
 
 void print_usage(std::FILE* to) {
-    std::fputs(kUsage, to);
+    std::fputs("usage: kolvanta_headless --roms DIR --work DIR [options]\n"
+               "Runs a ROM set with no window, through the program's own loaders, and prints \"frame <n> <hash>\"\n"
+               "for every frame, then \"frames <n> seconds <s> fps <f> realtime <x>\".\n",
+               to);
+    for (const Option& option : kOptions) {
+        const std::string head = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+        std::fprintf(to, "  %-17s %s\n", head.c_str(), option.text);
+    }
     std::fprintf(to, "Keys in --input: %s, or a virtual-key number such as 0x27.\n", input_script_key_names().c_str());
+}
+
+// Applies the arguments to `line`. False, with the reason and the usage text on standard error,
+// when one is unknown, lacks its value or has a value its option does not take.
+bool parse_command_line(int argc, char** argv, CommandLine& line) {
+    for (int i = 1; i < argc && !line.help; ++i) {
+        const std::string arg = argv[i];
+        const Option* option = nullptr;
+        for (const Option& candidate : kOptions) {
+            if (arg == candidate.name) option = &candidate;
+        }
+        const char* problem = nullptr;
+        std::string value;
+        if (!option) {
+            problem = "unknown argument";
+        } else if (option->value && i + 1 >= argc) {
+            problem = "missing value for";
+        } else {
+            if (option->value) value = argv[++i];
+            if (!option->apply(line, value)) problem = "wrong value for";
+        }
+        if (problem) {
+            std::fprintf(stderr, "%s %s%s%s\n", problem, arg.c_str(), option && option->value ? ", which wants " : "",
+                         option && option->value ? option->value : "");
+            print_usage(stderr);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    RunnerOptions options;
-    uint32_t frames = 60;
-    bool bench = false;
-    std::string input_path, hashes_path;
-    std::map<uint32_t, std::string> bmps;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "missing value for %s\n", arg.c_str());
-                print_usage(stderr);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (arg == "--help") {
-            print_usage(stdout);
-            return 0;
-        } else if (arg == "--roms") options.roms_dir = value();
-        else if (arg == "--work") options.work_dir = value();
-        else if (arg == "--set") options.set = value();
-        else if (arg == "--frames") frames = uint32_t(std::strtoul(value().c_str(), nullptr, 10));
-        else if (arg == "--input") input_path = value();
-        else if (arg == "--hashes") hashes_path = value();
-        else if (arg == "--wav") options.wav_path = value();
-        else if (arg == "--depth") {
-            const std::string depth = value();
-            if (depth != "8" && depth != "16") {
-                std::fprintf(stderr, "--depth wants 8 or 16\n");
-                print_usage(stderr);
-                return 2;
-            }
-            options.depth8 = depth == "8";
-        }
-        else if (arg == "--no-sound") options.sound = false;
-        else if (arg == "--paced") options.draw_every_frame = false;
-        else if (arg == "--bench") {
-            bench = true;
-            options.flip_chain = true;
-        }
-        else if (arg == "--bmp") {
-            const std::string v = value();
-            const auto colon = v.find(':');
-            if (colon == std::string::npos) {
-                std::fprintf(stderr, "--bmp wants FRAME:FILE\n");
-                print_usage(stderr);
-                return 2;
-            }
-            bmps[uint32_t(std::strtoul(v.substr(0, colon).c_str(), nullptr, 10))] = v.substr(colon + 1);
-        } else {
-            std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
-            print_usage(stderr);
-            return 2;
-        }
+    CommandLine line;
+    if (!parse_command_line(argc, argv, line)) return 2;
+    if (line.help) {
+        print_usage(stdout);
+        return 0;
     }
+    RunnerOptions& options = line.options;
+    const uint32_t frames = line.frames;
+    const bool bench = line.bench;
+    const std::string& input_path = line.input_path;
+    const std::string& hashes_path = line.hashes_path;
+    std::map<uint32_t, std::string>& bmps = line.bmps;
     if (options.roms_dir.empty() || options.work_dir.empty()) {
+        std::fprintf(stderr, "--roms and --work are required\n");
         print_usage(stderr);
         return 2;
     }

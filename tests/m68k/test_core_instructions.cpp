@@ -22,9 +22,9 @@ struct Case {
 
 M68kContext& cpu() { return m68k_context; }
 
-class Instructions : public ::testing::TestWithParam<Case> {};
+class M68kCoreInstructions : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Instructions, RunsOneInstruction) {
+TEST_P(M68kCoreInstructions, RunsOneInstruction) {
   const Case& c = GetParam();
   reset_all();
   for (size_t i = 0; i < c.code.size(); ++i) poke16(0x1000 + 2 * uint32_t(i), c.code[i]);
@@ -193,7 +193,7 @@ const Case kCases[] = {
      [] { EXPECT_EQ(peek16(0x6000), 0); EXPECT_EQ(cpu().sr & 0x11, 0x11); }, 12},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Instructions, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, M68kCoreInstructions, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The test cartridge started headless in a fresh working folder of its own, for the machine
-// tests and benchmarks.
+// The test cartridge started headless in a fresh working folder of its own, for the machine and
+// save-data tests and benchmarks.
 #pragma once
 
 #include <unistd.h>

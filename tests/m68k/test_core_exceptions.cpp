@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint16_t kNop = 0x4E71;
 
-class Exceptions : public ::testing::Test {
+class M68kCoreExceptions : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_all();
@@ -34,7 +34,7 @@ struct ExceptionCase {
   uint32_t d1 = 0;
 };
 
-TEST_F(Exceptions, VectorsStackedPcAndCost) {
+TEST_F(M68kCoreExceptions, VectorsStackedPcAndCost) {
   const ExceptionCase cases[] = {
       {"TRAP #15", {0x4E4F}, 0xBC, 0x1002, 34},
       {"TRAP #0", {0x4E40}, 0x80, 0x1002, 34},
@@ -65,7 +65,7 @@ TEST_F(Exceptions, VectorsStackedPcAndCost) {
   }
 }
 
-TEST_F(Exceptions, ChkFlags) {
+TEST_F(M68kCoreExceptions, ChkFlags) {
   struct Case {
     uint16_t d1;
     bool traps;
@@ -86,7 +86,7 @@ TEST_F(Exceptions, ChkFlags) {
   }
 }
 
-TEST_F(Exceptions, ExceptionFromUserStateSwitchesStacks) {
+TEST_F(M68kCoreExceptions, ExceptionFromUserStateSwitchesStacks) {
   put_code(0x1000, {0x4E41});  // TRAP #1
   m68k_context.sr = 0x0015;    // user state, X Z C
   m68k_context.a[7] = 0x7000;  // user stack
@@ -99,7 +99,7 @@ TEST_F(Exceptions, ExceptionFromUserStateSwitchesStacks) {
   EXPECT_EQ(stacked_pc(), 0x1002u);
 }
 
-TEST_F(Exceptions, ExceptionAccessOrder) {
+TEST_F(M68kCoreExceptions, ExceptionAccessOrder) {
   put_code(0x1000, {0x4E41});
   recording = true;
   m68k_execute(1);
@@ -112,7 +112,7 @@ TEST_F(Exceptions, ExceptionAccessOrder) {
   EXPECT_EQ(accesses, expected);
 }
 
-TEST_F(Exceptions, PrivilegedInstructionsInUserState) {
+TEST_F(M68kCoreExceptions, PrivilegedInstructionsInUserState) {
   const std::vector<uint16_t> cases[] = {
       {0x46FC, 0x2700},  // MOVE #,SR
       {0x4E73},          // RTE
@@ -136,7 +136,7 @@ TEST_F(Exceptions, PrivilegedInstructionsInUserState) {
   }
 }
 
-TEST_F(Exceptions, RteToUserStateSwapsStacksAfterPopping) {
+TEST_F(M68kCoreExceptions, RteToUserStateSwapsStacksAfterPopping) {
   put_code(0x1000, {0x4E73});
   m68k_context.a[7] = 0x8000;
   m68k_context.other_sp = 0x7000;
@@ -151,7 +151,7 @@ TEST_F(Exceptions, RteToUserStateSwapsStacksAfterPopping) {
   EXPECT_EQ(m68k_context.cycle_balance, 1 - 20);
 }
 
-TEST_F(Exceptions, InterruptIsTakenWithoutRaisingTheMask) {
+TEST_F(M68kCoreExceptions, InterruptIsTakenWithoutRaisingTheMask) {
   m68k_context.pc = 0x1234;
   m68k_context.sr = 0x2003;
   m68k_context.cycle_balance = -10;
@@ -171,7 +171,7 @@ TEST_F(Exceptions, InterruptIsTakenWithoutRaisingTheMask) {
   EXPECT_EQ(m68k_context.a[7], 0x8000u - 12);
 }
 
-TEST_F(Exceptions, InterruptLevelAgainstTheMask) {
+TEST_F(M68kCoreExceptions, InterruptLevelAgainstTheMask) {
   struct Case {
     uint32_t level;
     uint16_t mask;
@@ -192,7 +192,7 @@ TEST_F(Exceptions, InterruptLevelAgainstTheMask) {
   }
 }
 
-TEST_F(Exceptions, InterruptInUserStateExchangesStacksFirst) {
+TEST_F(M68kCoreExceptions, InterruptInUserStateExchangesStacksFirst) {
   m68k_context.sr = 0x0000;
   m68k_context.a[7] = 0x7000;
   m68k_context.other_sp = 0x9000;
@@ -203,7 +203,7 @@ TEST_F(Exceptions, InterruptInUserStateExchangesStacksFirst) {
   EXPECT_EQ(m68k_context.sr, 0x2000);
 }
 
-TEST_F(Exceptions, StopGivesUpTheSliceUntilAnInterrupt) {
+TEST_F(M68kCoreExceptions, StopGivesUpTheSliceUntilAnInterrupt) {
   put_code(0x1000, {0x4E72, 0x2000, 0x7005});  // STOP #0x2000; MOVEQ #5,D0
   EXPECT_EQ(m68k_execute(500), kM68kSliceDone);
   EXPECT_EQ(m68k_context.cycle_balance, 0);
@@ -222,13 +222,13 @@ TEST_F(Exceptions, StopGivesUpTheSliceUntilAnInterrupt) {
   EXPECT_EQ(m68k_context.d[0], 5u);
 }
 
-TEST_F(Exceptions, StopKeepsAnOverrun) {
+TEST_F(M68kCoreExceptions, StopKeepsAnOverrun) {
   put_code(0x1000, {0x4E72, 0x2000});
   EXPECT_EQ(m68k_execute(2), kM68kSliceDone);
   EXPECT_EQ(m68k_context.cycle_balance, -2);
 }
 
-TEST_F(Exceptions, ResetLoadsStackAndPcFromTheVectors) {
+TEST_F(M68kCoreExceptions, ResetLoadsStackAndPcFromTheVectors) {
   poke32(0, 0x0010F300);
   poke32(4, 0x00C00402);
   for (int i = 0; i < 8; ++i) m68k_context.d[i] = 1;
@@ -252,7 +252,7 @@ TEST_F(Exceptions, ResetLoadsStackAndPcFromTheVectors) {
 
 // ---- idle-branch, slice-end and countdown opcodes
 
-TEST_F(Exceptions, IdleBranchToItselfEndsTheSlice) {
+TEST_F(M68kCoreExceptions, IdleBranchToItselfEndsTheSlice) {
   put_code(0x1000, {0xA0FE});
   EXPECT_EQ(m68k_execute(1000), kM68kSliceDone);
   EXPECT_EQ(m68k_idle_flag, 0xFF);
@@ -260,7 +260,7 @@ TEST_F(Exceptions, IdleBranchToItselfEndsTheSlice) {
   EXPECT_EQ(m68k_context.pc, 0x1000u);
 }
 
-TEST_F(Exceptions, IdleBranchCases) {
+TEST_F(M68kCoreExceptions, IdleBranchCases) {
   struct Case {
     const char* name;
     std::vector<uint16_t> code;
@@ -294,7 +294,7 @@ TEST_F(Exceptions, IdleBranchCases) {
   }
 }
 
-TEST_F(Exceptions, IdleBsrPushesTheReturnAddress) {
+TEST_F(M68kCoreExceptions, IdleBsrPushesTheReturnAddress) {
   put_code(0x1000, {0xA1FE});  // BSR.S * (idle twin)
   m68k_idle_flag = 0x12;
   m68k_execute(1000);
@@ -304,7 +304,7 @@ TEST_F(Exceptions, IdleBsrPushesTheReturnAddress) {
   EXPECT_EQ(m68k_idle_flag, 0x12);
 }
 
-TEST_F(Exceptions, SliceEndOpcode) {
+TEST_F(M68kCoreExceptions, SliceEndOpcode) {
   put_code(0x1000, {kNop, kNop, 0x4E74, 0x7005});
   EXPECT_EQ(m68k_execute(1000), kM68kSliceDone);
   EXPECT_EQ(m68k_context.cycle_balance, -15);
@@ -313,7 +313,7 @@ TEST_F(Exceptions, SliceEndOpcode) {
   EXPECT_EQ(m68k_idle_flag, 0);
 }
 
-TEST_F(Exceptions, Countdown) {
+TEST_F(M68kCoreExceptions, Countdown) {
   struct Case {
     uint16_t before, after;
     uint8_t ccr;  // X N Z V C

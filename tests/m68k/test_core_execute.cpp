@@ -15,12 +15,12 @@ namespace {
 
 constexpr uint16_t kNop = 0x4E71;
 
-class Execute : public ::testing::Test {
+class M68kCoreExecute : public ::testing::Test {
  protected:
   void SetUp() override { reset_all(); }
 };
 
-TEST_F(Execute, StoppedCpuOnlyBanksTheCycles) {
+TEST_F(M68kCoreExecute, StoppedCpuOnlyBanksTheCycles) {
   put_code(0x1000, {0x7001});  // MOVEQ #1,D0 must not run
   m68k_context.stopped = 1;
   m68k_context.cycle_balance = -5;
@@ -31,7 +31,7 @@ TEST_F(Execute, StoppedCpuOnlyBanksTheCycles) {
   EXPECT_FALSE(m68k_last_host_pc.valid());
 }
 
-TEST_F(Execute, ResetInvalidatesTheHostPosition) {
+TEST_F(M68kCoreExecute, ResetInvalidatesTheHostPosition) {
   put_code(0x1000, {kNop, kNop});
   m68k_execute(4);
   ASSERT_TRUE(m68k_last_host_pc.valid());
@@ -39,14 +39,14 @@ TEST_F(Execute, ResetInvalidatesTheHostPosition) {
   EXPECT_FALSE(m68k_last_host_pc.valid());
 }
 
-TEST_F(Execute, StoppedBalanceSaturatesInsteadOfOverflowing) {
+TEST_F(M68kCoreExecute, StoppedBalanceSaturatesInsteadOfOverflowing) {
   m68k_context.stopped = 1;
   m68k_context.cycle_balance = INT_MAX - 100;
   for (int i = 0; i < 3; ++i) m68k_execute(813);
   EXPECT_EQ(m68k_context.cycle_balance, INT_MAX);
 }
 
-TEST_F(Execute, OneCycleSliceRunsExactlyOneInstruction) {
+TEST_F(M68kCoreExecute, OneCycleSliceRunsExactlyOneInstruction) {
   struct Case {
     std::array<uint16_t, 3> code;
     int cost;
@@ -68,14 +68,14 @@ TEST_F(Execute, OneCycleSliceRunsExactlyOneInstruction) {
   }
 }
 
-TEST_F(Execute, SliceOverrunsByTheLastInstruction) {
+TEST_F(M68kCoreExecute, SliceOverrunsByTheLastInstruction) {
   for (int i = 0; i < 8; ++i) put_code(0x1000 + 6 * i, {0x203C, 0, 1});
   EXPECT_EQ(m68k_execute(30), kM68kSliceDone);  // 12, 24, 36: three instructions
   EXPECT_EQ(m68k_context.cycle_balance, -6);
   EXPECT_EQ(m68k_context.pc, 0x1012u);
 }
 
-TEST_F(Execute, PcInNoRegionAtEntryForfeitsTheSlice) {
+TEST_F(M68kCoreExecute, PcInNoRegionAtEntryForfeitsTheSlice) {
   m68k_context.pc = 0x500000;
   clear_regions();
   set_main_region(0, 0xFFFF);
@@ -85,7 +85,7 @@ TEST_F(Execute, PcInNoRegionAtEntryForfeitsTheSlice) {
   EXPECT_FALSE(m68k_last_host_pc.valid());
 }
 
-TEST_F(Execute, JumpWithHighAddressBitsMissesEveryRegion) {
+TEST_F(M68kCoreExecute, JumpWithHighAddressBitsMissesEveryRegion) {
   put_code(0x1000, {0x4EF9, 0x0100, 0x2000, kNop});  // JMP 0x01002000
   put_code(0x2000, {0x7001});
   EXPECT_EQ(m68k_execute(1000), kM68kFetchMiss);
@@ -98,7 +98,7 @@ TEST_F(Execute, JumpWithHighAddressBitsMissesEveryRegion) {
   EXPECT_EQ(m68k_context.cycle_balance, 0);
 }
 
-TEST_F(Execute, UnhandledOpcodeStopsOnItWithTheCyclesLeft) {
+TEST_F(M68kCoreExecute, UnhandledOpcodeStopsOnItWithTheCyclesLeft) {
   put_code(0x1000, {kNop, kNop, 0x4100, kNop});
   EXPECT_EQ(m68k_execute(100), 0x1004u);
   EXPECT_EQ(m68k_context.pc, 0x1004u);
@@ -111,7 +111,7 @@ TEST_F(Execute, UnhandledOpcodeStopsOnItWithTheCyclesLeft) {
   EXPECT_EQ(w, 0x4100);
 }
 
-TEST_F(Execute, UnhandledOpcodeIsReportedOncePerAddress) {
+TEST_F(M68kCoreExecute, UnhandledOpcodeIsReportedOncePerAddress) {
   put_code(0x1100, {0x4E7A, kNop, 0x4E7B});
   m68k_context.pc = 0x1100;
   testing::internal::CaptureStderr();
@@ -125,7 +125,7 @@ TEST_F(Execute, UnhandledOpcodeIsReportedOncePerAddress) {
                  "m68k: opcode 4E7B at 001104 has no handler\n");
 }
 
-TEST_F(Execute, UnhandledResultIsThe24BitAddress) {
+TEST_F(M68kCoreExecute, UnhandledResultIsThe24BitAddress) {
   clear_regions();
   auto& high = add_region(0xFF001000, 0xFF001FFF);
   high[0] = 0x00;  // 0x7100: a MOVEQ word with bit 8 set
@@ -135,7 +135,7 @@ TEST_F(Execute, UnhandledResultIsThe24BitAddress) {
   EXPECT_EQ(m68k_context.pc, 0xFF001000u);
 }
 
-TEST_F(Execute, ResetWithoutCallbackTakesTheUnhandledExit) {
+TEST_F(M68kCoreExecute, ResetWithoutCallbackTakesTheUnhandledExit) {
   put_code(0x1000, {kNop, 0x4E70});
   EXPECT_EQ(m68k_execute(500), 0x1002u);
   EXPECT_EQ(m68k_execute(500), 0x1002u);
@@ -143,7 +143,7 @@ TEST_F(Execute, ResetWithoutCallbackTakesTheUnhandledExit) {
 }
 
 bool reset_called = false;
-TEST_F(Execute, ResetCallbackCanEndTheSlice) {
+TEST_F(M68kCoreExecute, ResetCallbackCanEndTheSlice) {
   put_code(0x1000, {0x4E70, kNop});
   reset_called = false;
   m68k_context.reset_callback = [] {
@@ -157,7 +157,7 @@ TEST_F(Execute, ResetCallbackCanEndTheSlice) {
   m68k_context.reset_callback = nullptr;
 }
 
-TEST_F(Execute, FetchWordIsAPureLookup) {
+TEST_F(M68kCoreExecute, FetchWordIsAPureLookup) {
   put_code(0x1234, {0xBEEF});
   m68k_run_state.fetch_miss = 0;
   m68k_run_state.cycles_requested = 777;
@@ -172,7 +172,7 @@ TEST_F(Execute, FetchWordIsAPureLookup) {
 
 // Straight-line code that runs off the end of its region's storage is looked up again: it
 // carries on in an adjacent region, and forfeits the slice where there is none.
-TEST_F(Execute, RunningOffARegionLooksTheNextOneUp) {
+TEST_F(M68kCoreExecute, RunningOffARegionLooksTheNextOneUp) {
   clear_regions();
   auto& first = add_region(0x2000, 0x2003);
   first = {0x71, 0x4E, 0x71, 0x4E};  // NOP NOP
@@ -192,7 +192,7 @@ TEST_F(Execute, RunningOffARegionLooksTheNextOneUp) {
   EXPECT_FALSE(m68k_last_host_pc.valid());
 }
 
-TEST_F(Execute, ExtensionWordPastTheStorageReadsAsUnmapped) {
+TEST_F(M68kCoreExecute, ExtensionWordPastTheStorageReadsAsUnmapped) {
   clear_regions();
   auto& r = add_region(0x2000, 0x2001);
   r = {0x3C, 0x30};  // MOVE.W #imm,D0 with its immediate outside every region
@@ -202,7 +202,7 @@ TEST_F(Execute, ExtensionWordPastTheStorageReadsAsUnmapped) {
   EXPECT_EQ(m68k_context.pc, 0x2004u);
 }
 
-TEST_F(Execute, BranchOutOfTheRegionIsLookedUpAgain) {
+TEST_F(M68kCoreExecute, BranchOutOfTheRegionIsLookedUpAgain) {
   clear_regions();
   auto& a = add_region(0x2000, 0x2003);
   a = {0x00, 0x60, 0xFE, 0x0F};  // BRA.W +0x0FFE -> 0x3000
@@ -221,7 +221,7 @@ TEST_F(Execute, BranchOutOfTheRegionIsLookedUpAgain) {
   EXPECT_EQ(m68k_context.pc, 0x1FFEu);
 }
 
-TEST_F(Execute, HostPositionNamesTheNextOpcode) {
+TEST_F(M68kCoreExecute, HostPositionNamesTheNextOpcode) {
   put_code(0x1000, {kNop, 0x60FE});  // NOP; BRA.S *
   m68k_execute(20);
   ASSERT_TRUE(m68k_last_host_pc.valid());
@@ -234,7 +234,7 @@ TEST_F(Execute, HostPositionNamesTheNextOpcode) {
   EXPECT_EQ(w, 0x60FE);
 }
 
-TEST_F(Execute, CcrPackingKeepsFiveBits) {
+TEST_F(M68kCoreExecute, CcrPackingKeepsFiveBits) {
   put_code(0x1000, {kNop});
   for (uint32_t v = 0; v < 256; ++v) {
     m68k_context.pc = 0x1000;
@@ -244,7 +244,7 @@ TEST_F(Execute, CcrPackingKeepsFiveBits) {
   }
 }
 
-TEST_F(Execute, ChargeFromAWriteHandlerShortensTheSlice) {
+TEST_F(M68kCoreExecute, ChargeFromAWriteHandlerShortensTheSlice) {
   // MOVE.B D0,(A0) five times (8 cycles each); the first write charges 290 cycles.
   for (int i = 0; i < 5; ++i) put_code(0x1000 + 2 * i, {0x1080});
   m68k_context.a[0] = 0x3000;
@@ -265,7 +265,7 @@ TEST_F(Execute, ChargeFromAWriteHandlerShortensTheSlice) {
   EXPECT_EQ(m68k_cycles_left(), 0);
 }
 
-TEST_F(Execute, SavedContextIs104BytesWithoutPointers) {
+TEST_F(M68kCoreExecute, SavedContextIs104BytesWithoutPointers) {
   for (int i = 0; i < 8; ++i) m68k_context.d[i] = 0x11111111u * uint32_t(i + 1);
   for (int i = 0; i < 8; ++i) m68k_context.a[i] = 0xA0000000u + uint32_t(i);
   m68k_context.other_sp = 0x12345678;
@@ -310,7 +310,7 @@ TEST_F(Execute, SavedContextIs104BytesWithoutPointers) {
   EXPECT_FALSE(m68k_last_host_pc.valid());
 }
 
-TEST_F(Execute, BuildingTheTableTwiceChangesNothing) {
+TEST_F(M68kCoreExecute, BuildingTheTableTwiceChangesNothing) {
   std::vector<bool> first(65536);
   for (uint32_t op = 0; op < 65536; ++op) first[op] = m68k_opcode_handled(op);
   m68k_build_opcode_table();
@@ -318,7 +318,7 @@ TEST_F(Execute, BuildingTheTableTwiceChangesNothing) {
 }
 
 // The per-line totals of unhandled words.
-TEST_F(Execute, UnhandledWordsPerLine) {
+TEST_F(M68kCoreExecute, UnhandledWordsPerLine) {
   const int expected[16] = {1107, 0, 0, 0, 2135, 512, 0, 2048, 840, 328, 0, 328, 648, 328, 688, 0};
   int lines_1_to_3 = 0;
   int total = 0;
