@@ -10,16 +10,13 @@
 // buffer only: no keys, no pacing, no controllers, no copy to the display.
 #include "app/frame_driver.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "app/app.h"
 #include "app/function_keys.h"
 #include "app/game_start.h"
 #include "app/housekeeping.h"
 #include "app/input.h"
-#include "app/timer.h"
 #include "board/board.h"
+#include "common/timer.h"
 #include "m68k/m68k.h"
 #include "savedata/osd.h"
 #include "savedata/slot_menu.h"
@@ -33,16 +30,6 @@
 
 FrameSkipState frame_skip_state{};
 const uint32_t frameskip_patterns[12] = {0x0, 0x1, 0x21, 0x111, 0x249, 0x4A5, 0x555, 0x5AD, 0x6DB, 0x777, 0x7DF, 0x7FF};
-uint32_t speed_flags = kSpeedAutoSkip;
-uint32_t frameskip_setting = 12;
-uint32_t current_scanline = 0;
-uint32_t palette_bank_seen = 0;
-uint32_t emulation_running = 0;
-uint32_t emulation_paused = 0;
-uint32_t save_menu_open = 0;
-uint32_t load_menu_open = 0;
-char osd_message[44] = {};
-uint32_t osd_message_frames = 0;
 
 namespace {
 
@@ -225,14 +212,6 @@ FrameCpu frame_cpu_default() {
     return FrameCpu{cpu_interrupt, cpu_execute, cpu_get_balance, cpu_set_balance, cpu_get_pc, cpu_set_pc, cpu_idle_flag, cpu_clear_idle_flag};
 }
 FrameCpu frame_cpu = frame_cpu_default();
-
-void osd_message_set(uint32_t frames, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(osd_message, sizeof osd_message, format, args);
-    va_end(args);
-    osd_message_frames = frames;
-}
 
 void emu_init_frame_cycles() { sched_set_clock(z80_clock); }
 

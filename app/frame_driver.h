@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/machine_state.h"  // speed and skip settings, scanline, run states, the message
+
 // Frame skipping and FPS-text state; persists across games.
 struct FrameSkipState {
     uint32_t frames_skipped;    // frames not drawn in this window (the fixed setting in fixed mode)
@@ -19,27 +21,6 @@ extern FrameSkipState frame_skip_state;
 
 // Fixed-skip patterns for settings 0..11: bit k set = frame k+1 of a 12-frame window is not drawn.
 extern const uint32_t frameskip_patterns[12];
-
-constexpr uint32_t kSpeedAutoSkip = 0x1;  // speed_flags bit 0: automatic frame skip
-constexpr uint32_t kSpeedTurbo = 0x2;     // bit 1: turbo (no pacing, no skipping)
-constexpr uint32_t kSpeedShowFps = 0x8;   // bit 3: FPS text
-
-extern uint32_t speed_flags;        // start-up value 0x1
-extern uint32_t frameskip_setting;  // 0..11 fixed; 12 stands for automatic
-
-extern uint32_t current_scanline;   // 0..255, the line the 68000 is running
-extern uint32_t palette_bank_seen;  // palette_bank at the last drawn frame
-
-// States that stop emulation and the one on-screen message.
-extern uint32_t emulation_running;  // set by game start, cleared when play returns to the menu
-extern uint32_t emulation_paused;
-extern uint32_t save_menu_open;
-extern uint32_t load_menu_open;
-extern char osd_message[44];        // at most 43 characters and the terminator
-extern uint32_t osd_message_frames; // running frames the message stays
-
-// Writes the on-screen message (cut to 43 characters) and its duration.
-void osd_message_set(uint32_t frames, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // One pass of the emulation (see the frame driver's notes in frame_driver.cpp).
 void emu_run_frame();

@@ -9,8 +9,8 @@
 #include "app/app.h"
 #include "app/frame_driver.h"
 #include "app/input.h"
-#include "app/timer.h"
 #include "board/board.h"
+#include "common/timer.h"
 #include "m68k/m68k.h"
 #include "platform/files.h"
 #include "savedata/frontend_links.h"
@@ -23,7 +23,6 @@
 
 char file_path_buffer[256] = {};
 uint32_t wav_file_number = 0;
-int32_t sound_volume_saved = 0;
 
 namespace {
 

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "common/machine_state.h"  // sound_volume_saved
+
 extern char file_path_buffer[256];  // scratch for file names and labels
 extern uint32_t wav_file_number;    // number of the last WAV file name tried
-extern int32_t sound_volume_saved;  // volume kept while paused or in a slot menu
 
 // Acts on at most one key per call (see function_keys.cpp); clears only that key's byte.
 void emu_function_keys();

@@ -1,6 +1,7 @@
-// Game start: resets every emulated memory, the board, the 68000 and (with sound) the Z80 and
-// the sound chip, applies the per-game fixes, derives the processor timing, swaps the BIOS
-// vectors in, writes the machine settings into the BIOS image and loads the backup RAM.
+// Game start: hands the set's sample ROMs to the sound chip, resets every emulated memory, the
+// board, the 68000 and (with sound) the Z80 and the sound chip, applies the per-game fixes,
+// derives the processor timing, swaps the BIOS vectors in, writes the machine settings into the
+// BIOS image and loads the backup RAM. Teardown (rom_unload) undoes it.
 #include "app/game_start.h"
 
 #include <cstring>
@@ -19,10 +20,6 @@
 #include "z80/soundcpu.h"
 #include "z80/z80.h"
 
-int32_t game_cpu_clock = 0;
-uint32_t no_game_loaded = 1;
-uint32_t game_suspended = 0;
-
 namespace {
 constexpr int32_t kLinesPerSecond = 256 * 60;       // 15,360
 constexpr int32_t kMaxCyclesPerLine = 65535;        // about a 1 GHz clock: anything above is no clock
@@ -35,7 +32,24 @@ int32_t game_start_cycles_from_clock(int32_t clock) {
     return cycles <= kMaxCyclesPerLine ? cycles : 0;
 }
 
+void rom_unload() {
+    sram_save_file();
+    ym2610_stop();
+    stream_stop_all(0);
+    ym2610_interface.adpcm_a_rom = ym2610_interface.adpcm_b_rom = nullptr;
+    ym2610_interface.adpcm_a_size = ym2610_interface.adpcm_b_size = 0;
+    rom_free_buffers();
+    page_flipping = 0;
+    no_game_loaded = 1;
+}
+
 int emu_start_game() {
+    // The chip's sample ROMs from the loaded set: both units read the whole sample ROM, and
+    // ADPCM-B starts at its own group when the set splits them.
+    ym2610_interface.adpcm_a_rom = rom_set.vrom;
+    ym2610_interface.adpcm_a_size = rom_set.vrom ? rom_set.vrom_size : 0;
+    ym2610_interface.adpcm_b_rom = rom_set.vrom ? rom_set.vrom + rom_set.vrom_b_offset : nullptr;
+    ym2610_interface.adpcm_b_size = rom_set.vrom ? rom_set.vrom_size - rom_set.vrom_b_offset : 0;
     if (sound_enabled) {
         stream_reset_all(0);
         // A chip that cannot start is of no use: this game runs without sound.

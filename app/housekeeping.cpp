@@ -12,7 +12,6 @@
 #include "m68k/m68k.h"
 
 uint8_t anim_frame_count = 0;
-uint8_t anim_counter12 = 0;
 uintptr_t idle_patch_pc = 0;
 uint32_t idle_patch_frames = 0;
 

@@ -5,11 +5,12 @@
 #include "app/frame_driver.h"
 #include "app/game_start.h"
 #include "app/input.h"
-#include "app/timer.h"
+#include "common/heap.h"
+#include "common/message_log.h"
+#include "common/timer.h"
 #include "frontend/config.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
 #include "frontend/preview.h"
 #include "frontend/ui.h"
 #include "resources/resources.h"
@@ -105,24 +106,6 @@ int app_set_menu_display_mode() {
     }
     page_flipping = 0;
     return 1;
-}
-
-int app_click_sound_create() {
-    if (!dsound_ready) return 1;
-    if (click_sound) return 1;  // one click buffer at a time
-    AudioBuffer* buffer = nullptr;
-    dsound_create_effect_buffer(kResourceClickSound, &buffer);
-    if (!buffer) return 0;
-    click_sound = buffer;
-    click_sound->set_volume(-700);
-    return 1;
-}
-
-void app_click_sound_release() {
-    if (dsound_ready && click_sound) {
-        delete click_sound;
-        click_sound = nullptr;
-    }
 }
 
 void app_release_frontend() {

@@ -2,10 +2,13 @@
 #include "app/app.h"
 
 #include "app/frame_driver.h"
+#include "app/game_start.h"
 #include "app/input.h"
-#include "app/timer.h"
 #include "board/rom_set.h"
+#include "common/heap.h"
 #include "common/le_bytes.h"
+#include "common/timer.h"
+#include "frontend/menu.h"
 #include "resources/resources.h"
 #include "sound/sound_device.h"
 #include "video/display.h"
@@ -18,6 +21,7 @@ int app_load_bios() { return bios_load(); }
 int (*app_bios_loader)() = app_load_bios;
 
 void app_static_init() {
+    menu_machine = {emu_start_game, emu_run_frame};
     emu_init_frame_cycles();
     display_construct();
     input_init_joy1_masks();

@@ -4,8 +4,8 @@
 
 #include "app/frame_driver.h"
 #include "app/game_start.h"
-#include "app/timer.h"
 #include "board/rom_set.h"
+#include "common/timer.h"
 #include "frontend/menu.h"
 #include "savedata/slot_menu.h"
 

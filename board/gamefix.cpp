@@ -9,7 +9,6 @@
 #include "board/board_internal.h"
 #include "board/rom_set.h"
 
-uint32_t m68k_cycles_per_line = 813;
 uint8_t frame_raster_mode;
 uint8_t frame_timer_line_mode;
 uint8_t video_keep_tile_count;

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
+#include "common/machine_state.h"  // m68k_cycles_per_line, which gamefix_apply sets too
+
 // Per-game settings (set at every game start by gamefix_apply).
-extern uint32_t m68k_cycles_per_line;   // 813 default; 909 for a set not in the table; 1125 some rows
 extern uint8_t frame_raster_mode;       // 0xFF: raster-interrupt slice loop
 extern uint8_t frame_timer_line_mode;   // 0xFF: level 2 on the line in raster_timer_control
 extern uint8_t video_keep_tile_count;   // 0xFF: vertically shrunk sprites keep their tile count

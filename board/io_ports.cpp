@@ -2,10 +2,10 @@
 // latches, the video port with the mode register and raster timer, and bank select.
 #include <cstring>
 
-#include "app/frame_driver.h"
-#include "app/input.h"
 #include "board/board_internal.h"
 #include "board/rom_set.h"
+#include "common/input_tables.h"
+#include "common/machine_state.h"
 #include "z80/soundcpu.h"
 
 using namespace board_detail;

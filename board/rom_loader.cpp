@@ -13,22 +13,15 @@
 
 #include <minizip/unzip.h>
 
-#include "app/app.h"
-#include "app/game_start.h"
 #include "board/board_internal.h"
 #include "board/rom_set.h"
 #include "board/tile_decode.h"
-#include "frontend/message_log.h"
+#include "common/app_state.h"
+#include "common/message_log.h"
 #include "platform/files.h"
-#include "savedata/backup_ram.h"
-#include "sound/stream.h"
-#include "sound/ym2610.h"
-#include "video/video.h"
+#include "sound/sound_device.h"
 
 using namespace board_detail;
-
-// Sound emulation on (the sound output's option).
-extern uint32_t sound_enabled;
 
 namespace {
 
@@ -125,6 +118,7 @@ void rom_free_buffers() {
     rom_set.prom_size = 0;
     rom_set.sprite_tiles_size = 0;
     rom_set.vrom_size = 0;
+    rom_set.vrom_b_offset = 0;
 }
 
 int rom_probe_zip(const char* path) {
@@ -353,8 +347,7 @@ int rom_load_program() {
 
 int rom_load_samples() {
     if (!sound_enabled) return 1;
-    ym2610_interface.adpcm_a_rom = ym2610_interface.adpcm_b_rom = nullptr;
-    ym2610_interface.adpcm_a_size = ym2610_interface.adpcm_b_size = 0;
+    rom_set.vrom_b_offset = 0;
     if (rom_set.vrom == nullptr) return 1;
 
     uint32_t position = 0;
@@ -378,31 +371,14 @@ int rom_load_samples() {
 
     if (!rom_set.vrom_split) {
         const bool ok = rom_set.old_naming ? read_group(old_group("%s%c.1f8", "%s%c.1fc"), 10) : read_group(new_group(1), 9);
-        if (!ok) return load_failed();
-        ym2610_interface.adpcm_a_rom = ym2610_interface.adpcm_b_rom = rom_set.vrom;
-        ym2610_interface.adpcm_a_size = ym2610_interface.adpcm_b_size = rom_set.vrom_size;
-        return 1;
+        return ok ? 1 : load_failed();
     }
     const bool a_ok = rom_set.old_naming ? read_group(old_group("%s%c.178", "%s%c.17c"), 10) : read_group(new_group(11), 9);
     if (!a_ok) return load_failed();
-    ym2610_interface.adpcm_a_rom = rom_set.vrom;
-    ym2610_interface.adpcm_a_size = rom_set.vrom_size;
-    ym2610_interface.adpcm_b_rom = rom_set.vrom + position;
-    ym2610_interface.adpcm_b_size = rom_set.vrom_size - position;
+    rom_set.vrom_b_offset = position;
     const bool b_ok = rom_set.old_naming ? read_group(old_group("%s%c.278", "%s%c.27c"), 10) : read_group(new_group(21), 9);
     if (!b_ok) return load_failed();
     return 1;
-}
-
-void rom_unload() {
-    sram_save_file();
-    ym2610_stop();
-    stream_stop_all(0);
-    ym2610_interface.adpcm_a_rom = ym2610_interface.adpcm_b_rom = nullptr;
-    ym2610_interface.adpcm_a_size = ym2610_interface.adpcm_b_size = 0;
-    rom_free_buffers();
-    page_flipping = 0;
-    no_game_loaded = 1;
 }
 
 void rom_interleave_program(uint8_t* destination, const uint8_t* file) {

@@ -19,6 +19,7 @@ struct RomSet {
     uint32_t prom_size;         // never below 0x100000
     uint32_t sprite_tiles_size; // sprite ROM bytes = decoded sprite store bytes
     uint32_t vrom_size;         // sample ROM bytes
+    uint32_t vrom_b_offset;     // first byte of the ADPCM-B group in vrom; 0 when the units share it
 };
 extern RomSet rom_set;
 
@@ -67,9 +68,9 @@ int rom_allocate();              // 1, or 0 after logging why
 int rom_load_graphics();
 int rom_load_program();
 int rom_load_samples();
-void rom_unload();
-// Frees the set's buffers and clears their pointers (rom_unload without the backup-RAM save
-// and the sound shutdown; used by a failed load and by tests).
+// Frees the set's buffers and clears their pointers: the board's part of unloading a set (the
+// machine's rom_unload, app/game_start.h, saves the backup RAM and stops the sound first); used
+// by a failed load and by tests.
 void rom_free_buffers();
 // Builds 512 KB of program ROM from a 512 KB old-scheme file: destination byte 2i = file byte i,
 // destination byte 2i+1 = file byte 0x40000 + i.

@@ -1,8 +1,8 @@
 // Reading and writing "kolvant.ini".
 #include "frontend/config.h"
 
-#include "app/frame_driver.h"
-#include "app/input.h"
+#include "common/input_tables.h"
+#include "common/machine_state.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
 #include "frontend/romscan.h"
@@ -17,9 +17,6 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-
-// The seven folders, Windows-style, each ending in a backslash (start values).
-PathSettings path_settings = {"ROMS\\", "D:\\", "IMAGENES\\", "FOTOS\\", "ESTADOS\\", "RECORDS\\", "SONIDOS\\"};
 
 namespace {
 

@@ -2,10 +2,10 @@
 // progress line by line; the last stage starts the game.
 #include "frontend/menu.h"
 
-#include "app/game_start.h"
 #include "board/rom_set.h"
+#include "common/machine_state.h"
+#include "common/message_log.h"
 #include "frontend/game_list.h"
-#include "frontend/message_log.h"
 #include "savedata/frontend_links.h"
 #include "sound/sound_device.h"
 #include "video/video.h"
@@ -14,7 +14,6 @@
 #include <cstring>
 
 uint32_t current_game_id = 0;
-uint32_t game_sound_enabled = 1;
 
 namespace {
 
@@ -82,7 +81,7 @@ int menu_load_step() {
     s.menu_action = 0;
     current_game_id = entry.id;
     game_cpu_clock = static_cast<int32_t>(entry.cpu_clock);
-    emu_start_game();
+    menu_machine.start_game();
     // The game runs from the next pass even when the display mode fails, so its sound switch
     // and shown layers are set first.
     game_sound_enabled = (sound_flags & SOUND_FLAG_CHIP_PARTS) != 0 ? 1 : 0;

@@ -2,12 +2,11 @@
 // actions (rescan, staged load, photo, one emulated frame) and its three buttons.
 #include "frontend/menu.h"
 
-#include "app/app.h"
-#include "app/frame_driver.h"
-#include "app/game_start.h"
+#include "common/app_state.h"
+#include "common/machine_state.h"
+#include "common/message_log.h"
 #include "frontend/config.h"
 #include "frontend/game_list.h"
-#include "frontend/message_log.h"
 #include "frontend/options.h"
 #include "frontend/romscan.h"
 #include "frontend/ui.h"
@@ -57,6 +56,7 @@ void request_load() {
 MenuState menu_state = menu_start_state();
 uint32_t quit_requested = 0;
 char menu_text[512];
+MenuMachine menu_machine = {};
 
 void menu_reset_state() {
     menu_state = menu_start_state();
@@ -122,7 +122,7 @@ void menu_frame() {
                 s.menu_action = 0;
                 const uint32_t flags = video_flags;
                 video_flags &= ~VIDEO_FLAG_8BIT;
-                emu_run_frame();
+                menu_machine.run_frame();
                 video_flags = flags;
                 s.photo_refresh = 1;
                 break;

@@ -39,6 +39,15 @@ extern char menu_text[512];      // formatted texts of the menu (paths of the st
 // The identifier of the game started from the list (its record's id).
 extern uint32_t current_game_id;
 
+// The running machine as the menu drives it: the last stage of the staged load starts the
+// loaded set, and the photo page runs one emulated frame. The machine (app/) sits above the
+// menu and installs both at start-up (app_static_init); until then they are null.
+struct MenuMachine {
+    int (*start_game)();  // game start of the loaded set; returns 1
+    void (*run_frame)();  // one pass of the emulation
+};
+extern MenuMachine menu_machine;
+
 // Button hot areas (exclusive bounds) and the menu's keys.
 constexpr int kButtonTop = 290, kButtonBottom = 310;
 constexpr int kButtonLeft[3] = {254, 392, 530};

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
-#include "app/game_start.h"
+#include "common/app_state.h"
+#include "common/machine_state.h"
+#include "common/message_log.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
 #include "frontend/preview.h"
 #include "platform/platform.h"
 #include "savedata/frontend_links.h"

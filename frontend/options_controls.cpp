@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
-#include "app/game_start.h"
-#include "app/input.h"
+#include "common/app_state.h"
+#include "common/input_tables.h"
+#include "common/machine_state.h"
 #include "frontend/config.h"
 #include "frontend/menu.h"
 #include "frontend/options.h"

@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
-#include "app/frame_driver.h"
-#include "app/game_start.h"
-#include "app/input.h"
 #include "board/memory_map.h"
 #include "board/rom_set.h"
+#include "common/app_state.h"
+#include "common/input_tables.h"
+#include "common/machine_state.h"
+#include "common/message_log.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
 #include "frontend/options.h"
 #include "frontend/ui.h"
 #include "m68k/m68k.h"

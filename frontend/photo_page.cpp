@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
 #include "board/memory_map.h"
+#include "common/app_state.h"
+#include "common/message_log.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
 #include "frontend/options.h"
 #include "frontend/ui.h"
 #include "savedata/screenshot.h"

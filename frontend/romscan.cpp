@@ -3,10 +3,10 @@
 
 #include "board/rom_set.h"
 #include "common/le_bytes.h"
+#include "common/message_log.h"
 #include "frontend/config.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
 #include "platform/files.h"
 #include "savedata/frontend_links.h"
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/app.h"
 #include "board/rom_set.h"
+#include "common/app_state.h"
 #include "frontend/menu.h"
 #include "platform/platform.h"
 #include "video/display.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
 #include "board/board.h"
+#include "common/input_tables.h"
 #include "platform/files.h"
 #include "savedata/frontend_links.h"
 

@@ -1,5 +1,6 @@
-// Front-end settings that saved data and the in-game keys read. The front end defines them:
-// the configuration file holds the folders, the staged load sets game_sound_enabled.
+// Front-end settings that saved data and the in-game keys read. They are defined here, below
+// the front end that sets them: the configuration file holds the folders, the staged load sets
+// game_sound_enabled.
 #pragma once
 
 #include <cstdint>

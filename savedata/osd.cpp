@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "app/app.h"
 #include "board/rom_set.h"
+#include "common/app_state.h"
 #include "video/video.h"
 
 namespace {

@@ -1,6 +1,13 @@
+// The front end's folder settings and sound switch, which the saved data reads, and the rule
+// that makes a folder setting end in a backslash.
 #include <cstring>
 
 #include "savedata/frontend_links.h"
+
+// The seven folders, Windows-style, each ending in a backslash (start values).
+PathSettings path_settings = {"ROMS\\", "D:\\", "IMAGENES\\", "FOTOS\\", "ESTADOS\\", "RECORDS\\", "SONIDOS\\"};
+
+uint32_t game_sound_enabled = 1;
 
 // An empty setting stays empty: it names the current directory, and a lone backslash would
 // name the root of the filesystem.

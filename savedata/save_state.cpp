@@ -41,11 +41,10 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_driver.h"
-#include "app/housekeeping.h"
-#include "app/input.h"
 #include "board/board.h"
+#include "common/input_tables.h"
 #include "common/le_bytes.h"
+#include "common/machine_state.h"
 #include "m68k/m68k.h"
 #include "platform/files.h"
 #include "savedata/frontend_links.h"

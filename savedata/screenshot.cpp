@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "board/rom_set.h"
+#include "common/app_state.h"
 #include "common/le_bytes.h"
 #include "platform/files.h"
 #include "savedata/frontend_links.h"

@@ -9,11 +9,10 @@
 #include <ctime>
 #include <string>
 
-#include "app/app.h"
-#include "app/frame_driver.h"
-#include "app/function_keys.h"
-#include "app/timer.h"
 #include "board/rom_set.h"
+#include "common/app_state.h"
+#include "common/machine_state.h"
+#include "common/timer.h"
 #include "platform/files.h"
 #include "savedata/frontend_links.h"
 #include "savedata/osd.h"

@@ -1,6 +1,6 @@
 #include "sound/sound_device.h"
 
-#include "app/timer.h"
+#include "common/heap.h"
 #include "common/le_bytes.h"
 #include "resources/resources.h"
 

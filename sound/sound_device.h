@@ -59,3 +59,9 @@ int wav_parse_riff(const uint8_t* image, size_t image_bytes, const uint8_t** for
                    const uint8_t** data_out, uint32_t* size_out);
 // A static buffer holding WAVE resource `id`; 0 and *out set on success.
 int32_t dsound_create_effect_buffer(uint16_t id, AudioBuffer** out);
+
+// The menu click (click_sound, common/app_state.h) from WAVE resource 116 at -7 dB: 1 when made
+// or when there is nothing to make (no device, or one click already); 0 when the buffer could
+// not be made. The release frees it while the device runs.
+int app_click_sound_create();
+void app_click_sound_release();

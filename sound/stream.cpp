@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/timer.h"
+#include "common/heap.h"
 #include "common/le_bytes.h"
 #include "platform/platform.h"
 #include "sound/sound_device.h"

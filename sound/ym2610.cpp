@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/heap.h"
 #include "sound/sound_device.h"
-#include "app/timer.h"
 #include "sound/stream.h"
 #include "sound/ym2610_internal.h"
 #include "z80/sched.h"

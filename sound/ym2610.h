@@ -12,8 +12,8 @@
 using SsgPortRead = int (*)(int offset);
 using SsgPortWrite = void (*)(int offset, int data);
 
-// The start record. The ROM loader fills the four sample-ROM fields when it loads
-// the sample ROMs (one ROM serves both units unless the set splits them).
+// The start record. Game start fills the four sample-ROM fields from the loaded set
+// (one ROM serves both units unless the set splits them).
 struct SoundChipInterface {
   int32_t chip_count;            // 1
   int32_t clock;                 // 8,000,000 Hz
@@ -208,6 +208,9 @@ void ym2610_write_data_b(int ignored, uint8_t value);
 
 uint8_t ym2610_write(int chip, int port, int value);
 uint8_t ym2610_read(int chip, int port);
+// The two-way seam with the sound CPU's time base (z80/sched.h), the one place where a lower
+// layer calls up: the update request runs the time base's catch-up, which renders through
+// ym2610_update; the timers are events on that time base, and the IRQ line is the Z80's.
 void ym2610_update_request();
 void ym2610_schedule_timer(int chip, int timer, int count, double timer_base);
 void ym2610_timer_expired(uint32_t parameter);

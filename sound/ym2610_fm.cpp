@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/timer.h"
+#include "common/heap.h"
 #include "sound/sound_device.h"
 #include "sound/ssg.h"
 #include "sound/ym2610_internal.h"

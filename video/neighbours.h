@@ -1,12 +1,11 @@
 // What the video routines read and write of other subsystems: the emulated memories, decoded
-// tiles and per-game values of board/, the work buffer, clock and on-screen message of app/.
+// tiles and per-game values of board/; the work buffer, clock, animation counter and on-screen
+// message of the shared base (common/).
 #pragma once
 
 #include <cstdint>
 
-#include "app/app.h"
-#include "app/frame_driver.h"
-#include "app/housekeeping.h"
-#include "app/timer.h"
 #include "board/board.h"
-
+#include "common/app_state.h"
+#include "common/machine_state.h"
+#include "common/timer.h"

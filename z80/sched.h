@@ -29,6 +29,11 @@ inline constexpr int32_t kM68kCyclesPerZ80Cycle = 3;
 inline constexpr int32_t kZ80ClockPerLineCycle = 256 * 60 / kM68kCyclesPerZ80Cycle;
 static_assert(kZ80ClockPerLineCycle == 5120);
 
+// The two-way seam with the sound chip (sound/ym2610.h), the one place where a lower layer
+// calls up: the chip keeps its timers in this queue (sched_timer_add, sched_timer_remove,
+// sched_timer_pending), reads the clock and the frame's position, and asks for the catch-up,
+// which renders through the chip. sound/ does not name kolvanta_z80; whatever links the chip's
+// calls links this library (or a stand-in, as the chip's own tests do).
 extern uint32_t z80_clock;              // Z80 cycles per emulated second (6,000,000 at start-up)
 extern uint32_t z80_cycles_per_frame;   // z80_clock / 60
 extern int32_t sched_frame_cycles;      // Z80 cycles run since the start of the current frame

@@ -103,6 +103,8 @@ void z80_release_timeslice();
 int32_t z80_raise_irq(uint8_t vector);  // 0 taken, 1 refused (IFF1 clear); charges nothing
 int32_t z80_nmi();                      // charges nothing
 // Records the line's level; a raised line whose interrupt is taken costs kZ80IrqEntryCycles.
+// The sound chip drives the line and reads the elapsed cycles: its seam with the sound CPU
+// (z80/sched.h).
 void z80_set_irq_line(uint8_t level);
 
 // Saved layouts, little-endian, walked field by field by LeWriter and LeReader

@@ -1,6 +1,7 @@
 // The 0.1 ms clock over a fake counter: divisor, wrap of the counter's low 32 bits, the
 // millisecond fallback and the once-only start.
-#include "app/timer.h"
+#include "common/heap.h"
+#include "common/timer.h"
 #include "platform/headless_platform.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/frame_driver.h"
 #include "board/board.h"
+#include "common/machine_state.h"
 
 namespace board_test {
 

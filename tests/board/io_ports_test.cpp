@@ -2,8 +2,8 @@
 // raster timer and bank select.
 #include <gtest/gtest.h>
 
-#include "app/input.h"
 #include "board_test_support.h"
+#include "common/input_tables.h"
 #include "m68k/m68k.h"
 #include "z80/soundcpu.h"
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/input.h"
 #include "board_test_support.h"
+#include "common/input_tables.h"
 #include "m68k/m68k.h"
 #include "z80/soundcpu.h"
 

@@ -6,10 +6,7 @@
 #include <string>
 
 #include "board_test_support.h"
-#include "frontend/message_log.h"
-#include "sound/ym2610.h"
-#include "video/video.h"
-#include "app/game_start.h"
+#include "common/message_log.h"
 #include "zip_fixture.h"
 
 extern uint32_t sound_enabled;
@@ -217,20 +214,15 @@ TEST_F(RomLoading, NewSchemeSetFromZip) {
     ASSERT_EQ(rom_load_samples(), 1);
     EXPECT_EQ(0, std::memcmp(rom_set.vrom, v1.data(), v1.size()));
     EXPECT_EQ(0, std::memcmp(rom_set.vrom + v1.size(), v2.data(), v2.size()));
-    EXPECT_EQ(ym2610_interface.adpcm_a_rom, rom_set.vrom);
-    EXPECT_EQ(ym2610_interface.adpcm_b_rom, rom_set.vrom);
-    EXPECT_EQ(ym2610_interface.adpcm_a_size, 384 * KB);
-    EXPECT_EQ(ym2610_interface.adpcm_b_size, 384 * KB);
+    EXPECT_EQ(rom_set.vrom_b_offset, 0u);  // one group: both ADPCM units read it all
 
-    rom_unload();
+    rom_free_buffers();
     EXPECT_EQ(rom_set.prom, nullptr);
     EXPECT_EQ(rom_set.m1, nullptr);
     EXPECT_EQ(rom_set.vrom, nullptr);
     EXPECT_EQ(sprite_tiles, nullptr);
     EXPECT_EQ(rom_set.sprite_row_flags, nullptr);
     EXPECT_EQ(rom_set.fix_tile_flags, nullptr);
-    EXPECT_EQ(no_game_loaded, 1u);
-    EXPECT_EQ(page_flipping, 0u);
 }
 
 TEST_F(RomLoading, OldSchemeSetFromZip) {
@@ -287,10 +279,8 @@ TEST_F(RomLoading, SplitSamplesAndSoundOff) {
     ASSERT_EQ(rom_load_graphics(), 1);
     ASSERT_EQ(rom_load_program(), 1);
     ASSERT_EQ(rom_load_samples(), 1);
-    EXPECT_EQ(ym2610_interface.adpcm_a_rom, rom_set.vrom);
-    EXPECT_EQ(ym2610_interface.adpcm_a_size, 112 * KB);
-    EXPECT_EQ(ym2610_interface.adpcm_b_rom, rom_set.vrom + 96 * KB);
-    EXPECT_EQ(ym2610_interface.adpcm_b_size, 16 * KB);
+    EXPECT_EQ(rom_set.vrom_size, 112 * KB);
+    EXPECT_EQ(rom_set.vrom_b_offset, 96 * KB);  // the ADPCM-B group follows the A group's files
     EXPECT_EQ(0, std::memcmp(rom_set.vrom + 64 * KB, v12.data(), v12.size()));
     EXPECT_EQ(0, std::memcmp(rom_set.vrom + 96 * KB, v21.data(), v21.size()));
 

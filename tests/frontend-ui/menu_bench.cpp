@@ -8,10 +8,10 @@
 
 #include "app/app.h"
 #include "board/rom_set.h"
+#include "common/message_log.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
 #include "frontend/menu_screen.h"
-#include "frontend/message_log.h"
 #include "frontend/options.h"
 #include "frontend/ui.h"
 #include "video/display.h"

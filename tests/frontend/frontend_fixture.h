@@ -2,12 +2,12 @@
 // list, the log and the input tables at their start values.
 #pragma once
 
-#include "app/frame_driver.h"
-#include "app/input.h"
+#include "common/input_tables.h"
+#include "common/machine_state.h"
+#include "common/message_log.h"
 #include "frontend/config.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
 #include "frontend/romscan.h"
 #include "savedata/frontend_links.h"
 #include "sound/sound_device.h"

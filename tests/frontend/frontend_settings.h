@@ -3,11 +3,11 @@
 // the fuzz targets use it too.
 #pragma once
 
-#include "app/frame_driver.h"
-#include "app/input.h"
+#include "common/input_tables.h"
+#include "common/machine_state.h"
+#include "common/message_log.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
 #include "savedata/frontend_links.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"

@@ -1,8 +1,8 @@
 // The menu frame: opening animation, log hold, pending actions, the three buttons and keys.
 #include "frontend_fixture.h"
 
-#include "app/app.h"
-#include "app/game_start.h"
+#include "common/app_state.h"
+#include "common/machine_state.h"
 
 #include <filesystem>
 

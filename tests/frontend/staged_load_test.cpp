@@ -3,10 +3,11 @@
 #include "frontend_fixture.h"
 
 #include "app/app.h"
+#include "app/frame_driver.h"
 #include "app/game_start.h"
-#include "app/timer.h"
 #include "board/memory_map.h"
 #include "board/rom_set.h"
+#include "common/timer.h"
 #include "platform/headless_platform.h"
 #include "video/display.h"
 

@@ -21,6 +21,7 @@
 #include "savedata/slot_menu.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
+#include "sound/ym2610.h"
 #include "started_machine.h"
 #include "video/display.h"
 #include "video/video.h"
@@ -54,6 +55,40 @@ TEST_F(StartedMachine, GameStartLeavesTheMachineInItsResetState) {
     EXPECT_EQ(m68k_context.pc, 0xC00100u);  // reset through the BIOS vectors
     EXPECT_EQ(z80_clock, 5120 * m68k_cycles_per_line);
     EXPECT_EQ(z80_cycles_per_frame, z80_clock / 60);
+}
+
+// Game start hands the set's sample ROM to the chip, the ADPCM-B unit from its own group when
+// the loader found the groups split; unloading takes it back with the set's buffers.
+TEST_F(StartedMachine, GameStartHandsTheSampleRomToTheChipAndUnloadTakesItBack) {
+    for (uint32_t b_offset : {0u, 0x1000u}) {
+        RunnerOptions options;
+        options.before_game_start = [b_offset] { rom_set.vrom_b_offset = b_offset; };
+        start(options);
+        ASSERT_NE(rom_set.vrom, nullptr);
+        ASSERT_GT(rom_set.vrom_size, b_offset);
+        EXPECT_EQ(ym2610_interface.adpcm_a_rom, rom_set.vrom) << b_offset;
+        EXPECT_EQ(ym2610_interface.adpcm_a_size, rom_set.vrom_size) << b_offset;
+        EXPECT_EQ(ym2610_interface.adpcm_b_rom, rom_set.vrom + b_offset) << b_offset;
+        EXPECT_EQ(ym2610_interface.adpcm_b_size, rom_set.vrom_size - b_offset) << b_offset;
+
+        page_flipping = 1;
+        rom_unload();
+        emulation_running = 0;
+        EXPECT_EQ(ym2610_interface.adpcm_a_rom, nullptr);
+        EXPECT_EQ(ym2610_interface.adpcm_b_rom, nullptr);
+        EXPECT_EQ(ym2610_interface.adpcm_a_size, 0u);
+        EXPECT_EQ(ym2610_interface.adpcm_b_size, 0u);
+        EXPECT_EQ(rom_set.prom, nullptr);
+        EXPECT_EQ(rom_set.m1, nullptr);
+        EXPECT_EQ(rom_set.vrom, nullptr);
+        EXPECT_EQ(rom_set.vrom_b_offset, 0u);
+        EXPECT_EQ(sprite_tiles, nullptr);
+        EXPECT_EQ(rom_set.sprite_row_flags, nullptr);
+        EXPECT_EQ(rom_set.fix_tile_flags, nullptr);
+        EXPECT_EQ(no_game_loaded, 1u);
+        EXPECT_EQ(page_flipping, 0u);
+        run_.reset();
+    }
 }
 
 TEST_F(StartedMachine, GameListClockSetsTheLineLength) {

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "app/app.h"
-#include "app/input.h"
 #include "board/board.h"
+#include "common/app_state.h"
+#include "common/input_tables.h"
 #include "savedata/backup_ram.h"
 #include "savedata/frontend_links.h"
 #include "savedata/osd.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/timer.h"
 #include "command_output.h"
+#include "common/heap.h"
 #include "platform/headless_platform.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"

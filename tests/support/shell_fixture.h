@@ -3,9 +3,10 @@
 
 #include "app/app.h"
 #include "app/frame_driver.h"
-#include "app/timer.h"
+#include "common/heap.h"
+#include "common/message_log.h"
+#include "common/timer.h"
 #include "frontend/menu.h"
-#include "frontend/message_log.h"
 #include "platform/headless_platform.h"
 #include "resources/resources.h"
 #include "sound/sound_device.h"

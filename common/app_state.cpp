@@ -1,6 +1,6 @@
 // The shell's shared state: linked by every subsystem that polls keys or the mouse or uses
 // the work buffer, without the rest of the shell.
-#include "app/app.h"
+#include "common/app_state.h"
 
 uint8_t key_state[256] = {};
 MouseState mouse_state = {};

@@ -1,7 +1,7 @@
-// Real time in ticks of 0.1 ms, and the heap calls every subsystem uses.
+// Real time in ticks of 0.1 ms: the time source, the frame period and the pacing of frames that
+// catch nothing up.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 extern uint32_t timer_uses_qpc;   // 1: the high-resolution counter is the source; 0: the millisecond timer
@@ -26,13 +26,3 @@ void timer_pace_frame();
 uint32_t timer_shutdown();
 // Forgets the chosen time source (tests).
 void timer_reset();
-
-// Heap block of `size` bytes or null; mem_free ignores null.
-void* mem_alloc(size_t size);
-void mem_free(void* block);
-
-// Tests: make the `countdown`-th mem_alloc from now fail (1 = the next one); the ones before
-// and after it succeed. 0 switches the failure off.
-void mem_fail_allocation(uint32_t countdown);
-// Tests: blocks handed out by mem_alloc and not freed yet.
-int64_t mem_live_blocks();

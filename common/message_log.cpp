@@ -1,4 +1,4 @@
-#include "frontend/message_log.h"
+#include "common/message_log.h"
 
 #include <cstdarg>
 #include <cstdio>
