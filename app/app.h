@@ -44,7 +44,8 @@ void app_user_close();
 
 // The first picture of an ICO image (32 bits per pixel) as 0xAARRGGBB pixels, top row first.
 // False for anything else or a damaged image.
-bool app_decode_icon(const uint8_t* image, size_t bytes, int* width, int* height, std::vector<uint32_t>* pixels);
+bool app_decode_icon(const uint8_t* image, size_t bytes, int* width, int* height,
+                     std::vector<uint32_t>* pixels);
 
 // The start-up calls that stand for the original's static initialisers, in their order, after
 // the menu's calls into the machine (menu_machine, frontend/menu.h) are installed.

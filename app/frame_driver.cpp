@@ -29,7 +29,8 @@
 #include "z80/z80.h"
 
 FrameSkipState frame_skip_state{};
-const uint32_t frameskip_patterns[12] = {0x0, 0x1, 0x21, 0x111, 0x249, 0x4A5, 0x555, 0x5AD, 0x6DB, 0x777, 0x7DF, 0x7FF};
+const uint32_t frameskip_patterns[12] = {0x0,   0x1,   0x21,  0x111, 0x249, 0x4A5,
+                                         0x555, 0x5AD, 0x6DB, 0x777, 0x7DF, 0x7FF};
 
 namespace {
 
@@ -79,10 +80,8 @@ void leave_to_menu(bool keep_loaded) {
         emulation_paused = 0;
         sound_volume = sound_volume_saved;
     }
-    if (keep_loaded)
-        stream_stop_all(1);
-    else
-        rom_unload();
+    if (keep_loaded) stream_stop_all(1);
+    else rom_unload();
     app_set_menu_display_mode();
     app_click_sound_create();
 }
@@ -108,7 +107,8 @@ void read_controllers() {
         if (!(device & kDeviceJoystick)) continue;
         // Only slots 1 and 2 name a joystick, and only one that was found at start-up.
         const uint32_t slot = device & 0xF;
-        if ((slot == 1 || slot == 2) && slot <= joystick_count) input_read_joystick(joystick_ids[slot - 1], player + 1);
+        if ((slot == 1 || slot == 2) && slot <= joystick_count)
+            input_read_joystick(joystick_ids[slot - 1], player + 1);
     }
     input_read_keyboard(0x80000002u);
 }
@@ -154,7 +154,8 @@ void draw_frame() {
         video_render_sprites();
         if (!(video_flags & VIDEO_FLAG_FIX_HIDDEN)) video_draw_fix_layer8();
         if (pal8_changed_range.last != 0)
-            display_set_palette(pal8_changed_range.first, uint32_t(pal8_changed_range.last - pal8_changed_range.first + 1));
+            display_set_palette(pal8_changed_range.first,
+                                uint32_t(pal8_changed_range.last - pal8_changed_range.first + 1));
     } else {
         if (palette_bank != palette_bank_seen) {
             palette_bank_seen = palette_bank;
@@ -168,15 +169,12 @@ void draw_frame() {
         }
         if ((video_flags & (VIDEO_FLAG_PLAIN_SPRITES | VIDEO_FLAG_MMX)) == VIDEO_FLAG_MMX)
             video_render_sprites_mmx();
-        else
-            video_render_sprites();
+        else video_render_sprites();
         if (!(video_flags & VIDEO_FLAG_FIX_HIDDEN)) video_draw_fix_layer16();
     }
     if (osd_message_frames != 0) osd_draw_text(osd_message, 8, 16, 0);
-    if (load_menu_open)
-        state_menu_load();
-    else if (save_menu_open)
-        state_menu_save();
+    if (load_menu_open) state_menu_load();
+    else if (save_menu_open) state_menu_save();
     if (emulation_running) {
         DisplaySurface* surface = page_flipping ? display.back : display.primary;
         blit_dest = static_cast<uint8_t*>(display_lock(surface));
@@ -209,7 +207,8 @@ void check_pc() {
 }  // namespace
 
 FrameCpu frame_cpu_default() {
-    return FrameCpu{cpu_interrupt, cpu_execute, cpu_get_balance, cpu_set_balance, cpu_get_pc, cpu_set_pc, cpu_idle_flag, cpu_clear_idle_flag};
+    return FrameCpu{cpu_interrupt, cpu_execute, cpu_get_balance, cpu_set_balance,
+                    cpu_get_pc,    cpu_set_pc,  cpu_idle_flag,   cpu_clear_idle_flag};
 }
 FrameCpu frame_cpu = frame_cpu_default();
 
@@ -231,10 +230,8 @@ void frame_run_m68k_slices() {
             current_scanline = line;
             const int32_t balance = cpu.get_balance();
             if (balance < -256 || balance > -1) cpu.set_balance(0);
-            if (line == 0)
-                cpu.interrupt(1);
-            else if (frame_timer_line_mode && line == raster_timer_control)
-                cpu.interrupt(2);
+            if (line == 0) cpu.interrupt(1);
+            else if (frame_timer_line_mode && line == raster_timer_control) cpu.interrupt(2);
             cpu.execute(int32_t(m68k_cycles_per_line) + cpu.get_balance());
             if (cpu.idle_flag()) {
                 if (frame_timer_line_mode && line < raster_timer_control) {
@@ -249,7 +246,8 @@ void frame_run_m68k_slices() {
             current_scanline = line;
             if (line == 0) {
                 cpu.interrupt(1);
-            } else if ((frame_timer_line_mode && line == raster_timer_control) || line == raster_timer_next_line) {
+            } else if ((frame_timer_line_mode && line == raster_timer_control) ||
+                       line == raster_timer_next_line) {
                 raster_timer_next_line += raster_timer_reload_lines;
                 cpu.interrupt(2);
             }

@@ -58,7 +58,8 @@ void key_reset() {
 
 void key_sound_parts() {
     sound_flags = sound_flags_step_chip_parts(sound_flags, 1);
-    static const char* const kTexts[4] = {"SILENCIO", "SOLO AUDIO ADPCM", "SOLO AUDIO FM", "SOLO AUDIO FM/ADPCM"};
+    static const char* const kTexts[4] = {"SILENCIO", "SOLO AUDIO ADPCM", "SOLO AUDIO FM",
+                                          "SOLO AUDIO FM/ADPCM"};
     osd_message_set(70, "%s", kTexts[sound_flags & SOUND_FLAG_CHIP_PARTS]);
 }
 
@@ -75,12 +76,9 @@ void key_scanlines() {
     const uint32_t old = video_flags;
     video_flags = video_cycle_scanlines(video_flags);
     if (!apply_video_flags(old)) return;
-    if (video_flags & VIDEO_FLAG_SCANLINES)
-        osd_message_set(200, "SCANLINES ACTIVADO..");
-    else if (video_flags & VIDEO_FLAG_SCANLINES50)
-        osd_message_set(200, "SCANLINES 50%% ACTIVADO..");
-    else
-        osd_message_frames = 0;
+    if (video_flags & VIDEO_FLAG_SCANLINES) osd_message_set(200, "SCANLINES ACTIVADO..");
+    else if (video_flags & VIDEO_FLAG_SCANLINES50) osd_message_set(200, "SCANLINES 50%% ACTIVADO..");
+    else osd_message_frames = 0;
 }
 
 void key_interpolation() {
@@ -90,22 +88,28 @@ void key_interpolation() {
         if (video_flags & VIDEO_FLAG_INTERPOLATION) video_flags &= ~VIDEO_FLAG_EDGE;
     }
     if (!apply_video_flags(old)) return;
-    osd_message_set(200, "%s", (video_flags & VIDEO_FLAG_INTERPOLATION) ? "INTERPOLACION ACTIVADA.." : "INTERPOLACION DESACTIVADA");
+    osd_message_set(
+        200, "%s",
+        (video_flags & VIDEO_FLAG_INTERPOLATION) ? "INTERPOLACION ACTIVADA.." : "INTERPOLACION DESACTIVADA");
 }
 
 void key_edge() {
     const uint32_t old = video_flags;
     video_flags ^= VIDEO_FLAG_EDGE;
-    if (video_flags & VIDEO_FLAG_EDGE) video_flags &= ~(VIDEO_FLAG_SCANLINES | VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION);
+    if (video_flags & VIDEO_FLAG_EDGE)
+        video_flags &= ~(VIDEO_FLAG_SCANLINES | VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION);
     if (!apply_video_flags(old)) return;
-    osd_message_set(200, "%s", (video_flags & VIDEO_FLAG_EDGE) ? "EDGE ENHANCEMENT ACTIVADO.." : "EDGE ENHANCEMENT DESACTIVADO");
+    osd_message_set(
+        200, "%s",
+        (video_flags & VIDEO_FLAG_EDGE) ? "EDGE ENHANCEMENT ACTIVADO.." : "EDGE ENHANCEMENT DESACTIVADO");
 }
 
 void key_screenshot() {
     DisplaySurface* surface = display.primary;
     void* pixels = surface ? display_lock(surface) : nullptr;
     if (pixels == nullptr) return;
-    const int ok = shot_write_bmp(pixels, display.bpp, display.width, display.height, display.pitch, file_path_buffer);
+    const int ok =
+        shot_write_bmp(pixels, display.bpp, display.width, display.height, display.pitch, file_path_buffer);
     display_unlock(surface);
     if (!ok) return;
     if (std::strlen(file_path_buffer) > 26) file_path_buffer[25] = 0;
@@ -122,7 +126,8 @@ void key_preview() {
     std::memcpy(path_settings.photo_path, path_settings.image_path, sizeof kept);
     path_settings.photo_path[sizeof kept - 1] = 0;
     const uint8_t* picture = work_buffer + size_t(frame_slot_line + 240) * WORK_LINE_BYTES;
-    const int ok = shot_write_bmp(picture, 8, kPreviewWidth, kPreviewHeight, int(WORK_LINE_BYTES), file_path_buffer);
+    const int ok =
+        shot_write_bmp(picture, 8, kPreviewWidth, kPreviewHeight, int(WORK_LINE_BYTES), file_path_buffer);
     std::memcpy(path_settings.photo_path, kept, sizeof kept);
     if (!ok) return;
     if (std::strlen(file_path_buffer) > 23) file_path_buffer[22] = 0;
@@ -240,6 +245,7 @@ void emu_function_keys() {
     }
     if (take(0x39)) {
         speed_flags ^= kSpeedTurbo;
-        osd_message_set(100, "%s", (speed_flags & kSpeedTurbo) ? "MODO TURBO ACTIVADO" : "MODO TURBO DESACTIVADO");
+        osd_message_set(100, "%s",
+                        (speed_flags & kSpeedTurbo) ? "MODO TURBO ACTIVADO" : "MODO TURBO DESACTIVADO");
     }
 }

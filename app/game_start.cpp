@@ -21,8 +21,8 @@
 #include "z80/z80.h"
 
 namespace {
-constexpr int32_t kLinesPerSecond = 256 * 60;       // 15,360
-constexpr int32_t kMaxCyclesPerLine = 65535;        // about a 1 GHz clock: anything above is no clock
+constexpr int32_t kLinesPerSecond = 256 * 60;  // 15,360
+constexpr int32_t kMaxCyclesPerLine = 65535;   // about a 1 GHz clock: anything above is no clock
 constexpr uint32_t kBiosNopPairs[4] = {0x11B00, 0x11C14, 0x11C1C, 0x11C62};
 }  // namespace
 

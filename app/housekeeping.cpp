@@ -87,8 +87,6 @@ void emu_frame_housekeeping() {
             }
         }
     }
-    if (fetchable)
-        housekeeping_idle_rewrite(pos.storage, pos.size, pos.offset);
-    else
-        housekeeping_idle_rewrite(nullptr, 0, 0);
+    if (fetchable) housekeeping_idle_rewrite(pos.storage, pos.size, pos.offset);
+    else housekeeping_idle_rewrite(nullptr, 0, 0);
 }

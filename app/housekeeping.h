@@ -7,7 +7,7 @@
 
 #include "common/machine_state.h"  // anim_counter12
 
-extern uint8_t anim_frame_count;   // frames since the last animation step; never reset at game start
+extern uint8_t anim_frame_count;  // frames since the last animation step; never reset at game start
 // Host address of the PC at the end of the previous frame (only ever compared, never used to
 // reach memory), and the count of later frames that ended there.
 extern uintptr_t idle_patch_pc;

@@ -62,21 +62,15 @@ int input_read_joystick(uint32_t joystick_id, int player) {
     };
     if (button_down(functions.inputs[kJoyFunctionStart])) input_ports.start_select = first ? 0xFE : 0xFB;
     if (button_down(functions.inputs[kJoyFunctionSelect])) {
-        if (input_ports.system_type != 0)
-            input_ports.coin_switches ^= first ? 0x01 : 0x02;
-        else
-            input_ports.start_select = first ? 0xFD : 0xF7;
+        if (input_ports.system_type != 0) input_ports.coin_switches ^= first ? 0x01 : 0x02;
+        else input_ports.start_select = first ? 0xFD : 0xF7;
     }
     for (int button = 1; button <= 10; ++button)
         if (report.buttons & joy_button_bits[slot][button - 1]) controller &= masks.masks[3 + button];
-    if (report.x > 0xBFFF)
-        controller &= masks.masks[3];
-    else if (report.x < 0x4000)
-        controller &= masks.masks[2];
-    if (report.y > 0xBFFF)
-        controller &= masks.masks[1];
-    else if (report.y < 0x4000)
-        controller &= masks.masks[0];
+    if (report.x > 0xBFFF) controller &= masks.masks[3];
+    else if (report.x < 0x4000) controller &= masks.masks[2];
+    if (report.y > 0xBFFF) controller &= masks.masks[1];
+    else if (report.y < 0x4000) controller &= masks.masks[0];
     if ((autofire_flags & (1u << who)) && !(controller & 0x10)) autofire_step(controller, who);
     return 1;
 }
@@ -86,37 +80,27 @@ int input_read_keyboard(uint32_t) {
     if (key_down('2')) input_ports.start_select = 0xFB;
     const bool arcade = input_ports.system_type != 0;
     if (key_down('3')) {
-        if (arcade)
-            input_ports.coin_switches ^= 0x01;
-        else
-            input_ports.start_select = 0xFD;
+        if (arcade) input_ports.coin_switches ^= 0x01;
+        else input_ports.start_select = 0xFD;
     }
     if (key_down('4')) {
-        if (arcade)
-            input_ports.coin_switches ^= 0x02;
-        else
-            input_ports.start_select = 0xF7;
+        if (arcade) input_ports.coin_switches ^= 0x02;
+        else input_ports.start_select = 0xF7;
     }
     for (int who = 0; who < 2; ++who) {
         const uint8_t* keys = &key_map.keys[who * 12];
         uint8_t& controller = who == 0 ? input_ports.p1_controller : input_ports.p2_controller;
         if (key_down(keys[kKeyA])) {
-            if (autofire_flags & (1u << who))
-                autofire_step(controller, who);
-            else
-                controller &= 0xEF;
+            if (autofire_flags & (1u << who)) autofire_step(controller, who);
+            else controller &= 0xEF;
         }
         if (key_down(keys[kKeyB])) controller &= 0xDF;
         if (key_down(keys[kKeyC])) controller &= 0xBF;
         if (key_down(keys[kKeyD])) controller &= 0x7F;
-        if (key_down(keys[kKeyRight]))
-            controller &= 0xF7;
-        else if (key_down(keys[kKeyLeft]))
-            controller &= 0xFB;
-        if (key_down(keys[kKeyDown]))
-            controller &= 0xFD;
-        else if (key_down(keys[kKeyUp]))
-            controller &= 0xFE;
+        if (key_down(keys[kKeyRight])) controller &= 0xF7;
+        else if (key_down(keys[kKeyLeft])) controller &= 0xFB;
+        if (key_down(keys[kKeyDown])) controller &= 0xFD;
+        else if (key_down(keys[kKeyUp])) controller &= 0xFE;
         for (int hot = 0; hot < 4; ++hot)
             if (key_down(keys[kKeyHot1 + hot])) controller &= hotkey_masks[who][hot];
     }

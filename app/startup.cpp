@@ -64,8 +64,10 @@ int app_startup() {
     return 1;
 }
 
-bool app_decode_icon(const uint8_t* image, size_t bytes, int* width, int* height, std::vector<uint32_t>* pixels) {
-    if (!image || bytes < 6 + 16 || le::get16(image) != 0 || le::get16(image + 2) != 1 || le::get16(image + 4) == 0)
+bool app_decode_icon(const uint8_t* image, size_t bytes, int* width, int* height,
+                     std::vector<uint32_t>* pixels) {
+    if (!image || bytes < 6 + 16 || le::get16(image) != 0 || le::get16(image + 2) != 1 ||
+        le::get16(image + 4) == 0)
         return false;
     uint32_t size = le::get32(image + 6 + 8);
     uint32_t offset = le::get32(image + 6 + 12);

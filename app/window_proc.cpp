@@ -19,11 +19,11 @@ constexpr uint8_t kKeyEscape = 0x1B;
 // The left/right entry a shift or control key's scan code stands for, or 0.
 uint8_t side_entry(uint32_t scan_code) {
     switch (scan_code) {
-    case 0x2A: return 0xA0;
-    case 0x36: return 0xA1;
-    case 0x1D: return 0xA2;
-    case 0x11D: return 0xA3;
-    default: return 0;
+        case 0x2A: return 0xA0;
+        case 0x36: return 0xA1;
+        case 0x1D: return 0xA2;
+        case 0x11D: return 0xA3;
+        default: return 0;
     }
 }
 
@@ -69,60 +69,45 @@ void app_user_close() {
 
 intptr_t win_window_proc(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
-    case kMsgCreate:
-    case kMsgActivateApp:
-        if (message == kMsgActivateApp && wparam == 0) {
-            // Focus lost: no key-up will come for keys held now, so none may stay down.
-            // A pending Pause press is kept for its consumer.
-            uint8_t pause = key_state[kKeyPause];
-            std::memset(key_state, 0, sizeof key_state);
-            key_state[kKeyPause] = pause;
-            mouse_state.buttons = 0;
+        case kMsgCreate:
+        case kMsgActivateApp:
+            if (message == kMsgActivateApp && wparam == 0) {
+                // Focus lost: no key-up will come for keys held now, so none may stay down.
+                // A pending Pause press is kept for its consumer.
+                uint8_t pause = key_state[kKeyPause];
+                std::memset(key_state, 0, sizeof key_state);
+                key_state[kKeyPause] = pause;
+                mouse_state.buttons = 0;
+            }
+            return 0;
+        case kMsgClose: message_post(window, kMsgDestroy, 0, 0); return 0;
+        case kMsgUserClose: app_user_close(); return 0;
+        case kMsgDestroy:
+            app_shutdown();
+            cursor_show(true);
+            message_post_quit(0);
+            return 0;
+        case kMsgSetCursor: cursor_show(false); return 1;
+        case kMsgKeyDown: key_down(wparam, lparam); return 0;
+        case kMsgKeyUp: key_up(wparam, lparam); return 0;
+        case kMsgSysKeyUp:
+            // A key released while Alt is held must not stay down; system keys never set a byte.
+            key_up(wparam, lparam);
+            return window_default_procedure(window, message, wparam, lparam);
+        case kMsgChar: last_typed_char = static_cast<uint8_t>(wparam & 0xFF); return 0;
+        case kMsgMouseMove:
+            mouse_state.x = static_cast<uint16_t>(lparam & 0xFFFF);
+            mouse_state.y = static_cast<uint16_t>((lparam >> 16) & 0xFFFF);
+            mouse_state.buttons = static_cast<uint16_t>(wparam & 0xFFFF);
+            return 0;
+        case kMsgLeftButtonDown: {
+            uint32_t now = timer_now();
+            if (now - mouse_state.last_press_time < 15 * frame_period) mouse_state.double_click = 1;
+            mouse_state.last_press_time = now;
+            mouse_state.buttons = 1;
+            return 0;
         }
-        return 0;
-    case kMsgClose:
-        message_post(window, kMsgDestroy, 0, 0);
-        return 0;
-    case kMsgUserClose:
-        app_user_close();
-        return 0;
-    case kMsgDestroy:
-        app_shutdown();
-        cursor_show(true);
-        message_post_quit(0);
-        return 0;
-    case kMsgSetCursor:
-        cursor_show(false);
-        return 1;
-    case kMsgKeyDown:
-        key_down(wparam, lparam);
-        return 0;
-    case kMsgKeyUp:
-        key_up(wparam, lparam);
-        return 0;
-    case kMsgSysKeyUp:
-        // A key released while Alt is held must not stay down; system keys never set a byte.
-        key_up(wparam, lparam);
-        return window_default_procedure(window, message, wparam, lparam);
-    case kMsgChar:
-        last_typed_char = static_cast<uint8_t>(wparam & 0xFF);
-        return 0;
-    case kMsgMouseMove:
-        mouse_state.x = static_cast<uint16_t>(lparam & 0xFFFF);
-        mouse_state.y = static_cast<uint16_t>((lparam >> 16) & 0xFFFF);
-        mouse_state.buttons = static_cast<uint16_t>(wparam & 0xFFFF);
-        return 0;
-    case kMsgLeftButtonDown: {
-        uint32_t now = timer_now();
-        if (now - mouse_state.last_press_time < 15 * frame_period) mouse_state.double_click = 1;
-        mouse_state.last_press_time = now;
-        mouse_state.buttons = 1;
-        return 0;
-    }
-    case kMsgLeftButtonUp:
-        mouse_state.buttons = 0;
-        return 0;
-    default:
-        return window_default_procedure(window, message, wparam, lparam);
+        case kMsgLeftButtonUp: mouse_state.buttons = 0; return 0;
+        default: return window_default_procedure(window, message, wparam, lparam);
     }
 }

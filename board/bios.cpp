@@ -19,14 +19,14 @@ constexpr const char* CAPTION = "Kolvant Error";
 
 // Tries the archive locations and then the plain file; a member or file that is missing,
 // damaged or shorter than BIOS_FILE_BYTES sends the search on to the next location.
-bool load_system_file(const char* name, uint8_t* destination, const char* first_rom_path, const char* second_rom_path) {
+bool load_system_file(const char* name, uint8_t* destination, const char* first_rom_path,
+                      const char* second_rom_path) {
     std::vector<uint8_t> buffer(BIOS_FILE_BYTES);
-    const char* const folders[3] = {"", first_rom_path ? first_rom_path : "", second_rom_path ? second_rom_path : ""};
+    const char* const folders[3] = {"", first_rom_path ? first_rom_path : "",
+                                    second_rom_path ? second_rom_path : ""};
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (attempt < 3)
-            std::snprintf(zip_path, sizeof zip_path, "%s%s", folders[attempt], "neogeo.zip");
-        else
-            zip_path[0] = '\0';
+        if (attempt < 3) std::snprintf(zip_path, sizeof zip_path, "%s%s", folders[attempt], "neogeo.zip");
+        else zip_path[0] = '\0';
         if (attempt == 1 && folders[1][0] == '\0') continue;
         if (attempt == 2 && folders[2][0] == '\0') continue;
         const int32_t got = rom_file_read_chunk(name, buffer.data(), 0, BIOS_FILE_BYTES, 0);
@@ -46,7 +46,8 @@ std::string describe_folder(const char* folder) {
     if (folder[0] == '\0') return here.string();
     const auto host = path_from_windows(folder);
     if (!host) return std::string(folder) + " (not a folder on this system)";
-    if (const auto found = path_resolve_existing(folder)) return fs::absolute(*found, error).lexically_normal().string();
+    if (const auto found = path_resolve_existing(folder))
+        return fs::absolute(*found, error).lexically_normal().string();
     std::string wanted = (here / *host).lexically_normal().string();
     while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
     return wanted + " (missing)";
@@ -58,8 +59,9 @@ void report_not_found(const char* name, const char* first_rom_path, const char* 
     std::string folders = describe_folder("");
     for (const char* folder : {first_rom_path, second_rom_path})
         if (folder && folder[0] != '\0') folders += ", " + describe_folder(folder);
-    report_line("cannot start without the BIOS: %s was looked for inside neogeo.zip in %s, then as the file %s in %s",
-                name, folders.c_str(), name, describe_folder("").c_str());
+    report_line(
+        "cannot start without the BIOS: %s was looked for inside neogeo.zip in %s, then as the file %s in %s",
+        name, folders.c_str(), name, describe_folder("").c_str());
 }
 
 }  // namespace

@@ -27,4 +27,3 @@ char zip_path[NAME_CAPACITY];
 uint8_t* sprite_tiles;
 uint8_t* fix_tiles;
 uint8_t* fix_tiles_active;
-

@@ -13,18 +13,18 @@ struct MappedArea {
     uint32_t mask;
 };
 
-extern MappedArea prom_area;        // 0x000000-0x0FFFFF
-extern MappedArea bank_area;        // 0x200000-0x2FFFFF
+extern MappedArea prom_area;  // 0x000000-0x0FFFFF
+extern MappedArea bank_area;  // 0x200000-0x2FFFFF
 extern MappedArea work_ram_area;
 extern MappedArea bios_area;
 extern MappedArea backup_ram_area;
-extern MappedArea palette_area;     // the current palette bank
+extern MappedArea palette_area;  // the current palette bank
 extern MappedArea memory_card_area;
 
-extern uint8_t* program_rom;          // null while no set is mapped
-extern uint32_t program_rom_size;     // rom_set.prom_size
-extern uint32_t program_rom_capacity; // whole megabytes allocated
-extern uint32_t bank_window_offset;   // byte offset in the program ROM of 0x200000
+extern uint8_t* program_rom;           // null while no set is mapped
+extern uint32_t program_rom_size;      // rom_set.prom_size
+extern uint32_t program_rom_capacity;  // whole megabytes allocated
+extern uint32_t bank_window_offset;    // byte offset in the program ROM of 0x200000
 
 // The program-ROM buffer is allocated in whole megabytes (zero-filled beyond prom_size), so the
 // fixed window and every banked window always lie inside it.

@@ -10,7 +10,7 @@
 
 namespace {
 
-uint32_t cheat_bytes_read = 0;   // what the last load put into the area
+uint32_t cheat_bytes_read = 0;  // what the last load put into the area
 
 uint8_t* cheat_area() { return bytes_of(bios_image) + CHEAT_AREA_OFFSET; }
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-inline constexpr uint32_t CHEAT_AREA_OFFSET = 0xBD00;   // byte offset in bios_image
+inline constexpr uint32_t CHEAT_AREA_OFFSET = 0xBD00;  // byte offset in bios_image
 inline constexpr uint32_t CHEAT_AREA_BYTES = 21000;
 
 void cheat_load_file();

@@ -20,7 +20,7 @@ namespace {
 constexpr uint32_t MB = 0x100000;
 constexpr uint32_t SPRITE_BLOCK = 2 * MB;
 constexpr uint32_t PROM_BLOCK = 0x40000;
-constexpr uint32_t STACK_POINTER_WORD = 0xF3000010;   // the long 0x0010F300 in host-order words
+constexpr uint32_t STACK_POINTER_WORD = 0xF3000010;  // the long 0x0010F300 in host-order words
 
 // Block lists of the running call: entry k names the block exchanged with block k.
 std::vector<uint32_t> gamefix_sprite_blocks;
@@ -78,8 +78,8 @@ void gamefix_swap_blocks() {
         exchange(sprite_tiles, rom_set.sprite_tiles_size, static_cast<uint32_t>(k) * SPRITE_BLOCK,
                  gamefix_sprite_blocks[k], SPRITE_BLOCK);
     for (size_t k = 0; k < gamefix_prom_blocks.size(); ++k)
-        exchange(rom_set.prom, rom_set.prom_size, static_cast<uint32_t>(k) * PROM_BLOCK, gamefix_prom_blocks[k],
-                 PROM_BLOCK);
+        exchange(rom_set.prom, rom_set.prom_size, static_cast<uint32_t>(k) * PROM_BLOCK,
+                 gamefix_prom_blocks[k], PROM_BLOCK);
 }
 
 void sprites(const std::vector<uint32_t>& list) { gamefix_sprite_blocks = list; }
@@ -91,7 +91,8 @@ void exchange_sample_halves() {
 }
 
 void patch_program_word(uint32_t address, uint16_t value) {
-    if (rom_set.prom != nullptr && address + 2 <= rom_set.prom_size) std::memcpy(rom_set.prom + address, &value, 2);
+    if (rom_set.prom != nullptr && address + 2 <= rom_set.prom_size)
+        std::memcpy(rom_set.prom + address, &value, 2);
 }
 
 // ---- the handlers ---------------------------------------------------------------------------
@@ -105,19 +106,40 @@ void timer_line_raster() {
     frame_raster_mode = 0xFF;
 }
 void tile_wrap() { video_tile_wrap = 0x200000; }
-void sprites_a() { sprites(list_a); gamefix_swap_blocks(); }
-void sprites_b() { sprites(list_b); gamefix_swap_blocks(); }
-void sprites_c() { sprites(list_c); gamefix_swap_blocks(); }
-void sprites_d() { sprites(list_d); gamefix_swap_blocks(); }
-void sprites_e() { sprites(list_e); gamefix_swap_blocks(); }
-void cycles_1125_sprites_b() { cycles_1125(); sprites_b(); }
+void sprites_a() {
+    sprites(list_a);
+    gamefix_swap_blocks();
+}
+void sprites_b() {
+    sprites(list_b);
+    gamefix_swap_blocks();
+}
+void sprites_c() {
+    sprites(list_c);
+    gamefix_swap_blocks();
+}
+void sprites_d() {
+    sprites(list_d);
+    gamefix_swap_blocks();
+}
+void sprites_e() {
+    sprites(list_e);
+    gamefix_swap_blocks();
+}
+void cycles_1125_sprites_b() {
+    cycles_1125();
+    sprites_b();
+}
 void cycles_1125_sprites_d_prom_pa() {
     cycles_1125();
     sprites(list_d);
     if (rom_set.prom_size >= 4 * MB) program(list_pa);
     gamefix_swap_blocks();
 }
-void cycles_1125_sprites_e() { cycles_1125(); sprites_e(); }
+void cycles_1125_sprites_e() {
+    cycles_1125();
+    sprites_e();
+}
 void sprites_e_prom_pb_or_pc() {
     sprites(list_e);
     program(rom_set.prom_size >= 6 * MB ? list_pb : list_pc);
@@ -143,7 +165,10 @@ void copy_block_sprites_j() {
     sprites(list_j);
     gamefix_swap_blocks();
 }
-void sprites_j() { sprites(list_j); gamefix_swap_blocks(); }
+void sprites_j() {
+    sprites(list_j);
+    gamefix_swap_blocks();
+}
 void sprites_g_16mb() {
     if (rom_set.sprite_tiles_size >= 16 * MB) sprites(list_g);
     gamefix_swap_blocks();
@@ -156,8 +181,14 @@ void sprites_f_32mb() {
     if (rom_set.sprite_tiles_size == 32 * MB) sprites(list_f);
     gamefix_swap_blocks();
 }
-void timer_line_sprites_f_32mb() { timer_line(); sprites_f_32mb(); }
-void sprites_a_samples() { sprites_a(); exchange_sample_halves(); }
+void timer_line_sprites_f_32mb() {
+    timer_line();
+    sprites_f_32mb();
+}
+void sprites_a_samples() {
+    sprites_a();
+    exchange_sample_halves();
+}
 void timer_line_raster_samples_sprites_b() {
     timer_line_raster();
     exchange_sample_halves();
@@ -333,7 +364,8 @@ int gamefix_apply() {
         uint32_t first, second;
         std::memcpy(&first, prom, 4);
         std::memcpy(&second, prom + MB, 4);
-        if (first != STACK_POINTER_WORD && second == STACK_POINTER_WORD) std::swap_ranges(prom, prom + MB, prom + MB);
+        if (first != STACK_POINTER_WORD && second == STACK_POINTER_WORD)
+            std::swap_ranges(prom, prom + MB, prom + MB);
     }
     const uint32_t sum = gamefix_program_sum(prom, rom_set.prom_size);
     for (int row = 0; row < GAME_FIX_ROWS; ++row) {

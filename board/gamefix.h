@@ -7,18 +7,18 @@
 #include "common/machine_state.h"  // m68k_cycles_per_line, which gamefix_apply sets too
 
 // Per-game settings (set at every game start by gamefix_apply).
-extern uint8_t frame_raster_mode;       // 0xFF: raster-interrupt slice loop
-extern uint8_t frame_timer_line_mode;   // 0xFF: level 2 on the line in raster_timer_control
-extern uint8_t video_keep_tile_count;   // 0xFF: vertically shrunk sprites keep their tile count
-extern uint32_t video_tile_bank_mask;   // sprite tile-number extension bits, by sprite ROM size
-extern uint32_t video_tile_wrap;        // subtracted from a tile offset past the sprite store's end
+extern uint8_t frame_raster_mode;      // 0xFF: raster-interrupt slice loop
+extern uint8_t frame_timer_line_mode;  // 0xFF: level 2 on the line in raster_timer_control
+extern uint8_t video_keep_tile_count;  // 0xFF: vertically shrunk sprites keep their tile count
+extern uint32_t video_tile_bank_mask;  // sprite tile-number extension bits, by sprite ROM size
+extern uint32_t video_tile_wrap;       // subtracted from a tile offset past the sprite store's end
 
 using gamefix_handler = void (*)();
 struct GameFixEntry {
     uint32_t prom_sum;
     gamefix_handler handler;
 };
-inline constexpr int GAME_FIX_ROWS = 107;   // without the end row
+inline constexpr int GAME_FIX_ROWS = 107;  // without the end row
 extern const GameFixEntry game_fix_table[GAME_FIX_ROWS + 1];
 
 // The key of the loaded program ROM (after the half swap that gamefix_apply makes first).

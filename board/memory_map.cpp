@@ -273,7 +273,8 @@ void sync_region_lists() {
     uint8_t* palette = reinterpret_cast<uint8_t*>(palette_area.words);
     l.fetch[0].storage = l.read_byte[0].storage = l.read_word[0].storage = prom;
     l.fetch[2].storage = l.read_byte[5].storage = l.read_word[5].storage = bank;
-    l.read_byte[6].storage = l.read_word[6].storage = l.write_byte[2].storage = l.write_word[2].storage = palette;
+    l.read_byte[6].storage = l.read_word[6].storage = l.write_byte[2].storage = l.write_word[2].storage =
+        palette;
 }
 
 }  // namespace board_detail
@@ -302,7 +303,7 @@ void bus_set_program_rom(uint8_t* prom, uint32_t prom_size) {
 
 void bus_map_prom_bank(uint32_t bank) {
     board_registers.prom_bank = bank;
-    uint32_t window_offset = 0;   // byte offset of the window's first byte in the program ROM
+    uint32_t window_offset = 0;  // byte offset of the window's first byte in the program ROM
     if (program_rom != nullptr && program_rom_size > 0x100000) {
         // The buffer holds whole megabytes; a megabyte past them wraps round.
         const uint32_t megabytes = program_rom_capacity >> 20;
@@ -322,10 +323,9 @@ void bus_set_palette_bank(uint8_t bank) {
 void bus_set_backup_ram_unlocked(uint32_t unlocked) {
     backup_ram_unlocked = unlocked ? 1 : 0;
     if (backup_ram_unlocked)
-        map_writes(bus_handler_tables, 0xD0, area_write_byte<backup_ram_area>, area_write_word<backup_ram_area>,
-                   area_write_long<backup_ram_area>);
-    else
-        map_writes(bus_handler_tables, 0xD0, bus_write_ignore, bus_write_ignore, bus_write_ignore);
+        map_writes(bus_handler_tables, 0xD0, area_write_byte<backup_ram_area>,
+                   area_write_word<backup_ram_area>, area_write_long<backup_ram_area>);
+    else map_writes(bus_handler_tables, 0xD0, bus_write_ignore, bus_write_ignore, bus_write_ignore);
 }
 
 void bus_set_bank_ff_word_writer(BusWriteHandler handler) {

@@ -23,8 +23,8 @@ inline constexpr uint32_t BACKUP_RAM_BYTES = 0x10000;       // 64 KB mapped at 0
 inline constexpr uint32_t BACKUP_RAM_AREA_BYTES = 0x20000;  // ... at the start of a 128 KB area
 inline constexpr uint32_t PALETTE_BANK_BYTES = 0x2000;      // 4096 colour words per bank
 inline constexpr uint32_t PALETTE_RAM_BYTES = 2 * PALETTE_BANK_BYTES;
-inline constexpr uint32_t MEMORY_CARD_BYTES = 0x1000;       // 4 KB at 0x800000
-inline constexpr uint32_t BIOS_IMAGE_BYTES = 0x20000;       // 128 KB at 0xC00000
+inline constexpr uint32_t MEMORY_CARD_BYTES = 0x1000;  // 4 KB at 0x800000
+inline constexpr uint32_t BIOS_IMAGE_BYTES = 0x20000;  // 128 KB at 0xC00000
 inline constexpr uint32_t VECTOR_SAVE_AREA_BYTES = 128;
 // Video RAM: 0x8600 words are the machine's (cleared at start, saved, drawn). The port's
 // address register is 16 bits wide, so the array holds all 64K words it can name; the words
@@ -35,9 +35,9 @@ inline constexpr uint32_t VIDEO_RAM_PORT_WORDS = 0x10000;
 
 extern uint16_t work_ram[WORK_RAM_BYTES / 2];
 extern uint16_t backup_ram[BACKUP_RAM_AREA_BYTES / 2];
-extern uint16_t palette_ram[PALETTE_RAM_BYTES / 2];   // bank 0 words 0-4095, bank 1 words 4096-8191
-extern uint8_t palette_bank;                          // 0: first bank mapped, 0xFF: second
-extern uint8_t palette_dirty[256];                    // one per 16-colour palette; the renderer clears them
+extern uint16_t palette_ram[PALETTE_RAM_BYTES / 2];  // bank 0 words 0-4095, bank 1 words 4096-8191
+extern uint8_t palette_bank;                         // 0: first bank mapped, 0xFF: second
+extern uint8_t palette_dirty[256];                   // one per 16-colour palette; the renderer clears them
 extern uint16_t video_ram[VIDEO_RAM_PORT_WORDS];
 extern uint16_t bios_image[BIOS_IMAGE_BYTES / 2];
 extern uint16_t memory_card[MEMORY_CARD_BYTES / 2];
@@ -104,9 +104,9 @@ extern uint8_t raster_timer_control;        // low byte of the last non-zero mod
 extern uint8_t anim_speed;                  // auto-animation speed (4 at game start)
 extern uint8_t anim_counter8;               // auto-animation counter (advanced by the frame housekeeping)
 extern uint32_t raster_timer_reload_lines;  // raster timer period in scanlines
-extern uint32_t raster_timer_next_line;     // scanline of the next raster interrupt (frame driver advances it)
-extern uint32_t status_pulse_counter;       // incremented once per frame by the frame driver
-extern uint32_t backup_ram_unlocked;        // 0 or 1; change it only through bus_set_backup_ram_unlocked
+extern uint32_t raster_timer_next_line;  // scanline of the next raster interrupt (frame driver advances it)
+extern uint32_t status_pulse_counter;    // incremented once per frame by the frame driver
+extern uint32_t backup_ram_unlocked;     // 0 or 1; change it only through bus_set_backup_ram_unlocked
 
 // ---------------------------------------------------------------------------------------------
 // Bus handlers and tables.

@@ -75,10 +75,8 @@ struct ChunkStream {
     void close() {
         if (archive == nullptr) return;
         if (open) {
-            if (crc_report)
-                close_member_reporting_crc(archive);
-            else
-                unzCloseCurrentFile(archive);
+            if (crc_report) close_member_reporting_crc(archive);
+            else unzCloseCurrentFile(archive);
         }
         unzClose(archive);
         archive = nullptr;

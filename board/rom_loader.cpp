@@ -27,7 +27,7 @@ namespace {
 
 constexpr uint32_t MB = 0x100000;
 constexpr uint32_t CHUNK = 0x80000;
-constexpr uint64_t LARGEST_ROM = 0x40000000;   // 1 GB: anything larger is refused as out of memory
+constexpr uint64_t LARGEST_ROM = 0x40000000;  // 1 GB: anything larger is refused as out of memory
 constexpr const char* NO_MEMORY = "Memoria Insuficiente para este Juego";
 constexpr const char* NO_GRAPHICS = "Romset Invalido No hay archivos GFX en la ROM";
 
@@ -136,7 +136,9 @@ int rom_probe_zip(const char* path) {
         const size_t dot = text.rfind('.');
         const size_t separator = text.find_last_of("\\/");
         const size_t extension =
-            dot != std::string::npos && (separator == std::string::npos || dot > separator) ? text.size() - dot : 0;
+            dot != std::string::npos && (separator == std::string::npos || dot > separator)
+                ? text.size() - dot
+                : 0;
         if (!set_game_name(path, extension)) return 0;
         rom_set.old_naming = rom_file_size("p1.rom") == 0 && rom_file_size("a.038") != 0 ? 1 : 0;
         return 1;
@@ -153,7 +155,9 @@ int rom_probe_zip(const char* path) {
     char prefix[NAME_CAPACITY] = {};
     for (int step = unzGoToFirstFile(archive); step == UNZ_OK && !found; step = unzGoToNextFile(archive)) {
         char name[NAME_CAPACITY] = {};
-        if (unzGetCurrentFileInfo64(archive, nullptr, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        if (unzGetCurrentFileInfo64(archive, nullptr, name, sizeof name - 1, nullptr, 0, nullptr, 0) !=
+            UNZ_OK)
+            break;
         for (char* c = name; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
         const size_t length = std::strlen(name);
         if (std::strstr(name, "P1.ROM") != nullptr) {
@@ -185,10 +189,12 @@ int rom_allocate() {
 
     uint64_t prom_size = 0x100000;
     if (!rom_set.old_naming) {
-        prom_size = uint64_t{size_of(rom_name("%sp1.rom"))} + size_of(rom_name("%sp2.rom")) + size_of(rom_name("%sp3.rom"));
+        prom_size = uint64_t{size_of(rom_name("%sp1.rom"))} + size_of(rom_name("%sp2.rom")) +
+                    size_of(rom_name("%sp3.rom"));
         if (prom_size < 0x100000) prom_size = 0x100000;
     }
-    if (prom_size > LARGEST_ROM || !allocate_zeroed(rom_set.prom, program_rom_bytes_allocated(static_cast<uint32_t>(prom_size)))) {
+    if (prom_size > LARGEST_ROM ||
+        !allocate_zeroed(rom_set.prom, program_rom_bytes_allocated(static_cast<uint32_t>(prom_size)))) {
         log_add(NO_MEMORY);
         return load_failed();
     }
@@ -202,7 +208,8 @@ int rom_allocate() {
             sprite_size += size;
         }
     } else {
-        for (int index = 0; index < OLD_SPRITE_FILES && size_of(old_sprite_name(index)) != 0; ++index) sprite_size += CHUNK;
+        for (int index = 0; index < OLD_SPRITE_FILES && size_of(old_sprite_name(index)) != 0; ++index)
+            sprite_size += CHUNK;
     }
     if (sprite_size == 0) {
         log_add(NO_GRAPHICS);
@@ -224,7 +231,8 @@ int rom_allocate() {
                 if (size != 0 && number >= 11) rom_set.vrom_split = 1;
             }
         } else {
-            static const char* const kinds[6] = {"%s%c.178", "%s%c.17c", "%s%c.278", "%s%c.27c", "%s%c.1f8", "%s%c.1fc"};
+            static const char* const kinds[6] = {"%s%c.178", "%s%c.17c", "%s%c.278",
+                                                 "%s%c.27c", "%s%c.1f8", "%s%c.1fc"};
             for (char letter = 'A'; letter <= 'E'; ++letter) {
                 for (int kind = 0; kind < 6; ++kind) {
                     const uint32_t size = size_of(rom_name(kinds[kind], letter));
@@ -257,11 +265,13 @@ int rom_load_graphics() {
     std::vector<uint8_t>& work = scratch();
 
     // Fix tiles into the game half of the fix store (never the system half).
-    const uint32_t fix_bytes = rom_file_read_whole(rom_name(rom_set.old_naming ? "%sa.378" : "%ss1.rom").c_str(), work.data(), MB);
+    const uint32_t fix_bytes =
+        rom_file_read_whole(rom_name(rom_set.old_naming ? "%sa.378" : "%ss1.rom").c_str(), work.data(), MB);
     if (fix_bytes == 0) return load_failed();
-    rom_decode_fix(fix_tiles, work.data(), std::min<uint32_t>(fix_bytes, FIX_TILE_COUNT * FIX_SOURCE_TILE_BYTES));
+    rom_decode_fix(fix_tiles, work.data(),
+                   std::min<uint32_t>(fix_bytes, FIX_TILE_COUNT * FIX_SOURCE_TILE_BYTES));
 
-    uint32_t slot = 0;   // byte offset of the next free megabyte of the sprite store
+    uint32_t slot = 0;  // byte offset of the next free megabyte of the sprite store
     if (!rom_set.old_naming) {
         for (int pair = 1;; ++pair) {
             const std::string odd = rom_name("%sc%d.rom", 2 * pair - 1);
@@ -271,8 +281,10 @@ int rom_load_graphics() {
             const uint32_t n = std::min(odd_size, even_size);
             for (uint32_t offset = 0; offset < n; offset += CHUNK, slot += MB) {
                 const uint32_t keep_open = offset + CHUNK < n ? 1 : 0;
-                const int32_t got_odd = rom_file_read_chunk(odd.c_str(), work.data(), offset, CHUNK, keep_open);
-                const int32_t got_even = rom_file_read_chunk2(even.c_str(), work.data() + CHUNK, offset, CHUNK, keep_open);
+                const int32_t got_odd =
+                    rom_file_read_chunk(odd.c_str(), work.data(), offset, CHUNK, keep_open);
+                const int32_t got_even =
+                    rom_file_read_chunk2(even.c_str(), work.data() + CHUNK, offset, CHUNK, keep_open);
                 const uint32_t wanted = std::min(CHUNK, n - offset);
                 if (got_odd < static_cast<int32_t>(wanted) || got_even < static_cast<int32_t>(wanted)) {
                     rom_file_close_streams();
@@ -282,7 +294,7 @@ int rom_load_graphics() {
             }
         }
     } else {
-        uint8_t* const first = rom_set.prom;   // the program buffer is scratch until the program loads
+        uint8_t* const first = rom_set.prom;  // the program buffer is scratch until the program loads
         uint8_t* const second = rom_set.prom + CHUNK;
         for (int index = 0; index + 1 < OLD_SPRITE_FILES; index += 2, slot += MB) {
             // A missing file ends the sprites; a file that is there but cannot be read fails the load.
@@ -309,7 +321,8 @@ int rom_load_program() {
     if (sound_enabled) {
         if (rom_set.m1 == nullptr) return load_failed();
         if (!rom_set.old_naming) {
-            if (rom_file_read_chunk(rom_name("%sm1.rom").c_str(), rom_set.m1, 0, M1_ROM_BYTES, 0) < 0) return load_failed();
+            if (rom_file_read_chunk(rom_name("%sm1.rom").c_str(), rom_set.m1, 0, M1_ROM_BYTES, 0) < 0)
+                return load_failed();
         } else if (rom_file_read_chunk(rom_name("%sa.478").c_str(), rom_set.m1, 0, 0x20000, 0) < 0 &&
                    rom_file_read_chunk(rom_name("%sa.4f8").c_str(), rom_set.m1, 0, 0x20000, 0) < 0) {
             return load_failed();
@@ -326,7 +339,8 @@ int rom_load_program() {
                 if (part == 1) return load_failed();
                 break;
             }
-            const uint32_t got = rom_file_read_whole(name.c_str(), rom_set.prom + position, capacity - position);
+            const uint32_t got =
+                rom_file_read_whole(name.c_str(), rom_set.prom + position, capacity - position);
             if (got == 0) return load_failed();
             position += got;
         }
@@ -356,7 +370,8 @@ int rom_load_samples() {
         for (int index = 0; index < count; ++index) {
             const std::string name = name_of(index);
             if (size_of(name) == 0) return true;
-            const uint32_t got = rom_file_read_whole(name.c_str(), rom_set.vrom + position, rom_set.vrom_size - position);
+            const uint32_t got =
+                rom_file_read_whole(name.c_str(), rom_set.vrom + position, rom_set.vrom_size - position);
             if (got == 0) return false;
             position += got;
         }
@@ -370,13 +385,16 @@ int rom_load_samples() {
     };
 
     if (!rom_set.vrom_split) {
-        const bool ok = rom_set.old_naming ? read_group(old_group("%s%c.1f8", "%s%c.1fc"), 10) : read_group(new_group(1), 9);
+        const bool ok = rom_set.old_naming ? read_group(old_group("%s%c.1f8", "%s%c.1fc"), 10)
+                                           : read_group(new_group(1), 9);
         return ok ? 1 : load_failed();
     }
-    const bool a_ok = rom_set.old_naming ? read_group(old_group("%s%c.178", "%s%c.17c"), 10) : read_group(new_group(11), 9);
+    const bool a_ok =
+        rom_set.old_naming ? read_group(old_group("%s%c.178", "%s%c.17c"), 10) : read_group(new_group(11), 9);
     if (!a_ok) return load_failed();
     rom_set.vrom_b_offset = position;
-    const bool b_ok = rom_set.old_naming ? read_group(old_group("%s%c.278", "%s%c.27c"), 10) : read_group(new_group(21), 9);
+    const bool b_ok =
+        rom_set.old_naming ? read_group(old_group("%s%c.278", "%s%c.27c"), 10) : read_group(new_group(21), 9);
     if (!b_ok) return load_failed();
     return 1;
 }

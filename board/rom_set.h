@@ -9,29 +9,29 @@
 // The loaded set. A buffer that is not allocated for the current set is null. Every buffer is
 // zero-filled when allocated.
 struct RomSet {
-    uint8_t* prom;              // program ROM, prom_size bytes, as stored (host-order words)
-    uint8_t* m1;                // sound-CPU ROM, 256 KB; only while sound is on
-    uint8_t* vrom;              // sample ROM, vrom_size bytes; only with sound on and a non-zero size
-    uint32_t* sprite_row_flags; // one per 128-byte sprite tile (sprite_tiles_size / 32 bytes)
-    uint8_t* fix_tile_flags;    // 32 KB, one per fix tile (game 0-16383, system 16384-32767)
-    uint32_t old_naming;        // 1 old scheme (a.038 ...), 0 new scheme (p1.rom ...)
-    uint32_t vrom_split;        // 1: ADPCM-A and ADPCM-B groups of sample files
-    uint32_t prom_size;         // never below 0x100000
-    uint32_t sprite_tiles_size; // sprite ROM bytes = decoded sprite store bytes
-    uint32_t vrom_size;         // sample ROM bytes
-    uint32_t vrom_b_offset;     // first byte of the ADPCM-B group in vrom; 0 when the units share it
+    uint8_t* prom;               // program ROM, prom_size bytes, as stored (host-order words)
+    uint8_t* m1;                 // sound-CPU ROM, 256 KB; only while sound is on
+    uint8_t* vrom;               // sample ROM, vrom_size bytes; only with sound on and a non-zero size
+    uint32_t* sprite_row_flags;  // one per 128-byte sprite tile (sprite_tiles_size / 32 bytes)
+    uint8_t* fix_tile_flags;     // 32 KB, one per fix tile (game 0-16383, system 16384-32767)
+    uint32_t old_naming;         // 1 old scheme (a.038 ...), 0 new scheme (p1.rom ...)
+    uint32_t vrom_split;         // 1: ADPCM-A and ADPCM-B groups of sample files
+    uint32_t prom_size;          // never below 0x100000
+    uint32_t sprite_tiles_size;  // sprite ROM bytes = decoded sprite store bytes
+    uint32_t vrom_size;          // sample ROM bytes
+    uint32_t vrom_b_offset;      // first byte of the ADPCM-B group in vrom; 0 when the units share it
 };
 extern RomSet rom_set;
 
 inline constexpr uint32_t M1_ROM_BYTES = 0x40000;
 inline constexpr uint32_t FIX_TILE_FLAGS_BYTES = 0x8000;
-inline constexpr uint32_t FIX_TILES_BYTES = 0x200000;       // 2 MB: game half, then system half
+inline constexpr uint32_t FIX_TILES_BYTES = 0x200000;  // 2 MB: game half, then system half
 inline constexpr uint32_t FIX_TILES_HALF_BYTES = 0x100000;
 inline constexpr size_t NAME_CAPACITY = 256;
 
-extern char game_name[NAME_CAPACITY];   // lower case, one file-name component
-extern char file_prefix[NAME_CAPACITY]; // member-name prefix of the set (upper case)
-extern char zip_path[NAME_CAPACITY];    // archive in use; empty = plain files
+extern char game_name[NAME_CAPACITY];    // lower case, one file-name component
+extern char file_prefix[NAME_CAPACITY];  // member-name prefix of the set (upper case)
+extern char zip_path[NAME_CAPACITY];     // archive in use; empty = plain files
 
 // Decoded graphics (formats in board/tile_decode.h).
 extern uint8_t* sprite_tiles;      // rom_set.sprite_tiles_size bytes, owned by the loader
@@ -63,8 +63,8 @@ void rom_file_close_streams();
 
 // ---------------------------------------------------------------------------------------------
 // Set loading, in this order: probe, allocate, graphics, program, samples; then game start.
-int rom_probe_zip(const char* path);   // 1 found (or plain files), 0 not
-int rom_allocate();              // 1, or 0 after logging why
+int rom_probe_zip(const char* path);  // 1 found (or plain files), 0 not
+int rom_allocate();                   // 1, or 0 after logging why
 int rom_load_graphics();
 int rom_load_program();
 int rom_load_samples();

@@ -22,7 +22,8 @@ constexpr std::array<uint32_t, 256> make_plane_spread() {
 constexpr std::array<uint32_t, 256> plane_spread = make_plane_spread();
 
 inline uint32_t decode_half_row(const uint8_t* a, const uint8_t* b) {
-    return plane_spread[a[0]] | (plane_spread[a[1]] << 1) | (plane_spread[b[0]] << 2) | (plane_spread[b[1]] << 3);
+    return plane_spread[a[0]] | (plane_spread[a[1]] << 1) | (plane_spread[b[0]] << 2) |
+           (plane_spread[b[1]] << 3);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-inline constexpr uint32_t SPRITE_SOURCE_BYTES = 0x100000;   // one 1 MB source block
-inline constexpr uint32_t SPRITE_SOURCE_HALF = 0x80000;     // half A (planes 0,1), half B (planes 2,3)
+inline constexpr uint32_t SPRITE_SOURCE_BYTES = 0x100000;  // one 1 MB source block
+inline constexpr uint32_t SPRITE_SOURCE_HALF = 0x80000;    // half A (planes 0,1), half B (planes 2,3)
 inline constexpr uint32_t SPRITE_TILES_PER_BLOCK = 8192;
 inline constexpr uint32_t SPRITE_TILE_BYTES = 128;
 inline constexpr uint32_t FIX_TILE_COUNT = 16384;
@@ -17,7 +17,8 @@ inline constexpr uint32_t FIX_SOURCE_TILE_BYTES = 32;
 
 // Decodes the first tile_count tiles (at most 8192) of a 1 MB source block (half A at
 // source, half B at source + 512 KB) into tile_count * 128 bytes at destination.
-void rom_decode_sprites(uint8_t* destination, const uint8_t* source, uint32_t tile_count = SPRITE_TILES_PER_BLOCK);
+void rom_decode_sprites(uint8_t* destination, const uint8_t* source,
+                        uint32_t tile_count = SPRITE_TILES_PER_BLOCK);
 
 // Decodes 16384 fix tiles (1 MB) into destination from source_bytes bytes of fix ROM; tiles past
 // the end of the source are transparent.

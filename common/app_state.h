@@ -15,8 +15,9 @@ class AudioBuffer;
 struct MouseState {
     uint16_t x;
     uint16_t y;
-    uint16_t buttons;          // bit 0: left button down
-    uint32_t double_click;     // set by a left press within 15 frame periods of the previous; its reader clears it
+    uint16_t buttons;  // bit 0: left button down
+    uint32_t
+        double_click;  // set by a left press within 15 frame periods of the previous; its reader clears it
     uint32_t last_press_time;  // timer_now of the last left press
 };
 
@@ -35,7 +36,7 @@ extern char cpu_vendor[13];
 
 constexpr size_t kWorkBufferBytes = 0x100000;  // 1 MB
 constexpr size_t kFixTilesBytes = 0x200000;    // 2 MB: game fix tiles, then the system tiles
-extern uint8_t* work_buffer;       // the WorkBuffer: menu picture, emulated frame slot, scratch
+extern uint8_t* work_buffer;                   // the WorkBuffer: menu picture, emulated frame slot, scratch
 // fix_tiles and fix_tiles_active (board/rom_set.h) are allocated and freed here, kFixTilesBytes.
 
 extern uint16_t* menu_background;     // 640 x 480 16-bit pixels
@@ -48,6 +49,6 @@ extern int32_t colour_shifts[3];  // red, green, blue: top bit of the channel ma
 extern AudioBuffer* click_sound;  // the menu click (WAVE 116), or null
 extern uint32_t dsound_ready;     // 1 once the sound device started
 
-extern uint32_t app_first_init_ok;   // 1 after the first-run initialisation succeeded
-extern uint32_t app_shutdown_done;   // 1 once app_shutdown ran
-extern uint32_t app_frames_run;      // frames run by the main loop (menu or emulated)
+extern uint32_t app_first_init_ok;  // 1 after the first-run initialisation succeeded
+extern uint32_t app_shutdown_done;  // 1 once app_shutdown ran
+extern uint32_t app_frames_run;     // frames run by the main loop (menu or emulated)

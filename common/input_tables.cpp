@@ -6,13 +6,14 @@
 namespace {
 
 constexpr KeyMap kDefaultKeyMap = {{
-    'A', 'S', 'D', 'F', 0x27, 0x25, 0x28, 0x26, 'Z', 'X', 'C', 'V',  // player 1
+    'A', 'S', 'D', 'F',  0x27, 0x25, 0x28, 0x26, 'Z', 'X', 'C', 'V',  // player 1
     'B', 'N', 'M', 0x2C, 0x66, 0x64, 0x62, 0x68, 'Z', 'X', 'C', 'V',  // player 2
 }};
 
 // Directions and buttons 1-4; buttons 5-8 take the slot's hotkey masks (filled again by the
 // start-up initialisers), buttons 9 and 10 have no effect.
-constexpr JoyMaskTable kDefaultMasks = {{0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F, 0x0F, 0x0F, 0x0F, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF}};
+constexpr JoyMaskTable kDefaultMasks = {
+    {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F, 0x0F, 0x0F, 0x0F, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF}};
 // Function n uses input n; start = button 9, select/coin = button 10.
 constexpr JoyFunctionMap kDefaultFunctions = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 14}};
 constexpr InputPorts kDefaultPorts = {0xFF, 0xFF, 0xFE, 0xFF, 0x03, 0x02, 0x80, 0x01};
@@ -26,7 +27,8 @@ KeyMap key_map = kDefaultKeyMap;
 uint8_t hotkey_masks[2][4] = {{0x0F, 0x0F, 0x0F, 0x0F}, {0x0F, 0x0F, 0x0F, 0x0F}};
 JoyMaskTable joy_mask_tables[2] = {kDefaultMasks, kDefaultMasks};
 JoyFunctionMap joy_function_maps[2] = {kDefaultFunctions, kDefaultFunctions};
-uint32_t joy_button_bits[2][10] = {{1, 2, 4, 8, 16, 32, 64, 128, 256, 512}, {1, 2, 4, 8, 16, 32, 64, 128, 256, 512}};
+uint32_t joy_button_bits[2][10] = {{1, 2, 4, 8, 16, 32, 64, 128, 256, 512},
+                                   {1, 2, 4, 8, 16, 32, 64, 128, 256, 512}};
 uint32_t joystick_ids[16]{};
 uint32_t joystick_count = 0;
 uint32_t autofire_flags = 0;
@@ -76,4 +78,3 @@ void input_reset_defaults() {
     autofire_flags = 0;
     autofire_counters[0] = autofire_counters[1] = 0;
 }
-

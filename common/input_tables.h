@@ -8,7 +8,7 @@
 
 // Eight bytes of emulated inputs and machine settings (active low where it is a control).
 struct InputPorts {
-    uint8_t p2_controller;   // bit 0 up, 1 down, 2 left, 3 right, 4 A, 5 B, 6 C, 7 D
+    uint8_t p2_controller;  // bit 0 up, 1 down, 2 left, 3 right, 4 A, 5 B, 6 C, 7 D
     uint8_t p1_controller;
     uint8_t dip_switches;    // start-up 0xFE
     uint8_t start_select;    // 0xFE p1 start, 0xFD p1 select, 0xFB p2 start, 0xF7 p2 select
@@ -32,7 +32,20 @@ struct KeyMap {
     uint8_t keys[24];
 };
 extern KeyMap key_map;
-enum KeyMapEntry { kKeyA, kKeyB, kKeyC, kKeyD, kKeyRight, kKeyLeft, kKeyDown, kKeyUp, kKeyHot1, kKeyHot2, kKeyHot3, kKeyHot4 };
+enum KeyMapEntry {
+    kKeyA,
+    kKeyB,
+    kKeyC,
+    kKeyD,
+    kKeyRight,
+    kKeyLeft,
+    kKeyDown,
+    kKeyUp,
+    kKeyHot1,
+    kKeyHot2,
+    kKeyHot3,
+    kKeyHot4
+};
 
 extern uint8_t hotkey_masks[2][4];  // per player, AND mask of hotkeys 1-4 (default 0x0F)
 
@@ -65,7 +78,7 @@ struct JoystickReport {
     uint32_t buttons;  // bit n = button n+1
 };
 struct JoystickSource {
-    uint32_t (*device_count)();                       // how many ids to try
+    uint32_t (*device_count)();                        // how many ids to try
     int (*read)(uint32_t id, JoystickReport* report);  // 1 when the stick answered
 };
 extern JoystickSource joystick_source;

@@ -20,15 +20,11 @@
 
 namespace le {
 
-constexpr uint16_t get16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
+constexpr uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 constexpr uint32_t get32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-constexpr uint64_t get64(const uint8_t* p) {
-    return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32;
-}
+constexpr uint64_t get64(const uint8_t* p) { return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32; }
 
 constexpr void put16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
@@ -49,7 +45,7 @@ constexpr void put64(uint8_t* p, uint64_t v) {
 // class's bytes() (store or fill n bytes at the next offset).
 template <class Cursor>
 class LeCursor {
-public:
+   public:
     size_t position() const { return at_; }
     bool ok() const { return ok_; }
 
@@ -81,7 +77,7 @@ public:
         for (T& v : array) field(v);
     }
 
-protected:
+   protected:
     LeCursor(size_t size) : size_(size) {}
     // The offset of the next n bytes, or false (and the cursor spent) when they do not fit.
     bool claim(size_t n, size_t& at) {
@@ -95,7 +91,7 @@ protected:
         return true;
     }
 
-private:
+   private:
     Cursor& self() { return static_cast<Cursor&>(*this); }
     template <int N, typename T>
     void scalar(T& v) {
@@ -118,7 +114,7 @@ private:
 };
 
 class LeWriter : public LeCursor<LeWriter> {
-public:
+   public:
     static constexpr bool kReading = false;
     LeWriter(uint8_t* out, size_t size) : LeCursor(size), out_(out) {}
     void u8(uint8_t& v) { bytes(&v, 1); }
@@ -132,12 +128,12 @@ public:
         if (claim(n, at) && n) std::memset(out_ + at, 0, n);
     }
 
-private:
+   private:
     uint8_t* out_;
 };
 
 class LeReader : public LeCursor<LeReader> {
-public:
+   public:
     static constexpr bool kReading = true;
     LeReader(const uint8_t* in, size_t size) : LeCursor(size), in_(in) {}
     void u8(uint8_t& v) { bytes(&v, 1); }
@@ -155,6 +151,6 @@ public:
         claim(n, at);
     }
 
-private:
+   private:
     const uint8_t* in_;
 };

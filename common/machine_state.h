@@ -8,7 +8,7 @@
 
 // ---- timing of the running frame -----------------------------------------------------------
 
-extern uint32_t current_scanline;      // 0..255, the line the 68000 is running
+extern uint32_t current_scanline;  // 0..255, the line the 68000 is running
 // 68000 cycles per scanline: 813 default; 909 for a set not in the fix table; 1125 for some
 // rows; set at every game start by the per-game fixes (board/gamefix.h) and the game's clock.
 extern uint32_t m68k_cycles_per_line;
@@ -29,8 +29,8 @@ extern uint32_t emulation_running;  // set by game start, cleared when play retu
 extern uint32_t emulation_paused;
 extern uint32_t save_menu_open;
 extern uint32_t load_menu_open;
-extern char osd_message[44];        // at most 43 characters and the terminator
-extern uint32_t osd_message_frames; // running frames the message stays
+extern char osd_message[44];         // at most 43 characters and the terminator
+extern uint32_t osd_message_frames;  // running frames the message stays
 
 // Writes the on-screen message (cut to 43 characters) and its duration.
 void osd_message_set(uint32_t frames, const char* format, ...) __attribute__((format(printf, 2, 3)));

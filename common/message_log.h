@@ -6,9 +6,9 @@
 #include <cstdint>
 
 struct MessageLog {
-    char log_lines[10][80];     // nine shown lines, oldest first, and one spare line that stays empty
-    int32_t log_count;          // lines in use, 0..9
-    int32_t log_hold_frames;    // menu frames the pending action waits so each line is seen
+    char log_lines[10][80];   // nine shown lines, oldest first, and one spare line that stays empty
+    int32_t log_count;        // lines in use, 0..9
+    int32_t log_hold_frames;  // menu frames the pending action waits so each line is seen
 };
 
 extern MessageLog message_log;

@@ -36,8 +36,9 @@ constexpr SectionName kSections[] = {
 };
 
 // The folders in file order.
-char (*const kFolders[7])[100] = {&path_settings.rom_path,   &path_settings.rom_path2,   &path_settings.image_path,
-                                  &path_settings.photo_path, &path_settings.state_path, &path_settings.record_path,
+char (*const kFolders[7])[100] = {&path_settings.rom_path,   &path_settings.rom_path2,
+                                  &path_settings.image_path, &path_settings.photo_path,
+                                  &path_settings.state_path, &path_settings.record_path,
                                   &path_settings.sound_path};
 
 // Key line names with the KeyMap entry each sets, in the order they are written and tested.
@@ -52,8 +53,8 @@ constexpr KeyName kKeyLines[12] = {
 };
 // Joystick line names with the JoyFunctionMap entry each sets.
 constexpr KeyName kJoyLines[14] = {
-    {"JOYUP:", 0},   {"JOYDOWN:", 1},  {"JOYLEFT:", 2},  {"JOYRIGHT:", 3},  {"JOYBTNA:", 4},
-    {"JOYBTNB:", 5}, {"JOYBTNC:", 6},  {"JOYBTND:", 7},  {"JOYHOT1:", 8},   {"JOYHOT2:", 9},
+    {"JOYUP:", 0},    {"JOYDOWN:", 1},  {"JOYLEFT:", 2},   {"JOYRIGHT:", 3},   {"JOYBTNA:", 4},
+    {"JOYBTNB:", 5},  {"JOYBTNC:", 6},  {"JOYBTND:", 7},   {"JOYHOT1:", 8},    {"JOYHOT2:", 9},
     {"JOYHOT3:", 10}, {"JOYHOT4:", 11}, {"JOYSTART:", 12}, {"JOYSELECT:", 13},
 };
 
@@ -114,7 +115,8 @@ void read_machine_line(const char* line) {
 void read_video_audio_line(const char* line) {
     if (has(line, "SCANLINES:SI")) video_flags |= VIDEO_FLAG_SCANLINES;
     else if (has(line, "SCANLINES:50%")) video_flags |= VIDEO_FLAG_SCANLINES50;
-    if (has(line, "INTERPOLACION:SI") && !has(line, "SONIDO INTERPOLADO:SI")) video_flags |= VIDEO_FLAG_INTERPOLATION;
+    if (has(line, "INTERPOLACION:SI") && !has(line, "SONIDO INTERPOLADO:SI"))
+        video_flags |= VIDEO_FLAG_INTERPOLATION;
     if (has(line, "EDGEENHANCEMENT:SI") && (video_flags & VIDEO_FLAG_MMX)) video_flags |= VIDEO_FLAG_EDGE;
     if (has(line, "COLOR A :8  ")) video_flags |= VIDEO_FLAG_8BIT;
     if (has(line, "VSYNC:SI")) video_flags |= VIDEO_FLAG_VSYNC;
@@ -312,7 +314,9 @@ void ini_write_settings(std::FILE* file) {
     if (autofire_flags & 2u) std::fputs("PL2AUTOFUEGO:SI\n", file);
     for (int player = 0; player < 2; ++player) {
         const uint32_t device = player_devices[player];
-        const char* kind = device == kJoystick1 ? "JOYSTICK1" : device == kJoystick2 ? "JOYSTICK2" : "TECLADO";
+        const char* kind = device == kJoystick1   ? "JOYSTICK1"
+                           : device == kJoystick2 ? "JOYSTICK2"
+                                                  : "TECLADO";
         std::fprintf(file, "JUGADOR %d:%s\n", player + 1, kind);
     }
     for (int player = 0; player < 2; ++player) {
@@ -322,7 +326,8 @@ void ini_write_settings(std::FILE* file) {
     }
     for (int player = 0; player < 2; ++player) {
         for (const KeyName& key : kJoyLines) {
-            std::fprintf(file, "PL%d%s0x%x\n", player + 1, key.name, joy_function_maps[player].inputs[key.entry]);
+            std::fprintf(file, "PL%d%s0x%x\n", player + 1, key.name,
+                         joy_function_maps[player].inputs[key.entry]);
         }
         std::fprintf(file, "PL%dJOYVALUES:", player + 1);
         for (int k = 0; k < 14; ++k) {

@@ -7,10 +7,10 @@
 struct GameListEntry {
     char title[25];
     char zip_name[71];
-    uint32_t id;        // 0xFFFFFFFF ends the list
-    uint32_t alt_id;    // another release of the set, or 0 (none)
-    uint32_t found;     // 0 absent, 1 matched by id (and every added record), 2 matched by alt_id
-    uint32_t cpu_clock; // the game's 68000 clock in Hz, 0 = default timing
+    uint32_t id;         // 0xFFFFFFFF ends the list
+    uint32_t alt_id;     // another release of the set, or 0 (none)
+    uint32_t found;      // 0 absent, 1 matched by id (and every added record), 2 matched by alt_id
+    uint32_t cpu_clock;  // the game's 68000 clock in Hz, 0 = default timing
 };
 static_assert(sizeof(GameListEntry) == 112);
 

@@ -73,8 +73,7 @@ int menu_load_step() {
             if (!rom_load_samples()) return fail("Falla al cargar el sonido!");
             log_add("Organizando Buffers de Memoria");
             return 0;
-        default:
-            break;
+        default: break;
     }
 
     // Stage 1: start the game and set the display mode for play.

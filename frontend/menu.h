@@ -5,22 +5,22 @@
 #include <cstdint>
 
 struct MenuState {
-    int32_t intro_count;             // frames left of the opening animation (190 at start)
-    int32_t previewed_game;          // game-list index whose preview is loaded, -1 none
-    int32_t selected_game;           // -1 none
-    int32_t button_drawn_state[3];   // JUGAR, DETECT, SALIR: 0 normal, 1 pressed, 2 greyed; -1 forces drawing
-    uint16_t saved_backdrop_bank0;   // colour 4095 of each palette bank as the photo page saved it
+    int32_t intro_count;            // frames left of the opening animation (190 at start)
+    int32_t previewed_game;         // game-list index whose preview is loaded, -1 none
+    int32_t selected_game;          // -1 none
+    int32_t button_drawn_state[3];  // JUGAR, DETECT, SALIR: 0 normal, 1 pressed, 2 greyed; -1 forces drawing
+    uint16_t saved_backdrop_bank0;  // colour 4095 of each palette bank as the photo page saved it
     uint16_t saved_backdrop_bank1;
-    uint8_t backdrop_replaced;       // bit b: the photo page put its key colour over bank b's backdrop
+    uint8_t backdrop_replaced;  // bit b: the photo page put its key colour over bank b's backdrop
     uint8_t panels_shaded;
-    uint32_t pressed_button;         // 0 none, 1 JUGAR, 2 DETECT, 3 SALIR
+    uint32_t pressed_button;  // 0 none, 1 JUGAR, 2 DETECT, 3 SALIR
     uint32_t button_clicked[4];
     uint32_t menu_busy;
     uint32_t photo_backdrop_switch;
     uint32_t options_page;
     uint32_t selected_item;
     uint32_t slide_counter;
-    uint32_t click_state;            // 0 up, 1 held, 2 just released
+    uint32_t click_state;  // 0 up, 1 held, 2 just released
     uint32_t page_entered;
     uint32_t preview_loaded;
     uint32_t photo_refresh;
@@ -30,7 +30,7 @@ struct MenuState {
     uint32_t game_list_extra;
     int32_t list_top;
     uint32_t load_stage;
-    uint32_t menu_action;            // 0 none, 1 rescan, 2 staged load, 3 save photo, 4 one emulated frame
+    uint32_t menu_action;  // 0 none, 1 rescan, 2 staged load, 3 save photo, 4 one emulated frame
 };
 
 extern MenuState menu_state;

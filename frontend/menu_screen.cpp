@@ -56,7 +56,8 @@ void menu_draw_screen(int32_t intro_count) {
             if (game_suspended) wanted = 2;
             else if (menu_state.pressed_button == static_cast<uint32_t>(b + 1)) wanted = 1;
             if (wanted != menu_state.button_drawn_state[b]) {
-                ui_button(menu_background, kMenuButtonX[b], kMenuButtonY, 80, 20, kMenuButtonCaption[b], wanted);
+                ui_button(menu_background, kMenuButtonX[b], kMenuButtonY, 80, 20, kMenuButtonCaption[b],
+                          wanted);
                 menu_state.button_drawn_state[b] = wanted;
             }
         }
@@ -85,17 +86,15 @@ void menu_draw_screen(int32_t intro_count) {
         ui_panel_outline(kPanelOptions, intro_count, menu_background, "MENU");
     }
     if (intro_count == 0) menu_state.intro_done = 1;
-    if (menu_state.menu_busy == 1)
-        ui_draw_sprite20(310, 225, menu_busy_image, 30);
-    else
-        ui_draw_sprite20(mouse_state.x, mouse_state.y, menu_pointer_image, 20);
+    if (menu_state.menu_busy == 1) ui_draw_sprite20(310, 225, menu_busy_image, 30);
+    else ui_draw_sprite20(mouse_state.x, mouse_state.y, menu_pointer_image, 20);
 }
 
 void menu_draw_games_caption() {
     if (!menu_background) return;
     const uint32_t b = display.pixel_format.blue_mask;
-    const uint16_t bar[5] = {static_cast<uint16_t>(b - 18), static_cast<uint16_t>(b - 12), static_cast<uint16_t>(b - 7),
-                             static_cast<uint16_t>(b - 3), colour_levels[2][0]};
+    const uint16_t bar[5] = {static_cast<uint16_t>(b - 18), static_cast<uint16_t>(b - 12),
+                             static_cast<uint16_t>(b - 7), static_cast<uint16_t>(b - 3), colour_levels[2][0]};
     for (int k = 0; k < 5; ++k) {
         ui_hline(menu_background + (5 + k) * kMenuWidth + 20, 180, bar[k]);
         ui_hline(menu_background + (14 - k) * kMenuWidth + 20, 180, bar[k]);
@@ -161,8 +160,8 @@ void menu_draw_scrollbar(uint32_t count, uint16_t* dest) {
     if (!dest) return;
     bool up_pressed = false, down_pressed = false;
     const int32_t total = static_cast<int32_t>(count);
-    if (count > 19 && (mouse_state.buttons & 1) && mouse_state.x > 194 && mouse_state.x < 206 && !game_suspended &&
-        menu_state.menu_busy == 0) {
+    if (count > 19 && (mouse_state.buttons & 1) && mouse_state.x > 194 && mouse_state.x < 206 &&
+        !game_suspended && menu_state.menu_busy == 0) {
         const int my = mouse_state.y;
         int32_t& top = menu_state.list_top;
         if (my > 16 && my < 26) {
@@ -179,10 +178,10 @@ void menu_draw_scrollbar(uint32_t count, uint16_t* dest) {
     }
     const double shown = count < 19 ? 19.0 : static_cast<double>(count);
     scroll_thumb_len = static_cast<int32_t>(4978.0 / shown);
-    if (shown == 19.0)
-        scroll_thumb_pos = 0;
+    if (shown == 19.0) scroll_thumb_pos = 0;
     else
-        scroll_thumb_pos = static_cast<int32_t>((262.0 - scroll_thumb_len) * menu_state.list_top / (shown - 19.0));
+        scroll_thumb_pos =
+            static_cast<int32_t>((262.0 - scroll_thumb_len) * menu_state.list_top / (shown - 19.0));
 
     const uint16_t white = ui_white(), light = light_blue(), mid = mid_blue(), dark = dark_blue();
     ui_fill_rect(dest + 12 * kMenuWidth, 12, 263, white);
@@ -232,8 +231,8 @@ int preview_load() {
     DisplaySurface* surface = nullptr;
     const size_t zip_length = strnlen(entry.zip_name, sizeof entry.zip_name);
     if (zip_length > 4) {
-        std::snprintf(name, sizeof name, "%s%.*s1.bmp", path_settings.image_path, static_cast<int>(zip_length - 4),
-                      entry.zip_name);
+        std::snprintf(name, sizeof name, "%s%.*s1.bmp", path_settings.image_path,
+                      static_cast<int>(zip_length - 4), entry.zip_name);
         surface = display_load_bitmap(BitmapName{0, name}, kPreviewWidth, kPreviewHeight);
     }
     if (!surface) {
@@ -249,8 +248,8 @@ int preview_load() {
         return 0;
     }
     for (int row = 0; row < kPreviewHeight; ++row) {
-        std::memcpy(work_buffer + kPreviewOffset + row * kPreviewWidth * 2, pixels + static_cast<ptrdiff_t>(row) * pitch,
-                    kPreviewWidth * 2);
+        std::memcpy(work_buffer + kPreviewOffset + row * kPreviewWidth * 2,
+                    pixels + static_cast<ptrdiff_t>(row) * pitch, kPreviewWidth * 2);
     }
     display_unlock(surface);
     display_release_surface(surface);
@@ -261,7 +260,7 @@ void preview_blit() {
     uint16_t* picture = ui_menu_picture();
     if (!picture) return;
     for (int row = 0; row < kPreviewHeight; ++row) {
-        std::memcpy(picture + (324 + row) * kMenuWidth + 14, work_buffer + kPreviewOffset + row * kPreviewWidth * 2,
-                    kPreviewWidth * 2);
+        std::memcpy(picture + (324 + row) * kMenuWidth + 14,
+                    work_buffer + kPreviewOffset + row * kPreviewWidth * 2, kPreviewWidth * 2);
     }
 }

@@ -45,23 +45,73 @@ constexpr KeyNameTable make_key_names() {
             table.names[0x70 + c][2] = static_cast<char>('0' + number % 10);
         }
     }
-    set(0x01, "LBUTTON"); set(0x02, "RBUTTON"); set(0x03, "CANCEL"); set(0x04, "MBUTTON");
-    set(0x08, "BACK"); set(0x09, "TAB"); set(0x0C, "CLEAR"); set(0x0D, "RETURN");
-    set(0x10, "SHIFT"); set(0x11, "CONTROL"); set(0x12, "MENU"); set(0x13, "PAUSE");
-    set(0x14, "CAPITAL"); set(0x15, "KANA"); set(0x17, "JUNJA"); set(0x18, "FINAL");
-    set(0x19, "KANJI"); set(0x1B, "ESCAPE"); set(0x1C, "CONVERT"); set(0x1D, "NOCONV.");
-    set(0x1E, "ACCEPT"); set(0x1F, "MCHANGE"); set(0x20, "SPACE"); set(0x21, "PGUP");
-    set(0x22, "PGDN"); set(0x23, "END"); set(0x24, "HOME"); set(0x25, "IZQ.");
-    set(0x26, "ARRIBA"); set(0x27, "DERECHA"); set(0x28, "ABAJO"); set(0x29, "SELECT");
-    set(0x2A, "PRINT"); set(0x2B, "EXECUTE"); set(0x2C, ","); set(0x2D, "INSERT");
-    set(0x2E, "DELETE"); set(0x2F, "HELP"); set(0x5B, "LWIN"); set(0x5C, "RWIN");
-    set(0x5D, "APPS"); set(0x6A, "*"); set(0x6B, "+"); set(0x6C, "SEPARAT");
-    set(0x6D, "-"); set(0x6E, ","); set(0x6F, "/"); set(0x90, "NUMLOCK");
-    set(0x91, "SCROLL"); set(0xA0, "LSHIFT"); set(0xA1, "RSHIFT"); set(0xA2, "LCTRL");
-    set(0xA3, "RCTRL"); set(0xA4, "LWIN"); set(0xA5, "RWIN"); set(0xBA, "]");
-    set(0xBB, "-"); set(0xBC, ","); set(0xBD, "/"); set(0xBE, ".");
-    set(0xBF, "#"); set(0xC0, ";"); set(0xDB, "="); set(0xDC, "CIRCUMF");
-    set(0xDD, "["); set(0xDE, "APOSTRO"); set(0xE2, "\\");
+    set(0x01, "LBUTTON");
+    set(0x02, "RBUTTON");
+    set(0x03, "CANCEL");
+    set(0x04, "MBUTTON");
+    set(0x08, "BACK");
+    set(0x09, "TAB");
+    set(0x0C, "CLEAR");
+    set(0x0D, "RETURN");
+    set(0x10, "SHIFT");
+    set(0x11, "CONTROL");
+    set(0x12, "MENU");
+    set(0x13, "PAUSE");
+    set(0x14, "CAPITAL");
+    set(0x15, "KANA");
+    set(0x17, "JUNJA");
+    set(0x18, "FINAL");
+    set(0x19, "KANJI");
+    set(0x1B, "ESCAPE");
+    set(0x1C, "CONVERT");
+    set(0x1D, "NOCONV.");
+    set(0x1E, "ACCEPT");
+    set(0x1F, "MCHANGE");
+    set(0x20, "SPACE");
+    set(0x21, "PGUP");
+    set(0x22, "PGDN");
+    set(0x23, "END");
+    set(0x24, "HOME");
+    set(0x25, "IZQ.");
+    set(0x26, "ARRIBA");
+    set(0x27, "DERECHA");
+    set(0x28, "ABAJO");
+    set(0x29, "SELECT");
+    set(0x2A, "PRINT");
+    set(0x2B, "EXECUTE");
+    set(0x2C, ",");
+    set(0x2D, "INSERT");
+    set(0x2E, "DELETE");
+    set(0x2F, "HELP");
+    set(0x5B, "LWIN");
+    set(0x5C, "RWIN");
+    set(0x5D, "APPS");
+    set(0x6A, "*");
+    set(0x6B, "+");
+    set(0x6C, "SEPARAT");
+    set(0x6D, "-");
+    set(0x6E, ",");
+    set(0x6F, "/");
+    set(0x90, "NUMLOCK");
+    set(0x91, "SCROLL");
+    set(0xA0, "LSHIFT");
+    set(0xA1, "RSHIFT");
+    set(0xA2, "LCTRL");
+    set(0xA3, "RCTRL");
+    set(0xA4, "LWIN");
+    set(0xA5, "RWIN");
+    set(0xBA, "]");
+    set(0xBB, "-");
+    set(0xBC, ",");
+    set(0xBD, "/");
+    set(0xBE, ".");
+    set(0xBF, "#");
+    set(0xC0, ";");
+    set(0xDB, "=");
+    set(0xDC, "CIRCUMF");
+    set(0xDD, "[");
+    set(0xDE, "APOSTRO");
+    set(0xE2, "\\");
     return table;
 }
 
@@ -70,9 +120,10 @@ constexpr KeyNameTable kKeyNames = make_key_names();
 }  // namespace
 
 const char (&key_names)[256][8] = kKeyNames.names;
-const char joy_input_names[15][15] = {"ARRIBA", "ABAJO", "IZQ.",  "DERECHA", "BTN 1",  "BTN 2",  "BTN 3", "BTN 4",
-                                      "BTN 5",  "BTN 6", "BTN 7", "BTN 8",   "BTN 9",  "BTN 10", "UNDEF."};
-const char hotkey_combo_names[16][5] = {"",   "A",   " B",  "AB",  "  C",  "A C",  " BC",  "ABC",
+const char joy_input_names[15][15] = {"ARRIBA", "ABAJO", "IZQ.",  "DERECHA", "BTN 1",
+                                      "BTN 2",  "BTN 3", "BTN 4", "BTN 5",   "BTN 6",
+                                      "BTN 7",  "BTN 8", "BTN 9", "BTN 10",  "UNDEF."};
+const char hotkey_combo_names[16][5] = {"",     "A",    " B",   "AB",   "  C",  "A C",  " BC",  "ABC",
                                         "   D", "A  D", " B D", "AB D", "  CD", "A CD", " BCD", "ABCD"};
 
 void options_draw_big(const char* text, int x, int y, uint16_t colour) {
@@ -85,7 +136,9 @@ void options_draw_label(const char* text, int x, int y, uint16_t colour) {
     ui_draw_text(text, ui_menu_picture(), x, y, colour, 0, 1, 0);
 }
 
-void options_yes_no(bool on, int y, uint16_t colour) { options_draw_label(on ? "SI" : "NO", on ? 450 : 454, y, colour); }
+void options_yes_no(bool on, int y, uint16_t colour) {
+    options_draw_label(on ? "SI" : "NO", on ? 450 : 454, y, colour);
+}
 
 void options_back_link(uint32_t target, int x, int y) { ui_link_item("REGRESR", x, y, target, 0); }
 
@@ -113,21 +166,21 @@ bool options_page_title(const char* title, int x, int link_y) {
 void menu_options_run() {
     if (menu_state.options_page == kPagePhoto && !game_suspended) menu_state.options_page = kPageMain;
     switch (menu_state.options_page) {
-    case kPageMain: menu_page_main(); break;
-    case kPageControls: menu_page_controls(); break;
-    case kPageDirectories: menu_page_directories(); break;
-    case kPageVideo: menu_page_video(); break;
-    case kPageMachine: menu_page_machine(); break;
-    case kPagePlayerSetup: menu_page_player_setup(); break;
-    case kPageKeyboard: menu_page_keyboard(); break;
-    case kPageJoystick: menu_page_joystick(); break;
-    case kPageHotkeys: menu_page_hotkeys(); break;
-    case kPagePhoto:
-        video_select_blitter16();
-        menu_page_photo();
-        break;
-    case kPageSound: menu_page_sound(); break;
-    default: break;
+        case kPageMain: menu_page_main(); break;
+        case kPageControls: menu_page_controls(); break;
+        case kPageDirectories: menu_page_directories(); break;
+        case kPageVideo: menu_page_video(); break;
+        case kPageMachine: menu_page_machine(); break;
+        case kPagePlayerSetup: menu_page_player_setup(); break;
+        case kPageKeyboard: menu_page_keyboard(); break;
+        case kPageJoystick: menu_page_joystick(); break;
+        case kPageHotkeys: menu_page_hotkeys(); break;
+        case kPagePhoto:
+            video_select_blitter16();
+            menu_page_photo();
+            break;
+        case kPageSound: menu_page_sound(); break;
+        default: break;
     }
 }
 
@@ -137,20 +190,16 @@ void menu_page_main() {
     ui_link_item("CONFIG.D VIDEO", 378, 125, kPageVideo, 1);
     ui_link_item("CONFIG.D SONIDO", 378, 155, kPageSound, 1);
     ui_link_item("CONFIG.D MAQUINA", 366, 185, kPageMachine, 1);
-    if (game_suspended)
-        ui_link_item("FABRICAR FOTO", 378, 215, kPagePhoto, 1);
-    else
-        options_grey_link("FABRICAR FOTO", 378, 215);
+    if (game_suspended) ui_link_item("FABRICAR FOTO", 378, 215, kPagePhoto, 1);
+    else options_grey_link("FABRICAR FOTO", 378, 215);
 }
 
 void menu_page_controls() {
     if (!options_page_title("CONTROLES", 398, 65)) return;
     ui_link_item("CONFIG.CONTROL", 370, 80, kPagePlayerSetup, 1);
     ui_link_item("CONFIG.TECLADO", 374, 110, kPageKeyboard, 1);
-    if (joystick_count != 0)
-        ui_link_item("CONFIG.JOYSTIK", 374, 140, kPageJoystick, 1);
-    else
-        options_grey_link("CONFIG.JOYSTIK", 374, 140);
+    if (joystick_count != 0) ui_link_item("CONFIG.JOYSTIK", 374, 140, kPageJoystick, 1);
+    else options_grey_link("CONFIG.JOYSTIK", 374, 140);
     ui_link_item("DEFINIR  HOTKEY", 362, 170, kPageHotkeys, 1);
     ui_link_item("MENU PRINCIPAL", 382, 200, kPageMain, 0);
     menu_state.page_entered = 0;
@@ -167,12 +216,9 @@ void menu_page_player_setup() {
     for (int player = 0; player < 2; ++player) {
         const int y = 100 + 20 * player;
         const PlayerDevice device = player_devices[player];
-        if ((device & 0x00010001u) == 0x00010001u)
-            options_draw_label("JOYSTICK1", 450, y, white);
-        else if ((device & 0x00010002u) == 0x00010002u)
-            options_draw_label("JOYSTICK2", 450, y, white);
-        else
-            options_draw_label("TECLADO", 454, y, white);
+        if ((device & 0x00010001u) == 0x00010001u) options_draw_label("JOYSTICK1", 450, y, white);
+        else if ((device & 0x00010002u) == 0x00010002u) options_draw_label("JOYSTICK2", 450, y, white);
+        else options_draw_label("TECLADO", 454, y, white);
         options_yes_no(autofire_flags & (1u << player), 140 + 20 * player, white);
     }
     if (joystick_count != 0) {
@@ -223,9 +269,10 @@ void menu_page_keyboard() {
     static constexpr struct {
         const char* label;
         int entry;
-    } kRows[12] = {{"ARRIBA  ", kKeyUp},    {"ABAJO   ", kKeyDown},  {"IZQ.    ", kKeyLeft},  {"DERECHA ", kKeyRight},
-                   {"BOTON A", kKeyA},      {"BOTON B", kKeyB},      {"BOTON C", kKeyC},      {"BOTON D", kKeyD},
-                   {"HOTKEY 1", kKeyHot1},  {"HOTKEY 2", kKeyHot2},  {"HOTKEY 3", kKeyHot3},  {"HOTKEY 4", kKeyHot4}};
+    } kRows[12] = {{"ARRIBA  ", kKeyUp},    {"ABAJO   ", kKeyDown}, {"IZQ.    ", kKeyLeft},
+                   {"DERECHA ", kKeyRight}, {"BOTON A", kKeyA},     {"BOTON B", kKeyB},
+                   {"BOTON C", kKeyC},      {"BOTON D", kKeyD},     {"HOTKEY 1", kKeyHot1},
+                   {"HOTKEY 2", kKeyHot2},  {"HOTKEY 3", kKeyHot3}, {"HOTKEY 4", kKeyHot4}};
     const uint32_t before = menu_state.selected_item;
     char label[24];
     for (int player = 0; player < 2; ++player) {
@@ -273,9 +320,9 @@ void menu_page_keyboard() {
 void menu_page_joystick() {
     if (!options_page_title("CONFIG.JOYSTIK", 374, 140)) return;
     options_back_link(kPageControls);
-    static constexpr const char* kFunctionNames[14] = {"ARRIBA  ", "ABAJO   ", "IZQ.    ", "DERECHA ", "BOTON A",
-                                                       "BOTON B",  "BOTON C",  "BOTON D",  "HOTKEY 1", "HOTKEY 2",
-                                                       "HOTKEY 3", "HOTKEY 4", "START   ", "FICHA   "};
+    static constexpr const char* kFunctionNames[14] = {
+        "ARRIBA  ", "ABAJO   ", "IZQ.    ", "DERECHA ", "BOTON A",  "BOTON B",  "BOTON C",
+        "BOTON D",  "HOTKEY 1", "HOTKEY 2", "HOTKEY 3", "HOTKEY 4", "START   ", "FICHA   "};
     static constexpr uint8_t kFunctionMasks[8] = {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F};
     const int slots = joystick_count > 1 ? 2 : 1;
     const uint32_t before = menu_state.selected_item;
@@ -296,15 +343,17 @@ void menu_page_joystick() {
         selected_slot = 1;
         selected_function = static_cast<int>(item) - 21;
     }
-    auto input_name = [](uint8_t input) { return joy_input_names[input <= kJoyInputNone ? input : kJoyInputNone]; };
-    if (item != before && selected_slot >= 0) edit_key = joy_function_maps[selected_slot].inputs[selected_function];
+    auto input_name = [](uint8_t input) {
+        return joy_input_names[input <= kJoyInputNone ? input : kJoyInputNone];
+    };
+    if (item != before && selected_slot >= 0)
+        edit_key = joy_function_maps[selected_slot].inputs[selected_function];
     for (int slot = 0; slot < slots; ++slot) {
         for (int function = 0; function < 14; ++function) {
             const int x = slot == 0 ? 368 : 568, y = 50 + 13 * function;
             if (slot == selected_slot && function == selected_function)
                 draw_edit_value(input_name(edit_key), x, y);
-            else
-                options_draw_label(input_name(joy_function_maps[slot].inputs[function]), x, y, 0xFFFF);
+            else options_draw_label(input_name(joy_function_maps[slot].inputs[function]), x, y, 0xFFFF);
         }
     }
     if (selected_slot >= 0 && joystick_source.read) {
@@ -353,10 +402,11 @@ void menu_page_hotkeys() {
             const int y = 90 + 20 * k;
             std::snprintf(label, sizeof label, "PL%d HOTKEY %d", player + 1, k + 1);
             options_draw_label(label, player == 0 ? 260 : 450, y, 0xFFFF);
-            options_draw_label(hotkey_combo_names[15 - (hotkey_masks[player][k] >> 4)], player == 0 ? 380 : 570, y,
-                               0xFFFF);
+            options_draw_label(hotkey_combo_names[15 - (hotkey_masks[player][k] >> 4)],
+                               player == 0 ? 380 : 570, y, 0xFFFF);
             const uint32_t base = player == 0 ? 1 : 11;
-            options_step_markers(player == 0 ? 372 : 562, player == 0 ? 412 : 602, y, base + 2 * k, base + 2 * k + 1);
+            options_step_markers(player == 0 ? 372 : 562, player == 0 ? 412 : 602, y, base + 2 * k,
+                                 base + 2 * k + 1);
         }
     }
     const uint32_t item = menu_state.selected_item;
@@ -374,7 +424,8 @@ void menu_page_hotkeys() {
         for (int slot = 0; slot < 2; ++slot) {
             for (int k = 0; k < 4; ++k) {
                 const uint8_t input = joy_function_maps[slot].inputs[8 + k];
-                if (input < sizeof joy_mask_tables[slot].masks) joy_mask_tables[slot].masks[input] = hotkey_masks[slot][k];
+                if (input < sizeof joy_mask_tables[slot].masks)
+                    joy_mask_tables[slot].masks[input] = hotkey_masks[slot][k];
             }
         }
         ini_write_all();

@@ -26,21 +26,19 @@ uint16_t red() { return ui_rgb_level(0, -1, -1); }
 
 // A step glyph: an item when available, else plain text in `colour`.
 void step(const char* glyph, int x, int y, uint32_t id, bool available, uint16_t colour) {
-    if (available)
-        ui_option_item(glyph, x, y, id);
-    else
-        options_draw_label(glyph, x, y, colour);
+    if (available) ui_option_item(glyph, x, y, id);
+    else options_draw_label(glyph, x, y, colour);
 }
 
 char (*path_setting(int k))[100] {
     switch (k) {
-    case 1: return &path_settings.rom_path;
-    case 2: return &path_settings.rom_path2;
-    case 3: return &path_settings.image_path;
-    case 4: return &path_settings.photo_path;
-    case 5: return &path_settings.state_path;
-    case 6: return &path_settings.record_path;
-    default: return &path_settings.sound_path;
+        case 1: return &path_settings.rom_path;
+        case 2: return &path_settings.rom_path2;
+        case 3: return &path_settings.image_path;
+        case 4: return &path_settings.photo_path;
+        case 5: return &path_settings.state_path;
+        case 6: return &path_settings.record_path;
+        default: return &path_settings.sound_path;
     }
 }
 
@@ -92,16 +90,11 @@ void menu_page_video() {
     options_draw_label("FRAMESKIP", 298, 180, kWhite);
     options_draw_label("VSYNC", 298, 200, vsync_colour);
 
-    if (depth8)
-        options_draw_label("8 BIT", 454, 80, kWhite);
-    else
-        options_draw_label("16 BIT", 450, 80, kWhite);
-    if (video_flags & VIDEO_FLAG_SCANLINES)
-        ui_option_item("SI", 450, 100, 2);
-    else if (video_flags & VIDEO_FLAG_SCANLINES50)
-        ui_option_item("50%", 450, 100, 2);
-    else
-        ui_option_item("NO", 454, 100, 2);
+    if (depth8) options_draw_label("8 BIT", 454, 80, kWhite);
+    else options_draw_label("16 BIT", 450, 80, kWhite);
+    if (video_flags & VIDEO_FLAG_SCANLINES) ui_option_item("SI", 450, 100, 2);
+    else if (video_flags & VIDEO_FLAG_SCANLINES50) ui_option_item("50%", 450, 100, 2);
+    else ui_option_item("NO", 454, 100, 2);
     options_yes_no(video_flags & VIDEO_FLAG_INTERPOLATION, 120, interp_colour);
     options_yes_no(video_flags & VIDEO_FLAG_EDGE, 140, edge_colour);
     options_yes_no(triple, 160, kWhite);
@@ -136,49 +129,47 @@ void menu_page_video() {
 
     uint32_t& flags = video_flags;
     switch (menu_state.selected_item) {
-    case 1:
-    case 2:
-        flags = video_cycle_scanlines(flags);
-        break;
-    case 3:
-    case 4:
-        flags ^= VIDEO_FLAG_8BIT;
-        if (flags & VIDEO_FLAG_SCANLINES50) flags ^= VIDEO_FLAG_SCANLINES;
-        if (flags & VIDEO_FLAG_8BIT) flags &= ~(VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION);
-        break;
-    case 5:
-    case 6:
-        flags ^= VIDEO_FLAG_INTERPOLATION;
-        if (flags & VIDEO_FLAG_INTERPOLATION) flags &= ~VIDEO_FLAG_EDGE;
-        break;
-    case 9:
-        flags ^= VIDEO_FLAG_EDGE;
-        if (flags & VIDEO_FLAG_EDGE)
-            flags &= ~(VIDEO_FLAG_SCANLINES | VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION);
-        break;
-    case 7:
-    case 8: flags ^= VIDEO_FLAG_TRIPLE_BUFFER; break;
-    case 12:
-    case 13: flags ^= VIDEO_FLAG_VSYNC; break;
-    case 10:
-        if (frameskip_setting == 0 || frameskip_setting > 12) {
-            frameskip_setting = 12;
-            speed_flags |= kSpeedAutoSkip;
-        } else {
-            --frameskip_setting;
-            speed_flags &= ~kSpeedAutoSkip;
-        }
-        break;
-    case 11:
-        ++frameskip_setting;
-        if (frameskip_setting > 12) {
-            frameskip_setting = 0;
-            speed_flags &= ~kSpeedAutoSkip;
-        } else if (frameskip_setting == 12) {
-            speed_flags |= kSpeedAutoSkip;
-        }
-        break;
-    default: break;
+        case 1:
+        case 2: flags = video_cycle_scanlines(flags); break;
+        case 3:
+        case 4:
+            flags ^= VIDEO_FLAG_8BIT;
+            if (flags & VIDEO_FLAG_SCANLINES50) flags ^= VIDEO_FLAG_SCANLINES;
+            if (flags & VIDEO_FLAG_8BIT) flags &= ~(VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION);
+            break;
+        case 5:
+        case 6:
+            flags ^= VIDEO_FLAG_INTERPOLATION;
+            if (flags & VIDEO_FLAG_INTERPOLATION) flags &= ~VIDEO_FLAG_EDGE;
+            break;
+        case 9:
+            flags ^= VIDEO_FLAG_EDGE;
+            if (flags & VIDEO_FLAG_EDGE)
+                flags &= ~(VIDEO_FLAG_SCANLINES | VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION);
+            break;
+        case 7:
+        case 8: flags ^= VIDEO_FLAG_TRIPLE_BUFFER; break;
+        case 12:
+        case 13: flags ^= VIDEO_FLAG_VSYNC; break;
+        case 10:
+            if (frameskip_setting == 0 || frameskip_setting > 12) {
+                frameskip_setting = 12;
+                speed_flags |= kSpeedAutoSkip;
+            } else {
+                --frameskip_setting;
+                speed_flags &= ~kSpeedAutoSkip;
+            }
+            break;
+        case 11:
+            ++frameskip_setting;
+            if (frameskip_setting > 12) {
+                frameskip_setting = 0;
+                speed_flags &= ~kSpeedAutoSkip;
+            } else if (frameskip_setting == 12) {
+                speed_flags |= kSpeedAutoSkip;
+            }
+            break;
+        default: break;
     }
     menu_state.selected_item = 0;
     menu_state.page_entered = 0;
@@ -231,30 +222,24 @@ void menu_page_sound() {
     } kChips[4] = {{"OFF", 488}, {"SOLO ADPCM", 460}, {"SOLO FM", 472}, {"FM/ADPCM", 468}};
     const auto& chips = kChips[sound_flags & SOUND_FLAG_CHIP_PARTS];
     options_draw_label(chips.text, chips.x, 120, colour);
-    if (sound_flags & SOUND_FLAG_STEREO)
-        options_draw_label("STEREO", 460, 140, colour);
-    else
-        options_draw_label("MONO", 468, 140, colour);
-    if (sound_flags & SOUND_FLAG_16BIT)
-        options_draw_label("16 BIT", 460, 160, colour);
-    else
-        options_draw_label("8 BIT", 464, 160, colour);
+    if (sound_flags & SOUND_FLAG_STEREO) options_draw_label("STEREO", 460, 140, colour);
+    else options_draw_label("MONO", 468, 140, colour);
+    if (sound_flags & SOUND_FLAG_16BIT) options_draw_label("16 BIT", 460, 160, colour);
+    else options_draw_label("8 BIT", 464, 160, colour);
     options_draw_label((sound_flags & SOUND_FLAG_44KHZ) ? "44 KHZ" : "22 KHZ", 460, 180, colour);
-    if (sound_flags & SOUND_FLAG_INTERPOLATION)
-        options_draw_label("SI", 460, 200, interp_colour);
-    else
-        options_draw_label("NO", 464, 200, interp_colour);
+    if (sound_flags & SOUND_FLAG_INTERPOLATION) options_draw_label("SI", 460, 200, interp_colour);
+    else options_draw_label("NO", 464, 200, interp_colour);
 
     static constexpr struct {
         int y, right_x;
         uint32_t left_id, right_id;
-    } kRows[6] = {{100, 548, 9, 10}, {120, 540, 11, 12}, {140, 508, 13, 14},
+    } kRows[6] = {{100, 548, 9, 10},  {120, 540, 11, 12}, {140, 508, 13, 14},
                   {160, 508, 15, 16}, {180, 508, 17, 18}, {200, 484, 19, 20}};
     auto restarts_output = [](uint32_t item) { return item >= 13 && item <= 20; };
     for (int row = 0; row < 6; ++row) {
         const bool interp_row = row == 5;
-        const bool row_available = (available || (retry && restarts_output(kRows[row].left_id))) &&
-                                   (!interp_row || interp_possible);
+        const bool row_available =
+            (available || (retry && restarts_output(kRows[row].left_id))) && (!interp_row || interp_possible);
         const uint16_t row_colour = interp_row ? (available ? grey : interp_colour) : colour;
         step(kStepLeft, 452, kRows[row].y, kRows[row].left_id, row_available, row_colour);
         step(kStepRight, kRows[row].right_x, kRows[row].y, kRows[row].right_id, row_available, row_colour);
@@ -273,17 +258,17 @@ void menu_page_sound() {
     };
     if (item >= 9 && item <= 20) {
         switch (item) {
-        case 9: sound_volume = sound_volume - 10 < 0 ? 0 : sound_volume - 10; break;
-        case 10: sound_volume = sound_volume + 10 > 100 ? 100 : sound_volume + 10; break;
-        case 11: sound_flags = sound_flags_step_chip_parts(sound_flags, 3); break;
-        case 12: sound_flags = sound_flags_step_chip_parts(sound_flags, 1); break;
-        case 13:
-        case 14: restart_with(SOUND_FLAG_STEREO); break;
-        case 15:
-        case 16: restart_with(SOUND_FLAG_16BIT); break;
-        case 17:
-        case 18: restart_with(SOUND_FLAG_44KHZ); break;
-        default: restart_with(SOUND_FLAG_INTERPOLATION); break;
+            case 9: sound_volume = sound_volume - 10 < 0 ? 0 : sound_volume - 10; break;
+            case 10: sound_volume = sound_volume + 10 > 100 ? 100 : sound_volume + 10; break;
+            case 11: sound_flags = sound_flags_step_chip_parts(sound_flags, 3); break;
+            case 12: sound_flags = sound_flags_step_chip_parts(sound_flags, 1); break;
+            case 13:
+            case 14: restart_with(SOUND_FLAG_STEREO); break;
+            case 15:
+            case 16: restart_with(SOUND_FLAG_16BIT); break;
+            case 17:
+            case 18: restart_with(SOUND_FLAG_44KHZ); break;
+            default: restart_with(SOUND_FLAG_INTERPOLATION); break;
         }
         menu_state.selected_item = 0;
         if (dsound_ready) sound_enabled = (sound_flags & SOUND_FLAG_CHIP_PARTS) != 0;
@@ -294,33 +279,25 @@ void menu_page_sound() {
 
 void menu_page_machine() {
     if (!options_page_title("CONFIG.D MAQUINA", 366, 185)) return;
-    if (game_suspended)
-        ui_link_item("REINICR", 366, 240, kPageLeaving, 0);
-    else
-        options_grey_link("REINICR", 366, 240);
+    if (game_suspended) ui_link_item("REINICR", 366, 240, kPageLeaving, 0);
+    else options_grey_link("REINICR", 366, 240);
     options_back_link(kPageMain, 458);
     options_draw_label("LENGUAJE", 314, 80, kWhite);
     options_draw_label("SISTEMA", 314, 100, kWhite);
     options_draw_label("MVS OPCIONES", 314, 120, kWhite);
     options_draw_label("LIBREJUEGO", 314, 140, kWhite);
     switch (input_ports.machine_region) {
-    case 0: options_draw_label("JAPONES", 450, 80, kWhite); break;
-    case 1: options_draw_label("US", 474, 80, kWhite); break;
-    case 2: options_draw_label("EUROPEO", 450, 80, kWhite); break;
-    default: break;
+        case 0: options_draw_label("JAPONES", 450, 80, kWhite); break;
+        case 1: options_draw_label("US", 474, 80, kWhite); break;
+        case 2: options_draw_label("EUROPEO", 450, 80, kWhite); break;
+        default: break;
     }
-    if (input_ports.system_type == 0)
-        options_draw_label("CONSOLA", 450, 100, kWhite);
-    else if (input_ports.system_type == 0x80)
-        options_draw_label("ARCADE", 454, 100, kWhite);
-    if (input_ports.mvs_options == 0)
-        options_draw_label("ON", 454, 120, kWhite);
-    else if (input_ports.mvs_options == 1)
-        options_draw_label("OFF", 450, 120, kWhite);
-    if (input_ports.dip_switches & 0x40)
-        options_draw_label("OFF", 450, 140, kWhite);
-    else
-        options_draw_label("ON", 454, 140, kWhite);
+    if (input_ports.system_type == 0) options_draw_label("CONSOLA", 450, 100, kWhite);
+    else if (input_ports.system_type == 0x80) options_draw_label("ARCADE", 454, 100, kWhite);
+    if (input_ports.mvs_options == 0) options_draw_label("ON", 454, 120, kWhite);
+    else if (input_ports.mvs_options == 1) options_draw_label("OFF", 450, 120, kWhite);
+    if (input_ports.dip_switches & 0x40) options_draw_label("OFF", 450, 140, kWhite);
+    else options_draw_label("ON", 454, 140, kWhite);
     options_step_markers(442, 514, 80, 1, 2);
     options_step_markers(442, 506, 100, 3, 4);
     options_step_markers(442, 474, 120, 6, 6);
@@ -329,26 +306,26 @@ void menu_page_machine() {
     auto* bios = reinterpret_cast<uint8_t*>(bios_image);
     uint8_t& region = input_ports.machine_region;
     switch (menu_state.selected_item) {
-    case 1:
-        region = region == 0 || region > 2 ? 2 : region - 1;
-        bios[0x400] = region;
-        break;
-    case 2:
-        region = region >= 2 ? 0 : region + 1;
-        bios[0x400] = region;
-        break;
-    case 3:
-    case 4:
-        input_ports.system_type ^= 0x80;
-        bios[0x401] = input_ports.system_type;
-        break;
-    case 5:
-    case 6:
-        input_ports.mvs_options ^= 1;
-        input_ports.dip_switches ^= 1;
-        break;
-    case 7: input_ports.dip_switches ^= 0x40; break;
-    default: break;
+        case 1:
+            region = region == 0 || region > 2 ? 2 : region - 1;
+            bios[0x400] = region;
+            break;
+        case 2:
+            region = region >= 2 ? 0 : region + 1;
+            bios[0x400] = region;
+            break;
+        case 3:
+        case 4:
+            input_ports.system_type ^= 0x80;
+            bios[0x401] = input_ports.system_type;
+            break;
+        case 5:
+        case 6:
+            input_ports.mvs_options ^= 1;
+            input_ports.dip_switches ^= 1;
+            break;
+        case 7: input_ports.dip_switches ^= 0x40; break;
+        default: break;
     }
     menu_state.selected_item = 0;
     menu_state.page_entered = 0;

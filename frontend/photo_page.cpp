@@ -92,7 +92,8 @@ void draw_page(int chains) {
     if (menu_state.photo_backdrop_switch) ui_draw_marker(at(587, 236), kWhite);
     for (int chain = 0; chain < chains; ++chain) {
         if (!chain_hidden(chain))
-            ui_draw_marker(at(247 + kCell * (chain % kGridColumns), 60 + kCell * (chain / kGridColumns)), kWhite);
+            ui_draw_marker(at(247 + kCell * (chain % kGridColumns), 60 + kCell * (chain / kGridColumns)),
+                           kWhite);
     }
 }
 
@@ -101,7 +102,8 @@ void take_release(int chains) {
     if (y > 58 && y < 256 && x > 245 && x < 353) {
         for (int chain = 0; chain < chains; ++chain) {
             const int row = chain / kGridColumns, column = chain % kGridColumns;
-            if (y > 58 + kCell * row && y < 67 + kCell * row && x > 245 + kCell * column && x < 253 + kCell * column) {
+            if (y > 58 + kCell * row && y < 67 + kCell * row && x > 245 + kCell * column &&
+                x < 253 + kCell * column) {
                 sprite_hide_bits[chain / 32] ^= 1u << (chain % 32);
                 menu_state.photo_refresh = 1;
                 break;
@@ -189,10 +191,11 @@ void menu_save_photo() {
         blit_dest = kept_dest;
         frame_slot_line = kept_line;
         display.pitch = kept_pitch;
-        const bool doubled = video_flags & (VIDEO_FLAG_SCANLINES | VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION |
-                                            VIDEO_FLAG_EDGE);
+        const bool doubled = video_flags & (VIDEO_FLAG_SCANLINES | VIDEO_FLAG_SCANLINES50 |
+                                            VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_EDGE);
         char label[48] = {};
-        if (shot_write_bmp(work_buffer, display.bpp, doubled ? 640 : 320, doubled ? 480 : 240, kMenuWidth * 2, label)) {
+        if (shot_write_bmp(work_buffer, display.bpp, doubled ? 640 : 320, doubled ? 480 : 240, kMenuWidth * 2,
+                           label)) {
             std::snprintf(menu_text, sizeof menu_text, "Foto salvadas %s", label);
             log_add(menu_text);
         }

@@ -75,7 +75,8 @@ std::string romscan_name_from_header(const char* path) {
             const uint32_t piece = std::min(kHeaderBytes, kSkippedMegabyte - skipped);
             if (rom_file_read_chunk(member.c_str(), buffer.data(), skipped, piece, 1) < 0) return {};
         }
-        if (rom_file_read_chunk(member.c_str(), buffer.data(), kSkippedMegabyte, kHeaderBytes, 0) < 0) return {};
+        if (rom_file_read_chunk(member.c_str(), buffer.data(), kSkippedMegabyte, kHeaderBytes, 0) < 0)
+            return {};
         if (!header_present(buffer.data())) return {};
     }
     // The name's offset: the 68000 words at 0x11C (low half) and 0x11E (high half), which a
@@ -110,9 +111,9 @@ void gamelist_apply_cache_line(const char* id_text, const char* zip_name, uint32
     const std::string in_second = std::string(path_settings.rom_path2) + name;
     // The set is present when its zip file is in a ROM folder or the current directory; an
     // empty name names no file.
-    const bool present = !name.empty() && (romscan_file_exists(in_first.c_str()) ||
-                                           romscan_file_exists(in_second.c_str()) ||
-                                           romscan_file_exists(name.c_str()));
+    const bool present =
+        !name.empty() && (romscan_file_exists(in_first.c_str()) || romscan_file_exists(in_second.c_str()) ||
+                          romscan_file_exists(name.c_str()));
     uint32_t matched_by = 0;
     const int index = game_list_find(id, &matched_by);
     if (index >= 0) {

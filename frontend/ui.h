@@ -15,8 +15,8 @@ constexpr int kMenuPixels = kMenuWidth * kMenuHeight;
 constexpr uint32_t kMenuPictureBytes = kMenuPixels * 2;  // 614,400
 
 // Text in the system font; mode 0 opaque, 1 transparent, 2 shadow; font set 0-2.
-void ui_draw_text(const char* text, uint16_t* picture, int x, int y, uint16_t colour, uint16_t background, int mode,
-                  int font_set);
+void ui_draw_text(const char* text, uint16_t* picture, int x, int y, uint16_t colour, uint16_t background,
+                  int mode, int font_set);
 // Copies the menu picture (start of the work buffer) to a locked display surface.
 void ui_present(uint8_t* surface_pixels);
 
@@ -57,8 +57,8 @@ void ui_draw_marker(uint16_t* pixel, uint16_t colour);
 
 // Colours of the menu from colour_levels.
 uint16_t ui_rgb_level(int red, int green, int blue);  // level per channel, -1 leaves it out
-uint16_t ui_white();         // red, green and blue level 0
-uint16_t ui_yellow();        // red and green level 0
-uint16_t ui_grey(int level); // red, green and blue at `level`
+uint16_t ui_white();                                  // red, green and blue level 0
+uint16_t ui_yellow();                                 // red and green level 0
+uint16_t ui_grey(int level);                          // red, green and blue at `level`
 // The menu picture at the start of the work buffer (null without one).
 uint16_t* ui_menu_picture();

@@ -65,8 +65,8 @@ uint16_t ui_grey(int level) { return ui_rgb_level(level, level, level); }
 
 uint16_t* ui_menu_picture() { return reinterpret_cast<uint16_t*>(work_buffer); }
 
-void ui_draw_text(const char* text, uint16_t* picture, int x, int y, uint16_t colour, uint16_t background, int mode,
-                  int font_set) {
+void ui_draw_text(const char* text, uint16_t* picture, int x, int y, uint16_t colour, uint16_t background,
+                  int mode, int font_set) {
     if (!text || !text[0] || !picture || !fix_tiles) return;
     if (font_set < 0 || font_set > 63) return;
     const uint8_t* font = fix_tiles + kSystemFontOffset + static_cast<size_t>(font_set) * kFontSetBytes;
@@ -106,7 +106,8 @@ void ui_present(uint8_t* surface_pixels) {
         return;
     }
     for (int row = 0; row < kMenuHeight; ++row) {
-        std::memcpy(surface_pixels + static_cast<ptrdiff_t>(row) * display.pitch, work_buffer + row * 1280, 1280);
+        std::memcpy(surface_pixels + static_cast<ptrdiff_t>(row) * display.pitch, work_buffer + row * 1280,
+                    1280);
     }
 }
 
@@ -155,7 +156,8 @@ int ui_text_field(char* text, int x, int y, int max_length) {
             if (last_typed_char >= 0x20 && last_typed_char <= 0x7F && static_cast<int>(length) < max_length) {
                 text[length] = static_cast<char>(last_typed_char);
                 text[length + 1] = 0;
-                for (char* c = text; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+                for (char* c = text; *c; ++c)
+                    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
             }
             last_typed_char = 0;
         }
@@ -170,7 +172,8 @@ int ui_text_field(char* text, int x, int y, int max_length) {
 void ui_panel_outline(const UiPanel& panel, int32_t intro_count, uint16_t* picture, const char* caption) {
     if (menu_state.intro_done || !picture) return;
     const int32_t* p = panel.point;
-    const int bl_x = p[0], bl_y = p[1], br_x = p[2], br_y = p[3], tr_x = p[4], tr_y = p[5], tl_x = p[6], tl_y = p[7];
+    const int bl_x = p[0], bl_y = p[1], br_x = p[2], br_y = p[3], tr_x = p[4], tr_y = p[5], tl_x = p[6],
+              tl_y = p[7];
     const int edge_length[4] = {br_x - bl_x, br_y - tr_y, tr_x - tl_x, bl_y - tl_y};
     const int path = edge_length[0] + edge_length[1] + edge_length[2] + edge_length[3];
     const float f = 1.0f / 190.0f;
@@ -179,8 +182,9 @@ void ui_panel_outline(const UiPanel& panel, int32_t intro_count, uint16_t* pictu
     const int s = static_cast<int>(step);
 
     const uint32_t b = display.pixel_format.blue_mask;
-    const uint16_t shade[5] = {colour_levels[2][0], static_cast<uint16_t>(b - 3), static_cast<uint16_t>(b - 7),
-                               static_cast<uint16_t>(b - 12), static_cast<uint16_t>(b - 18)};
+    const uint16_t shade[5] = {colour_levels[2][0], static_cast<uint16_t>(b - 3),
+                               static_cast<uint16_t>(b - 7), static_cast<uint16_t>(b - 12),
+                               static_cast<uint16_t>(b - 18)};
     const int start_x[4] = {bl_x, br_x, tr_x, tl_x};
     const int start_y[4] = {bl_y, br_y, tr_y, tl_y};
 
@@ -192,28 +196,30 @@ void ui_panel_outline(const UiPanel& panel, int32_t intro_count, uint16_t* pictu
         if (!complete) {
             const int x = start_x[edge], y = start_y[edge];
             switch (edge) {
-            case 0:  // bottom, to the right
-                hline_at(picture, x, y, n, shade[0]);
-                for (int k = 1; k <= 5; ++k) hline_at(picture, x - k, y + k, n + 2 * k, shade[k - 1]);
-                for (int k = 1; k <= 4; ++k)
-                    if (n > 2 * k) hline_at(picture, x + k, y - k, n - 2 * k, shade[k]);
-                break;
-            case 1:  // right, upward
-                vline_at(picture, x, y, -(n + 1), shade[0]);
-                for (int k = 1; k <= 5; ++k) vline_at(picture, x + k, y + k, -(n + 1 + 2 * k), shade[k - 1]);
-                for (int k = 1; k <= 4; ++k) vline_at(picture, x - k, y - k, -(n + 1), shade[k]);
-                break;
-            case 2:  // top, to the left
-                hline_at(picture, x, y, -(n + 1), shade[0]);
-                for (int k = 1; k <= 5; ++k) hline_at(picture, x + k, y - k, -(n + 1 + 2 * k), shade[k - 1]);
-                for (int k = 1; k <= 4; ++k) hline_at(picture, x - k, y + k, -(n + 1), shade[k]);
-                break;
-            default:  // left, downward
-                vline_at(picture, x, y, n, shade[0]);
-                for (int k = 1; k <= 5; ++k) vline_at(picture, x - k, y - k, n + 2 * k, shade[k - 1]);
-                for (int k = 1; k <= 4; ++k)
-                    if (n > 2 * k) vline_at(picture, x + k, y + k, n - 2 * k, shade[k]);
-                break;
+                case 0:  // bottom, to the right
+                    hline_at(picture, x, y, n, shade[0]);
+                    for (int k = 1; k <= 5; ++k) hline_at(picture, x - k, y + k, n + 2 * k, shade[k - 1]);
+                    for (int k = 1; k <= 4; ++k)
+                        if (n > 2 * k) hline_at(picture, x + k, y - k, n - 2 * k, shade[k]);
+                    break;
+                case 1:  // right, upward
+                    vline_at(picture, x, y, -(n + 1), shade[0]);
+                    for (int k = 1; k <= 5; ++k)
+                        vline_at(picture, x + k, y + k, -(n + 1 + 2 * k), shade[k - 1]);
+                    for (int k = 1; k <= 4; ++k) vline_at(picture, x - k, y - k, -(n + 1), shade[k]);
+                    break;
+                case 2:  // top, to the left
+                    hline_at(picture, x, y, -(n + 1), shade[0]);
+                    for (int k = 1; k <= 5; ++k)
+                        hline_at(picture, x + k, y - k, -(n + 1 + 2 * k), shade[k - 1]);
+                    for (int k = 1; k <= 4; ++k) hline_at(picture, x - k, y + k, -(n + 1), shade[k]);
+                    break;
+                default:  // left, downward
+                    vline_at(picture, x, y, n, shade[0]);
+                    for (int k = 1; k <= 5; ++k) vline_at(picture, x - k, y - k, n + 2 * k, shade[k - 1]);
+                    for (int k = 1; k <= 4; ++k)
+                        if (n > 2 * k) vline_at(picture, x + k, y + k, n - 2 * k, shade[k]);
+                    break;
             }
         }
         remaining -= length;
@@ -325,7 +331,8 @@ void ui_fill_rect(uint16_t* pixel, int width, int height, uint16_t colour) {
 
 void ui_draw_frame_thumbnail(uint16_t* pixel) {
     if (!pixel || !work_buffer) return;
-    const auto* frame = reinterpret_cast<const uint16_t*>(work_buffer + FRAME_SLOT_MENU_LINE * WORK_LINE_BYTES);
+    const auto* frame =
+        reinterpret_cast<const uint16_t*>(work_buffer + FRAME_SLOT_MENU_LINE * WORK_LINE_BYTES);
     constexpr int kSourceStride = WORK_LINE_BYTES / 2;
     int out_row = 0;
     for (uint32_t line = 0; line < FRAME_LINES; ++line) {

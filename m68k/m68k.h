@@ -82,12 +82,12 @@ struct M68kContext {
   MemRegion* write_word_regions;
   M68kResetCallback reset_callback;  // called by RESET; the program never sets it
   uint32_t d[8];
-  uint32_t a[8];         // a[7] is the stack pointer of the current mode
-  uint32_t other_sp;     // the stack pointer of the other mode
-  uint32_t pc;           // 68000 address at the last exit; read at entry
-  int32_t cycle_balance; // cycles left at the last exit (0 or negative after a normal exit)
-  uint16_t sr;           // low byte current only while no code runs
-  uint8_t stopped;       // non-zero after STOP until an interrupt is taken
+  uint32_t a[8];          // a[7] is the stack pointer of the current mode
+  uint32_t other_sp;      // the stack pointer of the other mode
+  uint32_t pc;            // 68000 address at the last exit; read at entry
+  int32_t cycle_balance;  // cycles left at the last exit (0 or negative after a normal exit)
+  uint16_t sr;            // low byte current only while no code runs
+  uint8_t stopped;        // non-zero after STOP until an interrupt is taken
   uint8_t reserved;
 };
 
@@ -95,10 +95,10 @@ inline constexpr uint32_t kM68kContextSavedSize = 104;
 
 // Run variables of the execute loop (not saved).
 struct M68kRunState {
-  int32_t cycles_requested; // length of the slice being run; 0 after a fetch miss
-  uint8_t end_slice;        // cleared at entry; a reset callback sets it to end the slice
-  uint8_t x_flag;           // X while code runs
-  uint8_t fetch_miss;       // bit 0: the program counter left every fetch region
+  int32_t cycles_requested;  // length of the slice being run; 0 after a fetch miss
+  uint8_t end_slice;         // cleared at entry; a reset callback sets it to end the slice
+  uint8_t x_flag;            // X while code runs
+  uint8_t fetch_miss;        // bit 0: the program counter left every fetch region
 };
 
 // Host position of the program counter: the fetch region's storage and the byte offset of the
@@ -106,8 +106,8 @@ struct M68kRunState {
 // (or before the first run) it is invalid and must not be used to touch memory.
 struct M68kHostPosition {
   uint8_t* storage = nullptr;
-  uint32_t size = 0;   // bytes of storage
-  uint32_t offset = 0; // byte offset of the PC
+  uint32_t size = 0;    // bytes of storage
+  uint32_t offset = 0;  // byte offset of the PC
 
   bool valid() const { return storage != nullptr && uint64_t(offset) + 2 <= size; }
   // The host bytes of the word `delta` bytes away from the position (two bytes, host order),
@@ -183,8 +183,8 @@ void m68k_walk_context(W& w, M68kContext& c) {
 // word value is one; the stopped flag is 0 or 1.
 bool m68k_saved_context_valid(const M68kContext& context);
 uint32_t m68k_context_size();
-void m68k_get_context(void* destination);       // writes 104 bytes, pointer part zero
-void m68k_set_context(const void* source);      // reads 104 bytes; keeps the live pointers
+void m68k_get_context(void* destination);   // writes 104 bytes, pointer part zero
+void m68k_set_context(const void* source);  // reads 104 bytes; keeps the live pointers
 
 // For memory-map handlers that run inside a slice (the sound command port): the cycles left in
 // the running slice, and a charge against them. Outside m68k_execute these read and change

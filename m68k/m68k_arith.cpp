@@ -9,17 +9,20 @@ namespace {
 
 enum LogicOp { kOr = 0, kAnd = 1, kEor = 2 };
 
-template <int OP> inline uint32_t logic(uint32_t a, uint32_t b) {
+template <int OP>
+inline uint32_t logic(uint32_t a, uint32_t b) {
   if constexpr (OP == kOr) return a | b;
   else if constexpr (OP == kAnd) return a & b;
   else return a ^ b;
 }
 
 // <ea>,Dn cost: long costs 8 (+EA) when the source is Dn, An or #imm, else 6 + EA.
-template <int S, int M> inline constexpr int kToRegCost =
-    S == 4 ? ((M == kDn || M == kAn || M == kImm) ? 8 : 6) + kEaTime<M, S> : 4 + kEaTime<M, S>;
+template <int S, int M>
+inline constexpr int kToRegCost = S == 4 ? ((M == kDn || M == kAn || M == kImm) ? 8 : 6) + kEaTime<M, S>
+                                         : 4 + kEaTime<M, S>;
 
-template <int OP, int S, int M> void op_logic_to_reg(uint32_t op) {
+template <int OP, int S, int M>
+void op_logic_to_reg(uint32_t op) {
   uint32_t src = ea_read<M, S>(op & 7);
   unsigned dx = (op >> 9) & 7;
   uint32_t res = logic<OP>(D(dx), src) & kMask<S>;
@@ -29,7 +32,8 @@ template <int OP, int S, int M> void op_logic_to_reg(uint32_t op) {
 }
 
 // Dn,<ea> (OR, AND to memory; EOR to a data register or memory).
-template <int OP, int S, int M> void op_logic_to_ea(uint32_t op) {
+template <int OP, int S, int M>
+void op_logic_to_ea(uint32_t op) {
   uint32_t src = D((op >> 9) & 7);
   uint32_t loc = ea_locate<M, S>(op & 7);
   uint32_t res = logic<OP>(ea_get<M, S>(loc), src) & kMask<S>;
@@ -39,7 +43,8 @@ template <int OP, int S, int M> void op_logic_to_ea(uint32_t op) {
   else charge((S == 4 ? 12 : 8) + kEaTime<M, S>);
 }
 
-template <bool SUB, int S, int M> void op_addsub_to_reg(uint32_t op) {
+template <bool SUB, int S, int M>
+void op_addsub_to_reg(uint32_t op) {
   uint32_t src = ea_read<M, S>(op & 7);
   unsigned dx = (op >> 9) & 7;
   uint32_t dst = D(dx) & kMask<S>;
@@ -47,7 +52,8 @@ template <bool SUB, int S, int M> void op_addsub_to_reg(uint32_t op) {
   charge(kToRegCost<S, M>);
 }
 
-template <bool SUB, int S, int M> void op_addsub_to_mem(uint32_t op) {
+template <bool SUB, int S, int M>
+void op_addsub_to_mem(uint32_t op) {
   uint32_t src = D((op >> 9) & 7) & kMask<S>;
   uint32_t loc = ea_locate<M, S>(op & 7);
   uint32_t dst = ea_get<M, S>(loc);
@@ -55,7 +61,8 @@ template <bool SUB, int S, int M> void op_addsub_to_mem(uint32_t op) {
   charge((S == 4 ? 12 : 8) + kEaTime<M, S>);
 }
 
-template <bool SUB, int S, int M> void op_adda(uint32_t op) {
+template <bool SUB, int S, int M>
+void op_adda(uint32_t op) {
   uint32_t src = uint32_t(sext<S>(ea_read<M, S>(op & 7)));
   unsigned ax = (op >> 9) & 7;
   A(ax) = SUB ? A(ax) - src : A(ax) + src;
@@ -63,7 +70,8 @@ template <bool SUB, int S, int M> void op_adda(uint32_t op) {
 }
 
 // ADDX/SUBX Dy,Dx (MEM false) or -(Ay),-(Ax).
-template <bool SUB, int S, bool MEM> void op_addx(uint32_t op) {
+template <bool SUB, int S, bool MEM>
+void op_addx(uint32_t op) {
   unsigned ry = op & 7, rx = (op >> 9) & 7;
   if constexpr (MEM) {
     A(ry) -= step<S>(ry);
@@ -79,7 +87,8 @@ template <bool SUB, int S, bool MEM> void op_addx(uint32_t op) {
   }
 }
 
-template <bool SUB, bool MEM> void m68k_op_bcd(uint32_t op) {
+template <bool SUB, bool MEM>
+void m68k_op_bcd(uint32_t op) {
   unsigned ry = op & 7, rx = (op >> 9) & 7;
   if constexpr (MEM) {
     A(ry) -= step<1>(ry);
@@ -95,26 +104,30 @@ template <bool SUB, bool MEM> void m68k_op_bcd(uint32_t op) {
   }
 }
 
-template <int S, int M> void op_cmp(uint32_t op) {
+template <int S, int M>
+void op_cmp(uint32_t op) {
   uint32_t src = ea_read<M, S>(op & 7);
   cmp_flags<S>(src, D((op >> 9) & 7));
   charge((S == 4 ? 6 : 4) + kEaTime<M, S>);
 }
 
-template <int S, int M> void op_cmpa(uint32_t op) {
+template <int S, int M>
+void op_cmpa(uint32_t op) {
   uint32_t src = uint32_t(sext<S>(ea_read<M, S>(op & 7)));
   cmp_flags<4>(src, A((op >> 9) & 7));
   charge(6 + kEaTime<M, S>);
 }
 
-template <int S> void op_cmpm(uint32_t op) {
+template <int S>
+void op_cmpm(uint32_t op) {
   uint32_t src = read_mem<S>(ea_address<kPostInc, S>(op & 7));
   uint32_t dst = read_mem<S>(ea_address<kPostInc, S>((op >> 9) & 7));
   cmp_flags<S>(src, dst);
   charge(S == 4 ? 20 : 12);
 }
 
-template <int M> void op_mulu(uint32_t op) {
+template <int M>
+void op_mulu(uint32_t op) {
   uint32_t src = ea_read<M, 2>(op & 7);
   unsigned dx = (op >> 9) & 7;
   uint32_t res = (D(dx) & 0xFFFF) * src;
@@ -123,7 +136,8 @@ template <int M> void op_mulu(uint32_t op) {
   charge(38 + 2 * std::popcount(src) + kEaTime<M, 2>);
 }
 
-template <int M> void op_muls(uint32_t op) {
+template <int M>
+void op_muls(uint32_t op) {
   uint32_t src = ea_read<M, 2>(op & 7);
   unsigned dx = (op >> 9) & 7;
   uint32_t res = uint32_t(int32_t(int16_t(D(dx))) * int32_t(int16_t(src)));
@@ -133,7 +147,8 @@ template <int M> void op_muls(uint32_t op) {
   charge(38 + 2 * std::popcount((v17 ^ (v17 >> 1)) & 0xFFFF) + kEaTime<M, 2>);
 }
 
-template <int M> void op_divu(uint32_t op) {
+template <int M>
+void op_divu(uint32_t op) {
   uint32_t src = ea_read<M, 2>(op & 7);
   unsigned dx = (op >> 9) & 7;
   if (src == 0) {
@@ -152,7 +167,8 @@ template <int M> void op_divu(uint32_t op) {
   charge(133 + kEaTime<M, 2>);
 }
 
-template <int M> void op_divs(uint32_t op) {
+template <int M>
+void op_divs(uint32_t op) {
   int64_t divisor = int16_t(ea_read<M, 2>(op & 7));
   unsigned dx = (op >> 9) & 7;
   if (divisor == 0) {
@@ -173,7 +189,8 @@ template <int M> void op_divs(uint32_t op) {
 }
 
 enum ExgKind { kExgData = 0, kExgAddr = 1, kExgMixed = 2 };
-template <int K> void m68k_op_exg(uint32_t op) {
+template <int K>
+void m68k_op_exg(uint32_t op) {
   unsigned rx = (op >> 9) & 7, ry = op & 7;
   if constexpr (K == kExgData) std::swap(D(rx), D(ry));
   else if constexpr (K == kExgAddr) std::swap(A(rx), A(ry));
@@ -181,7 +198,8 @@ template <int K> void m68k_op_exg(uint32_t op) {
   charge(6);
 }
 
-template <typename F> Handler sized_mode(unsigned size, int m, int limit, F&& f) {
+template <typename F>
+Handler sized_mode(unsigned size, int m, int limit, F&& f) {
   if (m < 0 || m >= limit) return nullptr;
   return pick_size(size, [&]<int S>() -> Handler {
     return pick<kModeCount>(m, [&]<int M>() -> Handler { return f.template operator()<S, M>(); });
@@ -271,7 +289,8 @@ Handler decode_arith(uint32_t op) {
   }
   if (mode == 1) return pick_size(size, []<int S>() -> Handler { return &op_cmpm<S>; });
   if (!ea_data_alterable(m)) return nullptr;
-  return sized_mode(size, m, kAbsL + 1, []<int S, int M>() -> Handler { return &op_logic_to_ea<kEor, S, M>; });
+  return sized_mode(size, m, kAbsL + 1,
+                    []<int S, int M>() -> Handler { return &op_logic_to_ea<kEor, S, M>; });
 }
 
 }  // namespace m68k

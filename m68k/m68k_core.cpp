@@ -122,7 +122,8 @@ void m68k_unhandled_exit(uint32_t opcode) {
   static std::unordered_set<uint32_t> reported;
   uint32_t address = (pc_now() - 2) & 0xFFFFFF;
   if (reported.size() < 4096 && reported.insert(address).second) {
-    std::fprintf(stderr, "m68k: opcode %04X at %06X has no handler\n", unsigned(opcode & 0xFFFF), unsigned(address));
+    std::fprintf(stderr, "m68k: opcode %04X at %06X has no handler\n", unsigned(opcode & 0xFFFF),
+                 unsigned(address));
   }
   cpu.unhandled = true;
   cpu.unhandled_counter = cpu.counter;
@@ -211,12 +212,19 @@ int m68k_build_opcode_table() {
     Handler h = nullptr;
     switch (op >> 12) {
       case 0x0: h = decode_line0(op); break;
-      case 0x1: case 0x2: case 0x3: h = decode_move(op); break;
+      case 0x1:
+      case 0x2:
+      case 0x3: h = decode_move(op); break;
       case 0x4: h = decode_line4(op); break;
       case 0x5: h = decode_line5(op); break;
-      case 0x6: case 0xA: h = decode_branch(op); break;
+      case 0x6:
+      case 0xA: h = decode_branch(op); break;
       case 0x7: h = decode_moveq(op); break;
-      case 0x8: case 0x9: case 0xB: case 0xC: case 0xD: h = decode_arith(op); break;
+      case 0x8:
+      case 0x9:
+      case 0xB:
+      case 0xC:
+      case 0xD: h = decode_arith(op); break;
       case 0xE: h = decode_shift(op); break;
       case 0xF: h = decode_line_f(op); break;
     }
@@ -226,7 +234,8 @@ int m68k_build_opcode_table() {
 }
 
 bool m68k_opcode_handled(uint32_t opcode) {
-  return m68k_opcode_table[opcode & 0xFFFF] != nullptr && m68k_opcode_table[opcode & 0xFFFF] != unhandled_handler;
+  return m68k_opcode_table[opcode & 0xFFFF] != nullptr &&
+         m68k_opcode_table[opcode & 0xFFFF] != unhandled_handler;
 }
 
 void m68k_reset() {

@@ -5,7 +5,8 @@
 namespace m68k {
 namespace {
 
-template <bool SUB, int S, int M> void m68k_op_quick(uint32_t op) {
+template <bool SUB, int S, int M>
+void m68k_op_quick(uint32_t op) {
   uint32_t data = (op >> 9) & 7;
   if (data == 0) data = 8;
   unsigned reg = op & 7;
@@ -22,14 +23,16 @@ template <bool SUB, int S, int M> void m68k_op_quick(uint32_t op) {
   }
 }
 
-template <int CC, int M> void m68k_op_scc(uint32_t op) {
+template <int CC, int M>
+void m68k_op_scc(uint32_t op) {
   bool t = cond<CC>();
   ea_write<M, 1>(op & 7, t ? 0xFF : 0x00);
   if constexpr (M == kDn) charge(t ? 6 : 4);
   else charge(8 + kEaTime<M, 1>);
 }
 
-template <int CC> void m68k_op_dbcc(uint32_t op) {
+template <int CC>
+void m68k_op_dbcc(uint32_t op) {
   if (cond<CC>()) {
     cpu.pc_off += 2;
     charge(12);
@@ -51,7 +54,8 @@ template <int CC> void m68k_op_dbcc(uint32_t op) {
 
 // Bcc/BRA/BSR with an 8-bit (WORD false) or a 16-bit displacement. IDLE: the line-10 twin,
 // which ends the slice when taken (and marks the CPU idle, except BSR).
-template <int CC, bool WORD, bool IDLE> void m68k_op_branch(uint32_t op) {
+template <int CC, bool WORD, bool IDLE>
+void m68k_op_branch(uint32_t op) {
   uint32_t base = cpu.pc_off;
   int32_t disp = WORD ? int32_t(int16_t(fetch16())) : int32_t(int8_t(op));
   if constexpr (CC == 1) {  // BSR
@@ -75,7 +79,10 @@ template <int CC, bool WORD, bool IDLE> void m68k_op_branch(uint32_t op) {
 }
 
 // Line 10: the idle twin of the line-6 word W is W + 0x4000.
-template <int CC, bool WORD> void m68k_op_idle_branch(uint32_t op) { m68k_op_branch<CC, WORD, true>(op); }
+template <int CC, bool WORD>
+void m68k_op_idle_branch(uint32_t op) {
+  m68k_op_branch<CC, WORD, true>(op);
+}
 
 void m68k_op_line_f(uint32_t) {
   cpu.pc_off -= 2;

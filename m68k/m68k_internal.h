@@ -21,8 +21,8 @@ using Handler = void (*)(uint32_t opcode);
 // Working state while code runs. Registers live in r[] between entry and exit of the execute
 // loop (and inside interrupt entry); the context is written back at exit.
 struct Cpu {
-  uint32_t r[16];          // D0-D7, A0-A7
-  int32_t counter;         // cycles left - 1; the loop runs while it is not negative
+  uint32_t r[16];   // D0-D7, A0-A7
+  int32_t counter;  // cycles left - 1; the loop runs while it is not negative
   int32_t unhandled_counter;
   bool unhandled;
   bool running;
@@ -58,26 +58,37 @@ inline void unpack_ccr(uint32_t ccr) {
 inline bool supervisor() { return (m68k_context.sr & 0x2000) != 0; }
 
 // ---- sizes
-template <int S> inline constexpr uint32_t kMask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
-template <int S> inline constexpr uint32_t kMsb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
-template <int S> inline constexpr int kBits = S * 8;
+template <int S>
+inline constexpr uint32_t kMask = S == 1   ? 0xFFu
+                                  : S == 2 ? 0xFFFFu
+                                           : 0xFFFFFFFFu;
+template <int S>
+inline constexpr uint32_t kMsb = S == 1   ? 0x80u
+                                 : S == 2 ? 0x8000u
+                                          : 0x80000000u;
+template <int S>
+inline constexpr int kBits = S * 8;
 
-template <int S> inline int32_t sext(uint32_t v) {
+template <int S>
+inline int32_t sext(uint32_t v) {
   if constexpr (S == 1) return int8_t(v);
   else if constexpr (S == 2) return int16_t(v);
   else return int32_t(v);
 }
-template <int S> inline void set_nz(uint32_t res) {
+template <int S>
+inline void set_nz(uint32_t res) {
   cpu.n = (res & kMsb<S>) != 0;
   cpu.z = (res & kMask<S>) == 0;
 }
-template <int S> inline void set_logic(uint32_t res) {
+template <int S>
+inline void set_logic(uint32_t res) {
   set_nz<S>(res);
   cpu.v = 0;
   cpu.c = 0;
 }
 // Replace the low S bytes of a data register.
-template <int S> inline void put_d(unsigned reg, uint32_t v) {
+template <int S>
+inline void put_d(unsigned reg, uint32_t v) {
   if constexpr (S == 4) D(reg) = v;
   else D(reg) = (D(reg) & ~kMask<S>) | (v & kMask<S>);
 }
@@ -113,12 +124,14 @@ void m68k_fetch_rebase(uint32_t pc);
 inline void branch_rel(uint32_t base_off, int32_t disp) { cpu.pc_off = base_off + uint32_t(disp); }
 
 // ---- memory
-template <int S> inline uint32_t read_mem(uint32_t addr) {
+template <int S>
+inline uint32_t read_mem(uint32_t addr) {
   if constexpr (S == 1) return bus_read_byte(addr) & 0xFF;
   else if constexpr (S == 2) return bus_read_word(addr) & 0xFFFF;
   else return bus_read_long(addr);
 }
-template <int S> inline void write_mem(uint32_t addr, uint32_t v) {
+template <int S>
+inline void write_mem(uint32_t addr, uint32_t v) {
   if constexpr (S == 1) bus_write_byte(addr, v & 0xFF);
   else if constexpr (S == 2) bus_write_word(addr, v & 0xFFFF);
   else bus_write_long(addr, v);
@@ -135,7 +148,18 @@ inline uint32_t pop32() {
 
 // ---- addressing modes
 enum EaMode : int {
-  kDn = 0, kAn, kInd, kPostInc, kPreDec, kDisp, kIndex, kAbsW, kAbsL, kPcDisp, kPcIndex, kImm,
+  kDn = 0,
+  kAn,
+  kInd,
+  kPostInc,
+  kPreDec,
+  kDisp,
+  kIndex,
+  kAbsW,
+  kAbsL,
+  kPcDisp,
+  kPcIndex,
+  kImm,
   kModeCount
 };
 
@@ -156,10 +180,12 @@ inline bool ea_control(int m) {
 // Addressing-mode time for byte/word and for long operands.
 inline constexpr int kEaTimeWord[kModeCount] = {0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4};
 inline constexpr int kEaTimeLong[kModeCount] = {0, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8};
-template <int M, int S> inline constexpr int kEaTime = S == 4 ? kEaTimeLong[M] : kEaTimeWord[M];
+template <int M, int S>
+inline constexpr int kEaTime = S == 4 ? kEaTimeLong[M] : kEaTimeWord[M];
 
 // (An)+ and -(An) step: byte operands keep A7 word-aligned.
-template <int S> inline uint32_t step(unsigned reg) {
+template <int S>
+inline uint32_t step(unsigned reg) {
   if constexpr (S == 1) return reg == 7 ? 2 : 1;
   else return S;
 }
@@ -171,7 +197,8 @@ inline uint32_t index_value(uint32_t base, uint32_t ext) {
 }
 
 // Effective address of a memory mode (applies the (An)+ / -(An) update).
-template <int M, int S> inline uint32_t ea_address(unsigned reg) {
+template <int M, int S>
+inline uint32_t ea_address(unsigned reg) {
   if constexpr (M == kInd) {
     return A(reg);
   } else if constexpr (M == kPostInc) {
@@ -201,7 +228,8 @@ template <int M, int S> inline uint32_t ea_address(unsigned reg) {
 }
 
 // Source operand read (zero-extended to 32 bits).
-template <int M, int S> inline uint32_t ea_read(unsigned reg) {
+template <int M, int S>
+inline uint32_t ea_read(unsigned reg) {
   if constexpr (M == kDn) return D(reg) & kMask<S>;
   else if constexpr (M == kAn) return A(reg) & kMask<S>;
   else if constexpr (M == kImm) {
@@ -211,68 +239,79 @@ template <int M, int S> inline uint32_t ea_read(unsigned reg) {
 }
 
 // Read-modify-write operand: locate once, then get and put at the same place.
-template <int M, int S> inline uint32_t ea_locate(unsigned reg) {
+template <int M, int S>
+inline uint32_t ea_locate(unsigned reg) {
   if constexpr (M == kDn || M == kAn) return reg;
   else return ea_address<M, S>(reg);
 }
-template <int M, int S> inline uint32_t ea_get(uint32_t loc) {
+template <int M, int S>
+inline uint32_t ea_get(uint32_t loc) {
   if constexpr (M == kDn) return D(loc) & kMask<S>;
   else if constexpr (M == kAn) return A(loc);
   else return read_mem<S>(loc);
 }
-template <int M, int S> inline void ea_put(uint32_t loc, uint32_t v) {
+template <int M, int S>
+inline void ea_put(uint32_t loc, uint32_t v) {
   if constexpr (M == kDn) put_d<S>(loc, v);
   else if constexpr (M == kAn) A(loc) = v;
   else if constexpr (M >= kInd && M <= kAbsL) write_mem<S>(loc, v);
 }
 // Destination write without reading it first.
-template <int M, int S> inline void ea_write(unsigned reg, uint32_t v) {
+template <int M, int S>
+inline void ea_write(unsigned reg, uint32_t v) {
   ea_put<M, S>(ea_locate<M, S>(reg), v);
 }
 
 // ---- arithmetic with condition codes (S-byte operands, values zero-extended)
-template <int S> inline uint32_t op_add(uint32_t src, uint32_t dst, uint32_t carry_in = 0) {
-  uint64_t wide = uint64_t(src & kMask<S>) + (dst & kMask<S>) + carry_in;
+template <int S>
+inline uint32_t op_add(uint32_t src, uint32_t dst, uint32_t carry_in = 0) {
+  uint64_t wide = uint64_t(src & kMask<S>) + (dst & kMask<S>)+carry_in;
   uint32_t res = uint32_t(wide) & kMask<S>;
-  cpu.c = uint8_t((wide >> kBits<S>) & 1);
+  cpu.c = uint8_t((wide >> kBits<S>)&1);
   cpu.v = ((src ^ res) & (dst ^ res) & kMsb<S>) != 0;
   cpu.n = (res & kMsb<S>) != 0;
   return res;
 }
-template <int S> inline uint32_t op_sub(uint32_t src, uint32_t dst, uint32_t borrow_in = 0) {
-  uint64_t wide = uint64_t(dst & kMask<S>) - (src & kMask<S>) - borrow_in;
+template <int S>
+inline uint32_t op_sub(uint32_t src, uint32_t dst, uint32_t borrow_in = 0) {
+  uint64_t wide = uint64_t(dst & kMask<S>) - (src & kMask<S>)-borrow_in;
   uint32_t res = uint32_t(wide) & kMask<S>;
-  cpu.c = uint8_t((wide >> kBits<S>) & 1);
+  cpu.c = uint8_t((wide >> kBits<S>)&1);
   cpu.v = ((src ^ dst) & (res ^ dst) & kMsb<S>) != 0;
   cpu.n = (res & kMsb<S>) != 0;
   return res;
 }
 // ADD/SUB family: all five flags, X = C.
-template <int S> inline uint32_t add_flags(uint32_t src, uint32_t dst) {
+template <int S>
+inline uint32_t add_flags(uint32_t src, uint32_t dst) {
   uint32_t res = op_add<S>(src, dst);
   cpu.z = res == 0;
   X() = cpu.c;
   return res;
 }
-template <int S> inline uint32_t sub_flags(uint32_t src, uint32_t dst) {
+template <int S>
+inline uint32_t sub_flags(uint32_t src, uint32_t dst) {
   uint32_t res = op_sub<S>(src, dst);
   cpu.z = res == 0;
   X() = cpu.c;
   return res;
 }
 // Compare: N, Z, V, C; X unchanged.
-template <int S> inline void cmp_flags(uint32_t src, uint32_t dst) {
+template <int S>
+inline void cmp_flags(uint32_t src, uint32_t dst) {
   uint32_t res = op_sub<S>(src, dst);
   cpu.z = res == 0;
 }
 // ADDX/SUBX/NEGX: Z cleared by a non-zero result, else unchanged.
-template <int S> inline uint32_t addx_flags(uint32_t src, uint32_t dst) {
+template <int S>
+inline uint32_t addx_flags(uint32_t src, uint32_t dst) {
   uint32_t res = op_add<S>(src, dst, X());
   if (res != 0) cpu.z = 0;
   X() = cpu.c;
   return res;
 }
-template <int S> inline uint32_t subx_flags(uint32_t src, uint32_t dst) {
+template <int S>
+inline uint32_t subx_flags(uint32_t src, uint32_t dst) {
   uint32_t res = op_sub<S>(src, dst, X());
   if (res != 0) cpu.z = 0;
   X() = cpu.c;
@@ -316,7 +355,8 @@ inline uint32_t bcd_sub(uint32_t src, uint32_t dst) {
 }
 
 // ---- conditions
-template <int CC> inline bool cond() {
+template <int CC>
+inline bool cond() {
   if constexpr (CC == 0) return true;
   else if constexpr (CC == 1) return false;
   else if constexpr (CC == 2) return !cpu.c && !cpu.z;
@@ -347,15 +387,18 @@ void m68k_unhandled_exit(uint32_t opcode);
 
 // ---- table construction
 // Picks the instantiation F<I> for a run-time value v in [0, N): f is a template lambda.
-template <int N, typename F> inline Handler pick(int v, F&& f) {
+template <int N, typename F>
+inline Handler pick(int v, F&& f) {
   return [&]<int... I>(std::integer_sequence<int, I...>) {
     Handler h = nullptr;
     (void)((v == I ? (h = f.template operator()<I>(), true) : false) || ...);
     return h;
-  }(std::make_integer_sequence<int, N>{});
+  }
+  (std::make_integer_sequence<int, N>{});
 }
 // Size field 0/1/2 to byte count.
-template <typename F> inline Handler pick_size(unsigned code, F&& f) {
+template <typename F>
+inline Handler pick_size(unsigned code, F&& f) {
   switch (code) {
     case 0: return f.template operator()<1>();
     case 1: return f.template operator()<2>();
@@ -371,7 +414,7 @@ Handler decode_line4(uint32_t op);
 Handler decode_line5(uint32_t op);
 Handler decode_branch(uint32_t op);  // lines 6 and 10 (idle twins)
 Handler decode_moveq(uint32_t op);
-Handler decode_arith(uint32_t op);   // lines 8, 9, B, C, D
+Handler decode_arith(uint32_t op);  // lines 8, 9, B, C, D
 Handler decode_shift(uint32_t op);
 Handler decode_line_f(uint32_t op);
 

@@ -6,7 +6,8 @@ namespace {
 
 enum ImmOp { kOri = 0, kAndi = 1, kSubi = 2, kAddi = 3, kEori = 5, kCmpi = 6 };
 
-template <int OP, int S, int M> void m68k_op_immediate(uint32_t op) {
+template <int OP, int S, int M>
+void m68k_op_immediate(uint32_t op) {
   uint32_t imm = ea_read<kImm, S>(0);
   unsigned reg = op & 7;
   uint32_t loc = ea_locate<M, S>(reg);
@@ -17,10 +18,16 @@ template <int OP, int S, int M> void m68k_op_immediate(uint32_t op) {
     return;
   } else {
     uint32_t res;
-    if constexpr (OP == kOri) { res = dst | imm; set_logic<S>(res); }
-    else if constexpr (OP == kAndi) { res = dst & imm; set_logic<S>(res); }
-    else if constexpr (OP == kEori) { res = dst ^ imm; set_logic<S>(res); }
-    else if constexpr (OP == kSubi) res = sub_flags<S>(imm, dst);
+    if constexpr (OP == kOri) {
+      res = dst | imm;
+      set_logic<S>(res);
+    } else if constexpr (OP == kAndi) {
+      res = dst & imm;
+      set_logic<S>(res);
+    } else if constexpr (OP == kEori) {
+      res = dst ^ imm;
+      set_logic<S>(res);
+    } else if constexpr (OP == kSubi) res = sub_flags<S>(imm, dst);
     else res = add_flags<S>(imm, dst);
     ea_put<M, S>(loc, res);
     if constexpr (M == kDn) charge(S == 4 ? (OP == kAndi ? 14 : 16) : 8);
@@ -29,9 +36,13 @@ template <int OP, int S, int M> void m68k_op_immediate(uint32_t op) {
 }
 
 // ORI/ANDI/EORI to CCR (TO_SR false) or to SR.
-template <int OP, bool TO_SR> void m68k_op_immediate_sr(uint32_t) {
+template <int OP, bool TO_SR>
+void m68k_op_immediate_sr(uint32_t) {
   if constexpr (TO_SR) {
-    if (!supervisor()) { m68k_privilege_violation(); return; }
+    if (!supervisor()) {
+      m68k_privilege_violation();
+      return;
+    }
   }
   uint32_t imm = fetch16();
   uint32_t cur = TO_SR ? ((m68k_context.sr & 0xFF00u) | pack_ccr()) : pack_ccr();
@@ -46,7 +57,8 @@ template <int OP, bool TO_SR> void m68k_op_immediate_sr(uint32_t) {
 
 enum BitOp { kBtst = 0, kBchg = 1, kBclr = 2, kBset = 3 };
 
-template <int T> inline uint32_t bit_apply(uint32_t value, uint32_t mask) {
+template <int T>
+inline uint32_t bit_apply(uint32_t value, uint32_t mask) {
   cpu.z = (value & mask) == 0;
   if constexpr (T == kBchg) return value ^ mask;
   else if constexpr (T == kBclr) return value & ~mask;
@@ -54,7 +66,8 @@ template <int T> inline uint32_t bit_apply(uint32_t value, uint32_t mask) {
   else return value;
 }
 
-template <int T, int M> void bit_common(unsigned reg, uint32_t bitnum) {
+template <int T, int M>
+void bit_common(unsigned reg, uint32_t bitnum) {
   if constexpr (M == kDn) {
     uint32_t mask = 1u << (bitnum & 31);
     uint32_t res = bit_apply<T>(D(reg), mask);
@@ -71,7 +84,8 @@ template <int T, int M> void bit_common(unsigned reg, uint32_t bitnum) {
 }
 
 // Bit number in Dn (bits 11-9).
-template <int T, int M> void op_bit_dynamic(uint32_t op) {
+template <int T, int M>
+void op_bit_dynamic(uint32_t op) {
   bit_common<T, M>(op & 7, D((op >> 9) & 7));
   if constexpr (M == kDn) charge(T == kBtst ? 6 : T == kBclr ? 10 : 8);
   else charge((T == kBtst ? 4 : 8) + kEaTime<M, 1>);
@@ -79,7 +93,8 @@ template <int T, int M> void op_bit_dynamic(uint32_t op) {
 
 // Immediate bit number (low byte of the first extension word). With M == kImm this is the
 // word 0x083C, BTST #n,#imm: bit n mod 8 of the second extension word's low byte.
-template <int T, int M> void op_bit_static(uint32_t op) {
+template <int T, int M>
+void op_bit_static(uint32_t op) {
   uint32_t bitnum = fetch16() & 0xFF;
   bit_common<T, M>(op & 7, bitnum);
   if constexpr (M == kImm) charge(12);
@@ -88,7 +103,8 @@ template <int T, int M> void op_bit_static(uint32_t op) {
 }
 
 // MOVEP: OPM 0 word to register, 1 long to register, 2 word to memory, 3 long to memory.
-template <int OPM> void m68k_op_movep(uint32_t op) {
+template <int OPM>
+void m68k_op_movep(uint32_t op) {
   unsigned dx = (op >> 9) & 7;
   uint32_t addr = A(op & 7) + uint32_t(int32_t(int16_t(fetch16())));
   if constexpr (OPM == 0) {
@@ -150,9 +166,10 @@ Handler decode_line0(uint32_t op) {
   if (size == 3 || !ea_data_alterable(m)) return nullptr;
   return pick<7>(int(kind), [&]<int OP>() -> Handler {
     if constexpr (OP == 4) return nullptr;
-    else return pick_size(size, [&]<int S>() -> Handler {
-      return pick<kAbsL + 1>(m, []<int M>() -> Handler { return &m68k_op_immediate<OP, S, M>; });
-    });
+    else
+      return pick_size(size, [&]<int S>() -> Handler {
+        return pick<kAbsL + 1>(m, []<int M>() -> Handler { return &m68k_op_immediate<OP, S, M>; });
+      });
   });
 }
 

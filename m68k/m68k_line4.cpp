@@ -7,7 +7,8 @@ namespace {
 
 enum UnaryOp { kNegx = 0, kClr = 1, kNeg = 2, kNot = 3 };
 
-template <int OP, int S, int M> void m68k_op_unary(uint32_t op) {
+template <int OP, int S, int M>
+void m68k_op_unary(uint32_t op) {
   unsigned reg = op & 7;
   uint32_t loc = ea_locate<M, S>(reg);
   uint32_t res;
@@ -21,19 +22,24 @@ template <int OP, int S, int M> void m68k_op_unary(uint32_t op) {
     uint32_t v = ea_get<M, S>(loc);
     if constexpr (OP == kNegx) res = subx_flags<S>(v, 0);
     else if constexpr (OP == kNeg) res = sub_flags<S>(v, 0);
-    else { res = ~v & kMask<S>; set_logic<S>(res); }
+    else {
+      res = ~v & kMask<S>;
+      set_logic<S>(res);
+    }
   }
   ea_put<M, S>(loc, res);
   if constexpr (M == kDn) charge(S == 4 ? 6 : 4);
   else charge((S == 4 ? 12 : 8) + kEaTime<M, S>);
 }
 
-template <int S, int M> void op_tst(uint32_t op) {
+template <int S, int M>
+void op_tst(uint32_t op) {
   set_logic<S>(ea_read<M, S>(op & 7));
   charge(4 + kEaTime<M, S>);
 }
 
-template <int M> void op_tas(uint32_t op) {
+template <int M>
+void op_tas(uint32_t op) {
   unsigned reg = op & 7;
   uint32_t loc = ea_locate<M, 1>(reg);
   uint32_t v = ea_get<M, 1>(loc);
@@ -42,30 +48,38 @@ template <int M> void op_tas(uint32_t op) {
   charge(M == kDn ? 4 : 14 + kEaTime<M, 1>);
 }
 
-template <int M> void op_nbcd(uint32_t op) {
+template <int M>
+void op_nbcd(uint32_t op) {
   uint32_t loc = ea_locate<M, 1>(op & 7);
   uint32_t v = ea_get<M, 1>(loc);
   ea_put<M, 1>(loc, bcd_sub(v, 0));
   charge(M == kDn ? 6 : 8 + kEaTime<M, 1>);
 }
 
-template <int M> void op_move_from_sr(uint32_t op) {
+template <int M>
+void op_move_from_sr(uint32_t op) {
   ea_write<M, 2>(op & 7, (m68k_context.sr & 0xFF00u) | pack_ccr());
   charge(M == kDn ? 6 : 8 + kEaTime<M, 2>);
 }
 
-template <int M> void op_move_to_ccr(uint32_t op) {
+template <int M>
+void op_move_to_ccr(uint32_t op) {
   unpack_ccr(ea_read<M, 2>(op & 7) & 0xFF);
   charge(12 + kEaTime<M, 2>);
 }
 
-template <int M> void op_move_to_sr(uint32_t op) {
-  if (!supervisor()) { m68k_privilege_violation(); return; }
+template <int M>
+void op_move_to_sr(uint32_t op) {
+  if (!supervisor()) {
+    m68k_privilege_violation();
+    return;
+  }
   write_sr(ea_read<M, 2>(op & 7));
   charge(12 + kEaTime<M, 2>);
 }
 
-template <int M> void m68k_op_chk(uint32_t op) {
+template <int M>
+void m68k_op_chk(uint32_t op) {
   int32_t bound = int16_t(ea_read<M, 2>(op & 7));
   int32_t value = int16_t(D((op >> 9) & 7));
   cpu.z = 0;
@@ -89,19 +103,23 @@ inline constexpr int kJsrCost[kModeCount] = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18,
 inline constexpr int kMovemLoadBase[kModeCount] = {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0};
 inline constexpr int kMovemStoreBase[kModeCount] = {0, 0, 8, 0, 8, 12, 14, 12, 16, 0, 0, 0};
 
-template <int M> void op_lea(uint32_t op) {
+template <int M>
+void op_lea(uint32_t op) {
   A((op >> 9) & 7) = ea_address<M, 4>(op & 7);
   charge(kLeaCost[M]);
 }
-template <int M> void op_pea(uint32_t op) {
+template <int M>
+void op_pea(uint32_t op) {
   push32(ea_address<M, 4>(op & 7));
   charge(kPeaCost[M]);
 }
-template <int M> void op_jmp(uint32_t op) {
+template <int M>
+void op_jmp(uint32_t op) {
   m68k_fetch_rebase(ea_address<M, 4>(op & 7));
   charge(kJmpCost[M]);
 }
-template <int M> void op_jsr(uint32_t op) {
+template <int M>
+void op_jsr(uint32_t op) {
   uint32_t target = ea_address<M, 4>(op & 7);
   uint32_t ret = pc_now();
   m68k_fetch_rebase(target);
@@ -110,7 +128,8 @@ template <int M> void op_jsr(uint32_t op) {
 }
 
 // MOVEM registers to memory. With -(An) the mask runs from A7 (bit 0) down to D0 (bit 15).
-template <int S, int M> void op_movem_store(uint32_t op) {
+template <int S, int M>
+void op_movem_store(uint32_t op) {
   uint32_t mask = fetch16();
   unsigned reg = op & 7;
   int count = 0;
@@ -138,7 +157,8 @@ template <int S, int M> void op_movem_store(uint32_t op) {
 }
 
 // MOVEM memory to registers; words are sign-extended into whole registers.
-template <int S, int M> void op_movem_load(uint32_t op) {
+template <int S, int M>
+void op_movem_load(uint32_t op) {
   uint32_t mask = fetch16();
   unsigned reg = op & 7;
   uint32_t addr = M == kPostInc ? A(reg) : ea_address<M, S>(reg);
@@ -213,18 +233,27 @@ void op_unlk(uint32_t op) {
 }
 
 void op_move_to_usp(uint32_t op) {
-  if (!supervisor()) { m68k_privilege_violation(); return; }
+  if (!supervisor()) {
+    m68k_privilege_violation();
+    return;
+  }
   m68k_context.other_sp = A(op & 7);
   charge(4);
 }
 void op_move_from_usp(uint32_t op) {
-  if (!supervisor()) { m68k_privilege_violation(); return; }
+  if (!supervisor()) {
+    m68k_privilege_violation();
+    return;
+  }
   A(op & 7) = m68k_context.other_sp;
   charge(4);
 }
 
 void op_reset(uint32_t op) {
-  if (!supervisor()) { m68k_privilege_violation(); return; }
+  if (!supervisor()) {
+    m68k_privilege_violation();
+    return;
+  }
   if (m68k_context.reset_callback == nullptr) {
     m68k_unhandled_exit(op);
     return;
@@ -238,14 +267,20 @@ void op_reset(uint32_t op) {
 }
 void op_nop(uint32_t) { charge(4); }
 void op_stop(uint32_t) {
-  if (!supervisor()) { m68k_privilege_violation(); return; }
+  if (!supervisor()) {
+    m68k_privilege_violation();
+    return;
+  }
   write_sr(fetch16());
   m68k_context.stopped = 1;
   charge(4);
   if (cpu.counter >= 0) cpu.counter = -1;  // the rest of the slice is given up
 }
 void op_rte(uint32_t) {
-  if (!supervisor()) { m68k_privilege_violation(); return; }
+  if (!supervisor()) {
+    m68k_privilege_violation();
+    return;
+  }
   uint32_t sr = bus_read_word(A(7));
   uint32_t pc = bus_read_long(A(7) + 2);
   A(7) += 6;
@@ -279,7 +314,10 @@ void m68k_op_countdown(uint32_t) {
   charge(16);
 }
 
-template <typename F> Handler with_mode(int m, F&& f) { return pick<kModeCount>(m, f); }
+template <typename F>
+Handler with_mode(int m, F&& f) {
+  return pick<kModeCount>(m, f);
+}
 
 }  // namespace
 
@@ -301,7 +339,10 @@ Handler decode_line4(uint32_t op) {
   unsigned sub = (op >> 8) & 0xF;
   unsigned size = (op >> 6) & 3;
   switch (sub) {
-    case 0x0: case 0x2: case 0x4: case 0x6: {
+    case 0x0:
+    case 0x2:
+    case 0x4:
+    case 0x6: {
       if (size == 3) {
         if (sub == 0x0) {
           if (!ea_data_alterable(m)) return nullptr;
@@ -358,7 +399,8 @@ Handler decode_line4(uint32_t op) {
       }
       if (size == 0) return nullptr;  // 0x4E00-0x4E3F
       switch ((op >> 3) & 7) {
-        case 0: case 1: return &op_trap;
+        case 0:
+        case 1: return &op_trap;
         case 2: return &op_link;
         case 3: return &op_unlk;
         case 4: return &op_move_to_usp;

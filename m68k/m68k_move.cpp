@@ -8,7 +8,8 @@ namespace {
 inline constexpr int kMoveDestWord[kAbsL + 1] = {0, 0, 4, 4, 4, 8, 10, 8, 12};
 inline constexpr int kMoveDestLong[kAbsL + 1] = {0, 0, 8, 8, 8, 12, 14, 12, 16};
 
-template <int S, int MS, int MD> void m68k_op_move(uint32_t op) {
+template <int S, int MS, int MD>
+void m68k_op_move(uint32_t op) {
   uint32_t src = ea_read<MS, S>(op & 7);
   unsigned dreg = (op >> 9) & 7;
   if constexpr (MD == kAn) {
@@ -21,7 +22,8 @@ template <int S, int MS, int MD> void m68k_op_move(uint32_t op) {
   }
 }
 
-template <int RX> void m68k_op_moveq(uint32_t op) {
+template <int RX>
+void m68k_op_moveq(uint32_t op) {
   uint32_t v = uint32_t(int32_t(int8_t(op)));
   D(RX) = v;
   set_logic<4>(v);

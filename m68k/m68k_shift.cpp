@@ -8,7 +8,8 @@ namespace {
 enum ShiftType { kAs = 0, kLs = 1, kRox = 2, kRo = 3 };
 
 // Shifts an S-byte value by `count` (0-63) and sets the condition codes.
-template <int T, bool LEFT, int S> inline uint32_t shift(uint32_t value, uint32_t count) {
+template <int T, bool LEFT, int S>
+inline uint32_t shift(uint32_t value, uint32_t count) {
   constexpr uint32_t W = kBits<S>;
   constexpr uint32_t mask = kMask<S>;
   uint64_t v = value & mask;
@@ -60,8 +61,8 @@ template <int T, bool LEFT, int S> inline uint32_t shift(uint32_t value, uint32_
     uint64_t full = uint64_t(X()) << W | v;
     uint64_t fmask = (uint64_t(1) << (W + 1)) - 1;
     uint64_t rot = r == 0 ? full
-                          : LEFT ? ((full << r) | (full >> (W + 1 - r))) & fmask
-                                 : ((full >> r) | (full << (W + 1 - r))) & fmask;
+                   : LEFT ? ((full << r) | (full >> (W + 1 - r))) & fmask
+                          : ((full >> r) | (full << (W + 1 - r))) & fmask;
     res = uint32_t(rot & mask);
     uint8_t x = uint8_t((rot >> W) & 1);
     cpu.c = x;
@@ -72,7 +73,8 @@ template <int T, bool LEFT, int S> inline uint32_t shift(uint32_t value, uint32_
 }
 
 // Register form: IR false takes the count from bits 11-9 (0 means 8), true from Dx mod 64.
-template <int T, bool LEFT, int S, bool IR> void op_shift_reg(uint32_t op) {
+template <int T, bool LEFT, int S, bool IR>
+void op_shift_reg(uint32_t op) {
   unsigned reg = op & 7;
   uint32_t count = (op >> 9) & 7;
   if constexpr (IR) count = D(count) & 63;
@@ -81,7 +83,8 @@ template <int T, bool LEFT, int S, bool IR> void op_shift_reg(uint32_t op) {
   charge((S == 4 ? 8 : 6) + 2 * int32_t(count));
 }
 
-template <int T, bool LEFT, int M> void op_shift_mem(uint32_t op) {
+template <int T, bool LEFT, int M>
+void op_shift_mem(uint32_t op) {
   uint32_t addr = ea_address<M, 2>(op & 7);
   write_mem<2>(addr, shift<T, LEFT, 2>(read_mem<2>(addr), 1));
   charge(8 + kEaTime<M, 2>);

@@ -15,7 +15,8 @@ namespace {
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     }
     return true;
 }
@@ -73,7 +74,8 @@ bool is_write_mode(const char* mode) { return mode && (mode[0] == 'w' || mode[0]
 }  // namespace
 
 std::optional<std::string> path_from_windows(std::string_view path) {
-    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') return std::nullopt;
+    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
+        return std::nullopt;
     std::string out(path);
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
@@ -109,7 +111,8 @@ std::optional<fs::path> path_resolve_for_create(std::string_view path) {
 }
 
 FILE* file_open(std::string_view path, const char* mode) {
-    std::optional<fs::path> host = is_write_mode(mode) ? path_resolve_for_create(path) : path_resolve_existing(path);
+    std::optional<fs::path> host =
+        is_write_mode(mode) ? path_resolve_for_create(path) : path_resolve_existing(path);
     if (!host) return nullptr;
     std::error_code error;
     if (!is_write_mode(mode) && fs::is_directory(*host, error)) return nullptr;
@@ -173,7 +176,8 @@ std::vector<std::string> dir_find(std::string_view dir, std::string_view pattern
         std::string name = entry.path().filename().string();
         bool match = any;
         if (!match && !suffix.empty()) {
-            match = name.size() > suffix.size() && equal_ignoring_case(std::string_view(name).substr(name.size() - suffix.size()), suffix);
+            match = name.size() > suffix.size() &&
+                    equal_ignoring_case(std::string_view(name).substr(name.size() - suffix.size()), suffix);
         }
         if (!match && suffix.empty() && !any) match = equal_ignoring_case(name, pattern);
         if (match) names.push_back(name);

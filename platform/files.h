@@ -51,7 +51,7 @@ std::optional<std::vector<uint8_t>> file_read_all(std::string_view path, size_t 
 // when every write and the close succeeded, so a failure never leaves a truncated file in
 // place of a good one.
 class SafeFileWriter {
-public:
+   public:
     SafeFileWriter() = default;
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -63,7 +63,7 @@ public:
     bool commit();   // close, check, rename; false leaves the old file untouched
     void abandon();  // close and remove the temporary file
 
-private:
+   private:
     FILE* file_ = nullptr;
     bool failed_ = false;
     std::filesystem::path target_;

@@ -7,8 +7,10 @@
 namespace {
 
 class HeadlessAudioDevice : public AudioDevice {
-public:
-    explicit HeadlessAudioDevice(HeadlessPlatform* owner) : owner_(owner) { owner_->audio_device_open = true; }
+   public:
+    explicit HeadlessAudioDevice(HeadlessPlatform* owner) : owner_(owner) {
+        owner_->audio_device_open = true;
+    }
     ~HeadlessAudioDevice() override { owner_->audio_device_open = false; }
     int32_t set_format(const AudioFormat& format) override {
         owner_->audio_requested = format;
@@ -24,7 +26,8 @@ public:
         }
         return kResultOk;
     }
-    int32_t create_buffer(const AudioFormat& format, uint32_t bytes, uint32_t flags, AudioBuffer** out) override {
+    int32_t create_buffer(const AudioFormat& format, uint32_t bytes, uint32_t flags,
+                          AudioBuffer** out) override {
         *out = nullptr;
         if (owner_->create_buffer_answer != kResultOk) return owner_->create_buffer_answer;
         if (bytes == 0 || bytes > (64u << 20) || !audio_format_playable(format)) return kResultFail;
@@ -32,7 +35,7 @@ public:
         return kResultOk;
     }
 
-private:
+   private:
     HeadlessPlatform* owner_;
 };
 
@@ -167,7 +170,8 @@ int32_t HeadlessPlatform::display_create_primary(int buffers, DisplaySurface** o
     int32_t answer = next_answer(create_primary_answers);
     if (answer != kResultOk) return answer;
     auto* surface = new HeadlessSurface(this, mode_width, mode_height, mode_bpp, true);
-    if (buffers > 1) surface->back = std::make_unique<HeadlessSurface>(this, mode_width, mode_height, mode_bpp, false);
+    if (buffers > 1)
+        surface->back = std::make_unique<HeadlessSurface>(this, mode_width, mode_height, mode_bpp, false);
     primary = surface;
     *out = surface;
     return kResultOk;
@@ -222,7 +226,8 @@ void HeadlessPlatform::capture_presented(HeadlessSurface* surface) {
         for (int x = 0; x < surface->width; ++x) {
             uint32_t rgb = 0;
             if (surface->bpp == 8) {
-                const PaletteEntry* entries = primary && primary->palette ? primary->palette->entries : nullptr;
+                const PaletteEntry* entries =
+                    primary && primary->palette ? primary->palette->entries : nullptr;
                 if (entries) {
                     const PaletteEntry& e = entries[row[x]];
                     rgb = (uint32_t{e.red} << 16) | (uint32_t{e.green} << 8) | e.blue;
@@ -230,7 +235,8 @@ void HeadlessPlatform::capture_presented(HeadlessSurface* surface) {
             } else {
                 uint16_t pixel;
                 std::memcpy(&pixel, row + 2 * x, 2);
-                rgb = (expand_channel(pixel, format.red_mask) << 16) | (expand_channel(pixel, format.green_mask) << 8) |
+                rgb = (expand_channel(pixel, format.red_mask) << 16) |
+                      (expand_channel(pixel, format.green_mask) << 8) |
                       expand_channel(pixel, format.blue_mask);
             }
             presented[static_cast<size_t>(y) * surface->width + x] = rgb;
@@ -241,9 +247,15 @@ void HeadlessPlatform::capture_presented(HeadlessSurface* surface) {
 
 // ---- surfaces ----------------------------------------------------------------------------
 
-HeadlessSurface::HeadlessSurface(HeadlessPlatform* owner_, int width_, int height_, int bpp_, bool is_primary_)
-    : owner(owner_), width(width_), height(height_), bpp(bpp_), pitch(((width_ * (bpp_ / 8)) + 15) & ~15),
-      is_primary(is_primary_), pixels(static_cast<size_t>(pitch) * height_, 0) {
+HeadlessSurface::HeadlessSurface(HeadlessPlatform* owner_, int width_, int height_, int bpp_,
+                                 bool is_primary_)
+    : owner(owner_),
+      width(width_),
+      height(height_),
+      bpp(bpp_),
+      pitch(((width_ * (bpp_ / 8)) + 15) & ~15),
+      is_primary(is_primary_),
+      pixels(static_cast<size_t>(pitch) * height_, 0) {
     ++owner->live_surfaces;
 }
 
@@ -316,7 +328,9 @@ int32_t HeadlessSurface::attach_palette(DisplayPalette* new_palette) {
     return kResultOk;
 }
 
-HeadlessPalette::HeadlessPalette(const PaletteEntry* entries256) { std::memcpy(entries, entries256, sizeof entries); }
+HeadlessPalette::HeadlessPalette(const PaletteEntry* entries256) {
+    std::memcpy(entries, entries256, sizeof entries);
+}
 
 int32_t HeadlessPalette::set_entries(uint32_t first, uint32_t count, const PaletteEntry* new_entries) {
     if (first > 256 || count > 256 - first) return kResultFail;
@@ -337,8 +351,8 @@ HeadlessAudioBuffer::~HeadlessAudioBuffer() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-int32_t HeadlessAudioBuffer::lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
-                                  uint32_t* bytes2) {
+int32_t HeadlessAudioBuffer::lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1,
+                                  void** part2, uint32_t* bytes2) {
     if (lock_answer != kResultOk) return lock_answer;
     uint32_t size = this->size();
     if (offset >= size || bytes == 0 || bytes > size) return kResultFail;

@@ -25,7 +25,7 @@ class HeadlessPalette;
 class HeadlessAudioBuffer;
 
 class HeadlessPlatform : public PlatformBackend {
-public:
+   public:
     HeadlessPlatform();
     ~HeadlessPlatform() override;
 
@@ -105,7 +105,7 @@ public:
 };
 
 class HeadlessSurface : public DisplaySurface {
-public:
+   public:
     HeadlessSurface(HeadlessPlatform* owner, int width, int height, int bpp, bool is_primary);
     ~HeadlessSurface() override;
     int32_t lock(void** pixels, int32_t* pitch) override;
@@ -128,14 +128,14 @@ public:
 };
 
 class HeadlessPalette : public DisplayPalette {
-public:
+   public:
     explicit HeadlessPalette(const PaletteEntry* entries256);
     int32_t set_entries(uint32_t first, uint32_t count, const PaletteEntry* entries) override;
     PaletteEntry entries[256];
 };
 
 class HeadlessAudioBuffer : public AudioBuffer {
-public:
+   public:
     HeadlessAudioBuffer(HeadlessPlatform* owner, const AudioFormat& format, uint32_t bytes, uint32_t flags);
     ~HeadlessAudioBuffer() override;
     int32_t lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,

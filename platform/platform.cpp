@@ -185,8 +185,8 @@ bool audio_format_playable(const AudioFormat& format) {
     const bool channels_ok = format.channels == 1 || format.channels == 2;
     const bool bits_ok = format.bits_per_sample == 8 || format.bits_per_sample == 16;
     return format.format_tag == 1 && channels_ok && bits_ok &&
-           format.block_align == format.channels * format.bits_per_sample / 8 && format.samples_per_second >= 100 &&
-           format.samples_per_second <= 200000;
+           format.block_align == format.channels * format.bits_per_sample / 8 &&
+           format.samples_per_second >= 100 && format.samples_per_second <= 200000;
 }
 
 void surface_fill_pixels(uint8_t* pixels, int width, int height, int pitch, int bpp, uint32_t colour) {

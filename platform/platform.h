@@ -22,9 +22,9 @@ using InstanceHandle = uintptr_t;  // the program's own module (resources); any 
 
 // ---- result codes -----------------------------------------------------------------------
 constexpr int32_t kResultOk = 0;
-constexpr int32_t kResultFail = static_cast<int32_t>(0x80004005u);           // generic failure
+constexpr int32_t kResultFail = static_cast<int32_t>(0x80004005u);  // generic failure
 constexpr int32_t kResultOutOfMemory = static_cast<int32_t>(0x8007000Eu);
-constexpr int32_t kDisplayNoDevice = static_cast<int32_t>(0x88760078u);      // no display available
+constexpr int32_t kDisplayNoDevice = static_cast<int32_t>(0x88760078u);  // no display available
 constexpr int32_t kDisplayUnsupportedMode = static_cast<int32_t>(0x8876024Eu);
 constexpr int32_t kDisplaySurfaceLost = static_cast<int32_t>(0x887601C2u);   // restore, then retry
 constexpr int32_t kDisplayStillDrawing = static_cast<int32_t>(0x8876021Cu);  // busy: retry later
@@ -37,15 +37,15 @@ constexpr uint32_t kMsgClose = 0x0010;
 constexpr uint32_t kMsgQuit = 0x0012;
 constexpr uint32_t kMsgActivateApp = 0x001C;  // wparam 1 gained focus, 0 lost it
 constexpr uint32_t kMsgSetCursor = 0x0020;
-constexpr uint32_t kMsgKeyDown = 0x0100;      // wparam virtual key; lparam bits 16-24 scan code
-constexpr uint32_t kMsgKeyUp = 0x0101;        //   (bit 24 extended), bit 30 previous state
-constexpr uint32_t kMsgChar = 0x0102;         // wparam character
-constexpr uint32_t kMsgSysKeyDown = 0x0104;   // keys pressed with Alt, and F10
+constexpr uint32_t kMsgKeyDown = 0x0100;     // wparam virtual key; lparam bits 16-24 scan code
+constexpr uint32_t kMsgKeyUp = 0x0101;       //   (bit 24 extended), bit 30 previous state
+constexpr uint32_t kMsgChar = 0x0102;        // wparam character
+constexpr uint32_t kMsgSysKeyDown = 0x0104;  // keys pressed with Alt, and F10
 constexpr uint32_t kMsgSysKeyUp = 0x0105;
-constexpr uint32_t kMsgMouseMove = 0x0200;    // lparam x | y << 16 (menu space), wparam buttons
+constexpr uint32_t kMsgMouseMove = 0x0200;  // lparam x | y << 16 (menu space), wparam buttons
 constexpr uint32_t kMsgLeftButtonDown = 0x0201;
 constexpr uint32_t kMsgLeftButtonUp = 0x0202;
-constexpr uint32_t kMsgUserClose = 0x0401;    // the user closed the window (or the host asked to quit)
+constexpr uint32_t kMsgUserClose = 0x0401;  // the user closed the window (or the host asked to quit)
 
 struct PlatformMessage {
     WindowHandle window = 0;
@@ -59,7 +59,8 @@ constexpr intptr_t key_lparam(uint32_t scan_code, bool repeat = false) {
     return static_cast<intptr_t>((uint64_t{scan_code & 0x1FF} << 16) | 1u | (repeat ? (1u << 30) : 0u));
 }
 
-using WindowProcedure = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+using WindowProcedure = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wparam,
+                                     intptr_t lparam);
 
 // ---- display ----------------------------------------------------------------------------
 struct PixelFormat {
@@ -74,7 +75,7 @@ struct PaletteEntry {
 };
 
 class DisplayPalette {
-public:
+   public:
     virtual ~DisplayPalette() = default;
     virtual int32_t set_entries(uint32_t first, uint32_t count, const PaletteEntry* entries) = 0;
 };
@@ -89,16 +90,18 @@ struct SurfaceAllocator {
     template <typename U>
     SurfaceAllocator(const SurfaceAllocator<U>&) {}
     T* allocate(size_t n) {
-        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{kSurfaceAlignment}));
+        return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{kSurfaceAlignment}));
     }
-    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{kSurfaceAlignment}); }
+    void deallocate(T* p, size_t) { ::operator delete (p, std::align_val_t{kSurfaceAlignment}); }
     template <typename U>
-    bool operator==(const SurfaceAllocator<U>&) const { return true; }
+    bool operator==(const SurfaceAllocator<U>&) const {
+        return true;
+    }
 };
 using SurfacePixels = std::vector<uint8_t, SurfaceAllocator<uint8_t>>;
 
 class DisplaySurface {
-public:
+   public:
     virtual ~DisplaySurface() = default;
     // Whole-surface lock; never waits. On success *pixels and *pitch describe the memory.
     virtual int32_t lock(void** pixels, int32_t* pitch) = 0;
@@ -130,7 +133,7 @@ constexpr uint32_t kAudioBufferCtrlPan = 0x40;
 constexpr uint32_t kAudioBufferCtrlVolume = 0x80;
 
 class AudioBuffer {
-public:
+   public:
     virtual ~AudioBuffer() = default;  // deleting a buffer stops and releases it
     // Locks bytes at offset of the ring: the second part is the wrap to the ring's start.
     virtual int32_t lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
@@ -146,17 +149,18 @@ public:
 };
 
 class AudioDevice {
-public:
+   public:
     virtual ~AudioDevice() = default;  // deleting the device closes it; buffers must be gone first
     virtual int32_t set_format(const AudioFormat& format) = 0;  // a request; the device may differ
     virtual int32_t get_format(AudioFormat* format) = 0;        // what the device took
-    virtual int32_t create_buffer(const AudioFormat& format, uint32_t bytes, uint32_t flags, AudioBuffer** out) = 0;
+    virtual int32_t create_buffer(const AudioFormat& format, uint32_t bytes, uint32_t flags,
+                                  AudioBuffer** out) = 0;
 };
 
 // ---- joysticks --------------------------------------------------------------------------
 struct JoystickReading {
     uint32_t x = 32768, y = 32768, z = 32768, r = 32768, u = 32768, v = 32768;  // 0..65535
-    uint32_t buttons = 0;  // bit n = button n+1
+    uint32_t buttons = 0;                                                       // bit n = button n+1
     uint32_t pov = 0xFFFF;
 };
 constexpr uint32_t kJoystickOk = 0;
@@ -165,7 +169,7 @@ constexpr uint32_t kJoystickBadId = 2;
 
 // ---- the back end -------------------------------------------------------------------------
 class PlatformBackend {
-public:
+   public:
     virtual ~PlatformBackend() = default;
 
     // Window. Only one window exists; its size is the screen's.
@@ -208,28 +212,28 @@ public:
 };
 
 // Every back end implements the whole interface; this declares its overrides.
-#define KOLVANTA_PLATFORM_BACKEND_OVERRIDES \
-    bool window_open(const char* title, int width, int height) override; \
-    void window_close() override; \
-    void screen_size(int* width, int* height) override; \
-    void cursor_visible(bool visible) override; \
-    void window_icon(int width, int height, const uint32_t* argb) override; \
-    void pump_events(std::vector<PlatformMessage>& out) override; \
-    void wait_events(uint32_t timeout_ms) override; \
-    void message_box(const char* text, const char* caption) override; \
-    bool counter_frequency(uint64_t* counts_per_second) override; \
-    uint64_t counter_now() override; \
-    uint32_t milliseconds_now() override; \
-    uint32_t timer_begin_period(uint32_t ms) override; \
-    void timer_end_period(uint32_t ms) override; \
-    void sleep_us(uint32_t microseconds) override; \
-    uint32_t joystick_ids() override; \
-    uint32_t joystick_read(uint32_t id, JoystickReading* reading) override; \
-    int32_t display_open(WindowHandle window) override; \
-    void display_close() override; \
-    int32_t display_set_mode(int width, int height, int bpp, int refresh) override; \
-    int32_t display_create_primary(int buffers, DisplaySurface** out) override; \
-    int32_t display_create_offscreen(int width, int height, DisplaySurface** out) override; \
+#define KOLVANTA_PLATFORM_BACKEND_OVERRIDES                                                        \
+    bool window_open(const char* title, int width, int height) override;                           \
+    void window_close() override;                                                                  \
+    void screen_size(int* width, int* height) override;                                            \
+    void cursor_visible(bool visible) override;                                                    \
+    void window_icon(int width, int height, const uint32_t* argb) override;                        \
+    void pump_events(std::vector<PlatformMessage>& out) override;                                  \
+    void wait_events(uint32_t timeout_ms) override;                                                \
+    void message_box(const char* text, const char* caption) override;                              \
+    bool counter_frequency(uint64_t* counts_per_second) override;                                  \
+    uint64_t counter_now() override;                                                               \
+    uint32_t milliseconds_now() override;                                                          \
+    uint32_t timer_begin_period(uint32_t ms) override;                                             \
+    void timer_end_period(uint32_t ms) override;                                                   \
+    void sleep_us(uint32_t microseconds) override;                                                 \
+    uint32_t joystick_ids() override;                                                              \
+    uint32_t joystick_read(uint32_t id, JoystickReading* reading) override;                        \
+    int32_t display_open(WindowHandle window) override;                                            \
+    void display_close() override;                                                                 \
+    int32_t display_set_mode(int width, int height, int bpp, int refresh) override;                \
+    int32_t display_create_primary(int buffers, DisplaySurface** out) override;                    \
+    int32_t display_create_offscreen(int width, int height, DisplaySurface** out) override;        \
     int32_t display_create_palette(const PaletteEntry* entries256, DisplayPalette** out) override; \
     int32_t audio_open(const char* device, AudioDevice** out) override;
 
@@ -257,8 +261,8 @@ void cursor_show(bool visible);
 void window_set_icon(int width, int height, const uint32_t* argb);
 void message_post(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void message_post_quit(int exit_code);
-bool message_peek();                        // pumps the host, true when a message waits
-bool message_get(PlatformMessage* message); // false for the quit message (stored in *message)
+bool message_peek();                         // pumps the host, true when a message waits
+bool message_get(PlatformMessage* message);  // false for the quit message (stored in *message)
 intptr_t message_dispatch(const PlatformMessage& message);
 intptr_t window_default_procedure(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void message_queue_reset();  // empties the queue and forgets the window (tests)

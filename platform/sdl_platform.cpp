@@ -40,49 +40,49 @@ KeyCode translate_key(SDL_Scancode code) {
         return {static_cast<uint8_t>(0x61 + (code - SDL_SCANCODE_KP_1)), 0};
     }
     switch (code) {
-    case SDL_SCANCODE_0: return {'0', 0x0B};
-    case SDL_SCANCODE_KP_0: return {0x60, 0x52};
-    case SDL_SCANCODE_F11: return {0x7A, 0x57};
-    case SDL_SCANCODE_F12: return {0x7B, 0x58};
-    case SDL_SCANCODE_ESCAPE: return {0x1B, 0x01};
-    case SDL_SCANCODE_TAB: return {0x09, 0x0F};
-    case SDL_SCANCODE_RETURN: return {0x0D, 0x1C};
-    case SDL_SCANCODE_KP_ENTER: return {0x0D, 0x11C};
-    case SDL_SCANCODE_SPACE: return {0x20, 0x39};
-    case SDL_SCANCODE_BACKSPACE: return {0x08, 0x0E};
-    case SDL_SCANCODE_UP: return {0x26, 0x148};
-    case SDL_SCANCODE_DOWN: return {0x28, 0x150};
-    case SDL_SCANCODE_LEFT: return {0x25, 0x14B};
-    case SDL_SCANCODE_RIGHT: return {0x27, 0x14D};
-    case SDL_SCANCODE_LSHIFT: return {0x10, 0x2A};
-    case SDL_SCANCODE_RSHIFT: return {0x10, 0x36};
-    case SDL_SCANCODE_LCTRL: return {0x11, 0x1D};
-    case SDL_SCANCODE_RCTRL: return {0x11, 0x11D};
-    case SDL_SCANCODE_PAUSE: return {0x13, 0x45};
-    case SDL_SCANCODE_CAPSLOCK: return {0x14, 0x3A};
-    case SDL_SCANCODE_INSERT: return {0x2D, 0x152};
-    case SDL_SCANCODE_DELETE: return {0x2E, 0x153};
-    case SDL_SCANCODE_HOME: return {0x24, 0x147};
-    case SDL_SCANCODE_END: return {0x23, 0x14F};
-    case SDL_SCANCODE_PAGEUP: return {0x21, 0x149};
-    case SDL_SCANCODE_PAGEDOWN: return {0x22, 0x151};
-    case SDL_SCANCODE_MINUS: return {0xBD, 0x0C};
-    case SDL_SCANCODE_EQUALS: return {0xBB, 0x0D};
-    case SDL_SCANCODE_COMMA: return {0xBC, 0x33};
-    case SDL_SCANCODE_PERIOD: return {0xBE, 0x34};
-    case SDL_SCANCODE_SLASH: return {0xBF, 0x35};
-    case SDL_SCANCODE_SEMICOLON: return {0xBA, 0x27};
-    case SDL_SCANCODE_APOSTROPHE: return {0xDE, 0x28};
-    case SDL_SCANCODE_LEFTBRACKET: return {0xDB, 0x1A};
-    case SDL_SCANCODE_RIGHTBRACKET: return {0xDD, 0x1B};
-    case SDL_SCANCODE_BACKSLASH: return {0xDC, 0x2B};
-    case SDL_SCANCODE_GRAVE: return {0xC0, 0x29};
-    case SDL_SCANCODE_KP_PLUS: return {0x6B, 0x4E};
-    case SDL_SCANCODE_KP_MINUS: return {0x6D, 0x4A};
-    case SDL_SCANCODE_KP_MULTIPLY: return {0x6A, 0x37};
-    case SDL_SCANCODE_KP_DIVIDE: return {0x6F, 0x135};
-    case SDL_SCANCODE_KP_PERIOD: return {0x6E, 0x53};
-    default: return {0, 0};
+        case SDL_SCANCODE_0: return {'0', 0x0B};
+        case SDL_SCANCODE_KP_0: return {0x60, 0x52};
+        case SDL_SCANCODE_F11: return {0x7A, 0x57};
+        case SDL_SCANCODE_F12: return {0x7B, 0x58};
+        case SDL_SCANCODE_ESCAPE: return {0x1B, 0x01};
+        case SDL_SCANCODE_TAB: return {0x09, 0x0F};
+        case SDL_SCANCODE_RETURN: return {0x0D, 0x1C};
+        case SDL_SCANCODE_KP_ENTER: return {0x0D, 0x11C};
+        case SDL_SCANCODE_SPACE: return {0x20, 0x39};
+        case SDL_SCANCODE_BACKSPACE: return {0x08, 0x0E};
+        case SDL_SCANCODE_UP: return {0x26, 0x148};
+        case SDL_SCANCODE_DOWN: return {0x28, 0x150};
+        case SDL_SCANCODE_LEFT: return {0x25, 0x14B};
+        case SDL_SCANCODE_RIGHT: return {0x27, 0x14D};
+        case SDL_SCANCODE_LSHIFT: return {0x10, 0x2A};
+        case SDL_SCANCODE_RSHIFT: return {0x10, 0x36};
+        case SDL_SCANCODE_LCTRL: return {0x11, 0x1D};
+        case SDL_SCANCODE_RCTRL: return {0x11, 0x11D};
+        case SDL_SCANCODE_PAUSE: return {0x13, 0x45};
+        case SDL_SCANCODE_CAPSLOCK: return {0x14, 0x3A};
+        case SDL_SCANCODE_INSERT: return {0x2D, 0x152};
+        case SDL_SCANCODE_DELETE: return {0x2E, 0x153};
+        case SDL_SCANCODE_HOME: return {0x24, 0x147};
+        case SDL_SCANCODE_END: return {0x23, 0x14F};
+        case SDL_SCANCODE_PAGEUP: return {0x21, 0x149};
+        case SDL_SCANCODE_PAGEDOWN: return {0x22, 0x151};
+        case SDL_SCANCODE_MINUS: return {0xBD, 0x0C};
+        case SDL_SCANCODE_EQUALS: return {0xBB, 0x0D};
+        case SDL_SCANCODE_COMMA: return {0xBC, 0x33};
+        case SDL_SCANCODE_PERIOD: return {0xBE, 0x34};
+        case SDL_SCANCODE_SLASH: return {0xBF, 0x35};
+        case SDL_SCANCODE_SEMICOLON: return {0xBA, 0x27};
+        case SDL_SCANCODE_APOSTROPHE: return {0xDE, 0x28};
+        case SDL_SCANCODE_LEFTBRACKET: return {0xDB, 0x1A};
+        case SDL_SCANCODE_RIGHTBRACKET: return {0xDD, 0x1B};
+        case SDL_SCANCODE_BACKSLASH: return {0xDC, 0x2B};
+        case SDL_SCANCODE_GRAVE: return {0xC0, 0x29};
+        case SDL_SCANCODE_KP_PLUS: return {0x6B, 0x4E};
+        case SDL_SCANCODE_KP_MINUS: return {0x6D, 0x4A};
+        case SDL_SCANCODE_KP_MULTIPLY: return {0x6A, 0x37};
+        case SDL_SCANCODE_KP_DIVIDE: return {0x6F, 0x135};
+        case SDL_SCANCODE_KP_PERIOD: return {0x6E, 0x53};
+        default: return {0, 0};
     }
 }
 
@@ -110,9 +110,10 @@ bool opengl_draws_on_the_processor(SDL_Renderer* renderer) {
 }
 
 void report_no_display(const char* reason) {
-    report_line("no display to open the window on (%s); start it from a desktop session, or set "
-                "SDL_VIDEODRIVER=dummy to run it without a window",
-                reason);
+    report_line(
+        "no display to open the window on (%s); start it from a desktop session, or set "
+        "SDL_VIDEODRIVER=dummy to run it without a window",
+        reason);
 }
 
 // SDL falls back to drivers that draw nowhere when no display is reachable. Running unseen
@@ -123,7 +124,8 @@ bool video_driver_shows_window() {
     if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return true;
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (asked && *asked) return true;
-    const std::string reason = std::string("SDL found only its \"") + driver + "\" video driver, which shows nothing";
+    const std::string reason =
+        std::string("SDL found only its \"") + driver + "\" video driver, which shows nothing";
     report_no_display(reason.c_str());
     return false;
 }
@@ -162,7 +164,7 @@ struct SdlPlatform::State {
 };
 
 class SdlPalette : public DisplayPalette {
-public:
+   public:
     explicit SdlPalette(const PaletteEntry* entries256) { std::memcpy(entries, entries256, sizeof entries); }
     int32_t set_entries(uint32_t first, uint32_t count, const PaletteEntry* values) override {
         if (first > 256 || count > 256 - first) return kResultFail;
@@ -173,10 +175,15 @@ public:
 };
 
 class SdlSurface : public DisplaySurface {
-public:
+   public:
     SdlSurface(SdlPlatform::State* state_, int width_, int height_, int bpp_, bool primary_)
-        : state(state_), width(width_), height(height_), bpp(bpp_), pitch(((width_ * (bpp_ / 8)) + 15) & ~15),
-          is_primary(primary_), pixels(static_cast<size_t>(pitch) * height_, 0) {}
+        : state(state_),
+          width(width_),
+          height(height_),
+          bpp(bpp_),
+          pitch(((width_ * (bpp_ / 8)) + 15) & ~15),
+          is_primary(primary_),
+          pixels(static_cast<size_t>(pitch) * height_, 0) {}
     ~SdlSurface() override {
         if (state->primary == this) state->primary = nullptr;
     }
@@ -239,8 +246,8 @@ void SdlPlatform::State::present(SdlSurface* surface) {
     if (!texture || texture_width != surface->width || texture_height != surface->height) {
         window_needs_redraw = true;
         if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, surface->width,
-                                    surface->height);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    surface->width, surface->height);
         texture_width = surface->width;
         texture_height = surface->height;
         if (!texture) return;
@@ -250,14 +257,15 @@ void SdlPlatform::State::present(SdlSurface* surface) {
         // 8-bit modes: the palette as it is at this present.
         const PaletteEntry* entries = surface->palette ? surface->palette->entries : nullptr;
         for (int i = 0; i < 256; ++i) {
-            lookup[i] = entries ? 0xFF000000u | (uint32_t{entries[i].red} << 16) | (uint32_t{entries[i].green} << 8) |
-                                      entries[i].blue
+            lookup[i] = entries ? 0xFF000000u | (uint32_t{entries[i].red} << 16) |
+                                      (uint32_t{entries[i].green} << 8) | entries[i].blue
                                 : 0xFF000000u;
         }
     }
-    const bool unchanged = !window_needs_redraw && shown_pixels.size() == surface->pixels.size() &&
-                           std::memcmp(shown_pixels.data(), surface->pixels.data(), shown_pixels.size()) == 0 &&
-                           std::memcmp(shown_lookup, lookup, sizeof lookup) == 0;
+    const bool unchanged =
+        !window_needs_redraw && shown_pixels.size() == surface->pixels.size() &&
+        std::memcmp(shown_pixels.data(), surface->pixels.data(), shown_pixels.size()) == 0 &&
+        std::memcmp(shown_lookup, lookup, sizeof lookup) == 0;
     if (unchanged) return;
     shown_pixels.assign(surface->pixels.begin(), surface->pixels.end());
     std::memcpy(shown_lookup, lookup, sizeof lookup);
@@ -266,7 +274,8 @@ void SdlPlatform::State::present(SdlSurface* surface) {
     if (surface->bpp != 8 && rgb565.empty()) {
         rgb565.resize(65536);
         for (uint32_t pixel = 0; pixel < 65536; ++pixel)
-            rgb565[pixel] = 0xFF000000u | (expand(pixel, 0xF800) << 16) | (expand(pixel, 0x07E0) << 8) | expand(pixel, 0x001F);
+            rgb565[pixel] = 0xFF000000u | (expand(pixel, 0xF800) << 16) | (expand(pixel, 0x07E0) << 8) |
+                            expand(pixel, 0x001F);
     }
     for (int y = 0; y < surface->height; ++y) {
         const uint8_t* row = surface->pixels.data() + static_cast<size_t>(y) * surface->pitch;
@@ -292,9 +301,11 @@ void SdlPlatform::State::present(SdlSurface* surface) {
 // ---- sound -------------------------------------------------------------------------------
 
 class SdlAudioBuffer : public AudioBuffer {
-public:
+   public:
     SdlAudioBuffer(SdlPlatform::State* state_, const AudioFormat& format_, uint32_t bytes)
-        : state(state_), format(format_), data(bytes, format_.bits_per_sample == 8 ? 0x80 : 0),
+        : state(state_),
+          format(format_),
+          data(bytes, format_.bits_per_sample == 8 ? 0x80 : 0),
           frequency(format_.samples_per_second) {
         SDL_LockAudioDevice(state->audio);
         state->buffers.push_back(this);
@@ -306,7 +317,8 @@ public:
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         SDL_UnlockAudioDevice(state->audio);
     }
-    int32_t lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2, uint32_t* bytes2) override {
+    int32_t lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
+                 uint32_t* bytes2) override {
         uint32_t total = size();
         if (offset >= total || bytes == 0 || bytes > total) return kResultFail;
         // The mixer reads the ring under the device lock; hold it while the caller writes.
@@ -444,7 +456,7 @@ void audio_callback(void* user, Uint8* stream, int length) {
 }
 
 class SdlAudioDevice : public AudioDevice {
-public:
+   public:
     explicit SdlAudioDevice(SdlPlatform::State* state_) : state(state_) {}
     ~SdlAudioDevice() override { close(); }
     void close() {
@@ -562,66 +574,77 @@ void SdlPlatform::pump_events(std::vector<PlatformMessage>& out) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-        case SDL_QUIT: out.push_back({0, kMsgUserClose, 0, 0}); break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED)
-                state_->window_needs_redraw = true;
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back({0, kMsgUserClose, 0, 0});
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back({0, kMsgActivateApp, 0, 0});
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.push_back({0, kMsgActivateApp, 1, 0});
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            SDL_Scancode code = event.key.keysym.scancode;
-            if (code == SDL_SCANCODE_LALT || code == SDL_SCANCODE_RALT) break;  // Alt never reaches the program
-            KeyCode key = translate_key(code);
-            if (key.virtual_key == 0 && code != SDL_SCANCODE_F10) break;
-            if (code == SDL_SCANCODE_F10) key = {0x79, 0x44};
-            bool down = event.type == SDL_KEYDOWN;
-            bool system = (event.key.keysym.mod & KMOD_ALT) != 0 || code == SDL_SCANCODE_F10;
-            uint32_t message = down ? (system ? kMsgSysKeyDown : kMsgKeyDown) : (system ? kMsgSysKeyUp : kMsgKeyUp);
-            out.push_back({0, message, key.virtual_key, key_lparam(key.scan_code, event.key.repeat != 0)});
-            // Keys that type a character without producing text input.
-            if (down && !system &&
-                (key.virtual_key == 0x08 || key.virtual_key == 0x09 || key.virtual_key == 0x0D || key.virtual_key == 0x1B))
-                out.push_back({0, kMsgChar, key.virtual_key, 0});
-            break;
-        }
-        case SDL_TEXTINPUT: {
-            // UTF-8 to single-byte characters; anything above 0xFF is dropped.
-            const unsigned char* text = reinterpret_cast<const unsigned char*>(event.text.text);
-            for (size_t i = 0; text[i];) {
-                uint32_t c = text[i];
-                size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-                if (length == 2 && text[i + 1]) c = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
-                if (c < 0x100 && (length <= 2)) out.push_back({0, kMsgChar, c, 0});
-                for (size_t k = 0; k < length && text[i]; ++k) ++i;
+            case SDL_QUIT: out.push_back({0, kMsgUserClose, 0, 0}); break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    event.window.event == SDL_WINDOWEVENT_RESTORED)
+                    state_->window_needs_redraw = true;
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back({0, kMsgUserClose, 0, 0});
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    out.push_back({0, kMsgActivateApp, 0, 0});
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    out.push_back({0, kMsgActivateApp, 1, 0});
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                SDL_Scancode code = event.key.keysym.scancode;
+                if (code == SDL_SCANCODE_LALT || code == SDL_SCANCODE_RALT)
+                    break;  // Alt never reaches the program
+                KeyCode key = translate_key(code);
+                if (key.virtual_key == 0 && code != SDL_SCANCODE_F10) break;
+                if (code == SDL_SCANCODE_F10) key = {0x79, 0x44};
+                bool down = event.type == SDL_KEYDOWN;
+                bool system = (event.key.keysym.mod & KMOD_ALT) != 0 || code == SDL_SCANCODE_F10;
+                uint32_t message =
+                    down ? (system ? kMsgSysKeyDown : kMsgKeyDown) : (system ? kMsgSysKeyUp : kMsgKeyUp);
+                out.push_back(
+                    {0, message, key.virtual_key, key_lparam(key.scan_code, event.key.repeat != 0)});
+                // Keys that type a character without producing text input.
+                if (down && !system &&
+                    (key.virtual_key == 0x08 || key.virtual_key == 0x09 || key.virtual_key == 0x0D ||
+                     key.virtual_key == 0x1B))
+                    out.push_back({0, kMsgChar, key.virtual_key, 0});
+                break;
             }
-            break;
-        }
-        case SDL_MOUSEMOTION: {
-            int x = std::clamp(event.motion.x, 0, 639), y = std::clamp(event.motion.y, 0, 479);
-            uintptr_t buttons = (event.motion.state & SDL_BUTTON_LMASK) ? 1 : 0;
-            out.push_back({0, kMsgSetCursor, 0, 0});
-            out.push_back({0, kMsgMouseMove, buttons, static_cast<intptr_t>(x | (y << 16))});
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT) {
-                int x = std::clamp(event.button.x, 0, 639), y = std::clamp(event.button.y, 0, 479);
-                out.push_back({0, event.type == SDL_MOUSEBUTTONDOWN ? kMsgLeftButtonDown : kMsgLeftButtonUp,
-                               static_cast<uintptr_t>(event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0),
-                               static_cast<intptr_t>(x | (y << 16))});
+            case SDL_TEXTINPUT: {
+                // UTF-8 to single-byte characters; anything above 0xFF is dropped.
+                const unsigned char* text = reinterpret_cast<const unsigned char*>(event.text.text);
+                for (size_t i = 0; text[i];) {
+                    uint32_t c = text[i];
+                    size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+                    if (length == 2 && text[i + 1]) c = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
+                    if (c < 0x100 && (length <= 2)) out.push_back({0, kMsgChar, c, 0});
+                    for (size_t k = 0; k < length && text[i]; ++k) ++i;
+                }
+                break;
             }
-            break;
-        default: break;
+            case SDL_MOUSEMOTION: {
+                int x = std::clamp(event.motion.x, 0, 639), y = std::clamp(event.motion.y, 0, 479);
+                uintptr_t buttons = (event.motion.state & SDL_BUTTON_LMASK) ? 1 : 0;
+                out.push_back({0, kMsgSetCursor, 0, 0});
+                out.push_back({0, kMsgMouseMove, buttons, static_cast<intptr_t>(x | (y << 16))});
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT) {
+                    int x = std::clamp(event.button.x, 0, 639), y = std::clamp(event.button.y, 0, 479);
+                    out.push_back({0,
+                                   event.type == SDL_MOUSEBUTTONDOWN ? kMsgLeftButtonDown : kMsgLeftButtonUp,
+                                   static_cast<uintptr_t>(event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0),
+                                   static_cast<intptr_t>(x | (y << 16))});
+                }
+                break;
+            default: break;
         }
     }
 }
 
-void SdlPlatform::wait_events(uint32_t timeout_ms) { SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout_ms)); }
+void SdlPlatform::wait_events(uint32_t timeout_ms) {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout_ms));
+}
 
 void SdlPlatform::message_box(const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s", caption, text);
@@ -733,9 +756,11 @@ int32_t SdlPlatform::display_set_mode(int width, int height, int bpp, int) {
 int32_t SdlPlatform::display_create_primary(int buffers, DisplaySurface** out) {
     *out = nullptr;
     if (!state_->display_open || state_->mode_bpp == 0) return kDisplayNoDevice;
-    auto* surface = new SdlSurface(state_.get(), state_->mode_width, state_->mode_height, state_->mode_bpp, true);
+    auto* surface =
+        new SdlSurface(state_.get(), state_->mode_width, state_->mode_height, state_->mode_bpp, true);
     if (buffers > 1)
-        surface->back = std::make_unique<SdlSurface>(state_.get(), state_->mode_width, state_->mode_height, state_->mode_bpp, false);
+        surface->back = std::make_unique<SdlSurface>(state_.get(), state_->mode_width, state_->mode_height,
+                                                     state_->mode_bpp, false);
     state_->primary = surface;
     *out = surface;
     return kResultOk;
@@ -743,7 +768,8 @@ int32_t SdlPlatform::display_create_primary(int buffers, DisplaySurface** out) {
 
 int32_t SdlPlatform::display_create_offscreen(int width, int height, DisplaySurface** out) {
     *out = nullptr;
-    if (!state_->display_open || width <= 0 || height <= 0 || width > 4096 || height > 4096) return kResultFail;
+    if (!state_->display_open || width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        return kResultFail;
     *out = new SdlSurface(state_.get(), width, height, state_->mode_bpp == 8 ? 8 : 16, false);
     return kResultOk;
 }

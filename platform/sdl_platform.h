@@ -7,7 +7,7 @@
 #include <memory>
 
 class SdlPlatform : public PlatformBackend {
-public:
+   public:
     SdlPlatform();
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
@@ -20,6 +20,6 @@ public:
 
     struct State;
 
-private:
+   private:
     std::unique_ptr<State> state_;
 };

@@ -32,19 +32,23 @@ std::span<const uint8_t> between(const uint8_t* begin, const uint8_t* end) {
 
 std::span<const uint8_t> resource_find(ResourceType type, int id) {
     auto found = overrides().find({type, id});
-    if (found != overrides().end()) return found->second.hide ? std::span<const uint8_t>{} : found->second.bytes;
+    if (found != overrides().end())
+        return found->second.hide ? std::span<const uint8_t>{} : found->second.bytes;
     switch (type) {
-    case ResourceType::Bitmap:
-        if (id == kResourceMenuBackground) return between(kolvanta_resource_background, kolvanta_resource_background_end);
-        if (id == kResourcePointer) return between(kolvanta_resource_pointer, kolvanta_resource_pointer_end);
-        if (id == kResourceBusy) return between(kolvanta_resource_busy, kolvanta_resource_busy_end);
-        break;
-    case ResourceType::Wave:
-        if (id == kResourceClickSound) return between(kolvanta_resource_click, kolvanta_resource_click_end);
-        break;
-    case ResourceType::Icon:
-        if (id == kResourceIcon) return between(kolvanta_resource_icon, kolvanta_resource_icon_end);
-        break;
+        case ResourceType::Bitmap:
+            if (id == kResourceMenuBackground)
+                return between(kolvanta_resource_background, kolvanta_resource_background_end);
+            if (id == kResourcePointer)
+                return between(kolvanta_resource_pointer, kolvanta_resource_pointer_end);
+            if (id == kResourceBusy) return between(kolvanta_resource_busy, kolvanta_resource_busy_end);
+            break;
+        case ResourceType::Wave:
+            if (id == kResourceClickSound)
+                return between(kolvanta_resource_click, kolvanta_resource_click_end);
+            break;
+        case ResourceType::Icon:
+            if (id == kResourceIcon) return between(kolvanta_resource_icon, kolvanta_resource_icon_end);
+            break;
     }
     return {};
 }

@@ -35,7 +35,8 @@ const char* sram_file_name(char* out, size_t out_size) {
 
 void sram_save_file() {
     std::vector<uint8_t> packed(zrun_packed_bound(kRamBytes));
-    const size_t n = zrun_pack(bytes_of(backup_ram), kRamBytes, packed.data(), packed.size(), backup_ram_mask);
+    const size_t n =
+        zrun_pack(bytes_of(backup_ram), kRamBytes, packed.data(), packed.size(), backup_ram_mask);
     if (n == 0) return;
     char name[512];
     sram_file_name(name, sizeof name);

@@ -38,7 +38,8 @@ void draw_text(const char* text, uint8_t* buffer, int x, int y, Pixel colour, Pi
         for (int row = 0; row < 8; ++row) {
             for (int col = 0; col < 8; ++col) {
                 const Pixel value = glyph[row * 8 + col] == 2 ? background : colour;
-                put_at<Pixel>(buffer, int64_t(y) + row, first_byte + int64_t(i * 8 + col) * int64_t(sizeof(Pixel)), value);
+                put_at<Pixel>(buffer, int64_t(y) + row,
+                              first_byte + int64_t(i * 8 + col) * int64_t(sizeof(Pixel)), value);
             }
         }
     }
@@ -48,33 +49,32 @@ bool depth8() { return (video_flags & VIDEO_FLAG_8BIT) != 0; }
 
 void put_pixel(int64_t column, int64_t line, bool white) {
     if (work_buffer == nullptr) return;
-    if (depth8())
-        put<uint8_t>(work_buffer, column, line, white ? 0xFF : 0x00);
-    else
-        put<uint16_t>(work_buffer, column, line, white ? 0xFFFF : 0x0000);
+    if (depth8()) put<uint8_t>(work_buffer, column, line, white ? 0xFF : 0x00);
+    else put<uint16_t>(work_buffer, column, line, white ? 0xFFFF : 0x0000);
 }
 
 }  // namespace
 
-void osd_draw_text8(const char* text, uint8_t* buffer, int x, int y, uint8_t colour, uint8_t background, int bank) {
+void osd_draw_text8(const char* text, uint8_t* buffer, int x, int y, uint8_t colour, uint8_t background,
+                    int bank) {
     draw_text<uint8_t>(text, buffer, x, y, colour, background, bank);
 }
 
-void osd_draw_text16(const char* text, uint8_t* buffer, int x, int y, uint16_t colour, uint16_t background, int bank) {
+void osd_draw_text16(const char* text, uint8_t* buffer, int x, int y, uint16_t colour, uint16_t background,
+                     int bank) {
     draw_text<uint16_t>(text, buffer, x, y, colour, background, bank);
 }
 
 void osd_draw_text(const char* text, int x, int y, int bank) {
-    if (depth8())
-        osd_draw_text8(text, work_buffer, x, y, 0xFF, 0, bank);
-    else
-        osd_draw_text16(text, work_buffer, x, y, 0xFFFF, 0, bank);
+    if (depth8()) osd_draw_text8(text, work_buffer, x, y, 0xFF, 0, bank);
+    else osd_draw_text16(text, work_buffer, x, y, 0xFFFF, 0, bank);
 }
 
 void osd_draw_window(int x, int y, int w, int h) {
     // Checkerboard over the picture area halves the brightness behind the window.
     for (int line = 0; line < kOsdFrameLines; ++line)
-        for (int column = line & 1; column < 320; column += 2) put_pixel(column, kOsdFrameFirstLine + line, false);
+        for (int column = line & 1; column < 320; column += 2)
+            put_pixel(column, kOsdFrameFirstLine + line, false);
     const int64_t left = int64_t(x) + 8;
     const int64_t top = int64_t(y) + kOsdFrameFirstLine;
     for (int row = 0; row < h; ++row)

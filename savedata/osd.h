@@ -8,8 +8,10 @@
 // in the current colour depth, with font bank `bank`. What falls outside the text's lines or
 // the buffer is not drawn: a text never runs on into the next line.
 void osd_draw_text(const char* text, int x, int y, int bank);
-void osd_draw_text8(const char* text, uint8_t* buffer, int x, int y, uint8_t colour, uint8_t background, int bank);
-void osd_draw_text16(const char* text, uint8_t* buffer, int x, int y, uint16_t colour, uint16_t background, int bank);
+void osd_draw_text8(const char* text, uint8_t* buffer, int x, int y, uint8_t colour, uint8_t background,
+                    int bank);
+void osd_draw_text16(const char* text, uint8_t* buffer, int x, int y, uint16_t colour, uint16_t background,
+                     int bank);
 
 // Framed window at picture coordinates (work-buffer column x + 8, line y + 17), darkening the
 // picture behind it.

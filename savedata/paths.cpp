@@ -5,7 +5,8 @@
 #include "savedata/frontend_links.h"
 
 // The seven folders, Windows-style, each ending in a backslash (start values).
-PathSettings path_settings = {"ROMS\\", "D:\\", "IMAGENES\\", "FOTOS\\", "ESTADOS\\", "RECORDS\\", "SONIDOS\\"};
+PathSettings path_settings = {"ROMS\\",    "D:\\",      "IMAGENES\\", "FOTOS\\",
+                              "ESTADOS\\", "RECORDS\\", "SONIDOS\\"};
 
 uint32_t game_sound_enabled = 1;
 

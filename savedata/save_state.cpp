@@ -134,9 +134,7 @@ void walk_sound(W& w, SoundPart& s, bool current_layout) {
 }
 
 // The sound part is written, and restored, only while the sound CPU and chip run.
-bool sound_part_live() {
-    return sound_enabled && rom_set.m1 != nullptr && ym2610_chip != nullptr;
-}
+bool sound_part_live() { return sound_enabled && rom_set.m1 != nullptr && ym2610_chip != nullptr; }
 
 void capture_memories(StateImage& s) {
     std::memcpy(s.work_ram, work_ram, sizeof s.work_ram);

@@ -26,7 +26,8 @@ uint8_t channel_byte(uint16_t pixel, int32_t shift) {
 
 }  // namespace
 
-int shot_write_bmp(const void* pixels, int bits_per_pixel, int width, int height, int pitch, char* label_out) {
+int shot_write_bmp(const void* pixels, int bits_per_pixel, int width, int height, int pitch,
+                   char* label_out) {
     if (label_out) label_out[0] = 0;
     if (pixels == nullptr || width <= 0 || height <= 0) return 0;
     const auto name = file_name_component(std::string(game_name, strnlen(game_name, sizeof game_name)));
@@ -105,6 +106,7 @@ void shot_make_preview8() {
         const size_t from = source_first + size_t(line) * WORK_LINE_BYTES;
         const size_t to = dest_first + size_t(row) * WORK_LINE_BYTES;
         if (to + kPreviewWidth > WORK_BUFFER_SIZE || from + 300 > WORK_BUFFER_SIZE) break;
-        for (int x = 0; x < kPreviewWidth; ++x) work_buffer[to + x] = work_buffer[from + (x / 2) * 3 + (x & 1)];
+        for (int x = 0; x < kPreviewWidth; ++x)
+            work_buffer[to + x] = work_buffer[from + (x / 2) * 3 + (x & 1)];
     }
 }

@@ -56,10 +56,8 @@ void menu_frame(const char* title, void (*action)(int), uint32_t& open_flag) {
         osd_draw_text(slot_labels[k], 95, 50 + 20 * k, 0);
     }
     osd_draw_text("REGRESR", 144, 215, 0);
-    if (slot_menu_cursor < kBack)
-        osd_draw_select_box(90, 31 + 20 * int(slot_menu_cursor), 202, 12);
-    else
-        osd_draw_select_box(85, 196, 150, 12);
+    if (slot_menu_cursor < kBack) osd_draw_select_box(90, 31 + 20 * int(slot_menu_cursor), 202, 12);
+    else osd_draw_select_box(85, 196, 150, 12);
 
     if (!slot_menu_entered) {
         // The opening frame mutes, reads the labels and takes no key: a menu key that was down

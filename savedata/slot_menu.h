@@ -4,7 +4,7 @@
 #include <cstdint>
 
 extern char slot_labels[8][28];
-extern uint32_t slot_menu_cursor;   // 0..7 slots, 8 "REGRESR"
+extern uint32_t slot_menu_cursor;  // 0..7 slots, 8 "REGRESR"
 extern uint32_t slot_menu_entered;
 
 // One frame of each menu: draws it and handles its keys.

@@ -168,7 +168,8 @@ void adpcm_b_write(int, int r, int v) {
         // Raising the level multiplies by up to 255: the result is held to the renderer's range.
         const auto rescale = [&](int32_t value) {
           const double scaled = std::trunc(double(value) / old * fresh);
-          return static_cast<int32_t>(std::clamp(scaled, -double(kAdpcmBOutputLimit), double(kAdpcmBOutputLimit)));
+          return static_cast<int32_t>(
+              std::clamp(scaled, -double(kAdpcmBOutputLimit), double(kAdpcmBOutputLimit)));
         };
         a.output_value = rescale(a.output_value);
         a.slope = rescale(a.slope);
@@ -181,8 +182,7 @@ void adpcm_b_write(int, int r, int v) {
       chip->end_flag_mask = static_cast<uint8_t>(~v);
       chip->end_flags &= static_cast<uint8_t>(~v);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -306,7 +306,7 @@ void adpcm_b_render(Ym2610State* chip, int n) {
       if (stopped) break;
       if (decoded) {
         a.slope = static_cast<int32_t>(std::clamp<int64_t>(int64_t(a.midpoint - before) * a.slope_factor,
-                                                            -kAdpcmBOutputLimit, kAdpcmBOutputLimit));
+                                                           -kAdpcmBOutputLimit, kAdpcmBOutputLimit));
         a.output_value = before * a.volume;
       }
     }
@@ -326,7 +326,8 @@ void add_mix(void* buffer, int n, bool stereo) {
   for (int i = 0; i < n; ++i) {
     if (stereo) {
       s[2 * i] = static_cast<Sample>(fm_clamp(s[2 * i] + (adpcm_mix_left[i] >> kShift), kLimit, -kLimit));
-      s[2 * i + 1] = static_cast<Sample>(fm_clamp(s[2 * i + 1] + (adpcm_mix_right[i] >> kShift), kLimit, -kLimit));
+      s[2 * i + 1] =
+          static_cast<Sample>(fm_clamp(s[2 * i + 1] + (adpcm_mix_right[i] >> kShift), kLimit, -kLimit));
     } else {
       s[i] = static_cast<Sample>(fm_clamp(s[i] + (adpcm_mix_left[i] >> kShift), kLimit, -kLimit));
     }

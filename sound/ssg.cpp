@@ -107,7 +107,12 @@ void ssg_write_reg(int chip, int r, int v) {
   s->registers[r] = static_cast<uint8_t>(v);
   uint8_t* reg = s->registers;
   switch (r) {
-    case 0: case 1: case 2: case 3: case 4: case 5: {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
       const int c = r / 2;
       reg[c * 2 + 1] &= 0x0F;
       int32_t period = ((reg[c * 2 + 1] << 8) | reg[c * 2]) * s->step;
@@ -122,7 +127,9 @@ void ssg_write_reg(int chip, int r, int v) {
       set_period(s, 3, period);
       break;
     }
-    case 8: case 9: case 10: {
+    case 8:
+    case 9:
+    case 10: {
       const int c = r - 8;
       reg[r] &= 0x1F;
       s->envelope_mode[c] = (reg[r] & 0x10) ? 1 : 0;
@@ -134,7 +141,8 @@ void ssg_write_reg(int chip, int r, int v) {
       }
       break;
     }
-    case 11: case 12: {
+    case 11:
+    case 12: {
       int32_t period = ((reg[12] << 8) | reg[11]) * s->step;
       if (period == 0) period = s->step / 2;
       set_period(s, 4, period);
@@ -158,8 +166,7 @@ void ssg_write_reg(int chip, int r, int v) {
       apply_envelope_volume(s);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -26,7 +26,7 @@ uint64_t wav_recorded_bytes = 0;
 
 namespace {
 
-constexpr uint32_t kRingFlags = 0x180E0;  // frequency, pan, volume, global focus, accurate cursor
+constexpr uint32_t kRingFlags = 0x180E0;       // frequency, pan, volume, global focus, accurate cursor
 constexpr uint64_t kWavLimit = 0xFFFFFFFFull;  // the RIFF lengths are 32-bit
 
 bool valid_slot(int slot) { return slot >= 0 && slot < kStreamSlots; }
@@ -133,14 +133,30 @@ void wav_append(const uint8_t* source, uint32_t bytes) {
 
 }  // namespace
 
-void stream_interpolate_16_stereo(const uint8_t* s, uint8_t* o, uint32_t n) { interpolate_plain<int16_t, 2>(s, o, n); }
-void stream_interpolate_16_mono(const uint8_t* s, uint8_t* o, uint32_t n) { interpolate_plain<int16_t, 1>(s, o, n); }
-void stream_interpolate_8_stereo(const uint8_t* s, uint8_t* o, uint32_t n) { interpolate_plain<uint8_t, 2>(s, o, n); }
-void stream_interpolate_8_mono(const uint8_t* s, uint8_t* o, uint32_t n) { interpolate_plain<uint8_t, 1>(s, o, n); }
-void stream_interpolate_16_stereo_mmx(const uint8_t* s, uint8_t* o, uint32_t n) { interpolate_vector<16, 2>(s, o, n); }
-void stream_interpolate_16_mono_mmx(const uint8_t* s, uint8_t* o, uint32_t n) { interpolate_vector<16, 1>(s, o, n); }
-void stream_interpolate_8_stereo_mmx(const uint8_t* s, uint8_t* o, uint32_t n) { interpolate_vector<8, 2>(s, o, n); }
-void stream_interpolate_8_mono_mmx(const uint8_t* s, uint8_t* o, uint32_t n) { interpolate_vector<8, 1>(s, o, n); }
+void stream_interpolate_16_stereo(const uint8_t* s, uint8_t* o, uint32_t n) {
+  interpolate_plain<int16_t, 2>(s, o, n);
+}
+void stream_interpolate_16_mono(const uint8_t* s, uint8_t* o, uint32_t n) {
+  interpolate_plain<int16_t, 1>(s, o, n);
+}
+void stream_interpolate_8_stereo(const uint8_t* s, uint8_t* o, uint32_t n) {
+  interpolate_plain<uint8_t, 2>(s, o, n);
+}
+void stream_interpolate_8_mono(const uint8_t* s, uint8_t* o, uint32_t n) {
+  interpolate_plain<uint8_t, 1>(s, o, n);
+}
+void stream_interpolate_16_stereo_mmx(const uint8_t* s, uint8_t* o, uint32_t n) {
+  interpolate_vector<16, 2>(s, o, n);
+}
+void stream_interpolate_16_mono_mmx(const uint8_t* s, uint8_t* o, uint32_t n) {
+  interpolate_vector<16, 1>(s, o, n);
+}
+void stream_interpolate_8_stereo_mmx(const uint8_t* s, uint8_t* o, uint32_t n) {
+  interpolate_vector<8, 2>(s, o, n);
+}
+void stream_interpolate_8_mono_mmx(const uint8_t* s, uint8_t* o, uint32_t n) {
+  interpolate_vector<8, 1>(s, o, n);
+}
 
 // ---- slots ------------------------------------------------------------------------
 
@@ -205,7 +221,8 @@ void stream_finish_segment() {
   stream_gen_segment = (stream_gen_segment + 1) % kStreamSegments;
   // Generation is about to overwrite the oldest segment still waiting for the output: that one
   // is lost, and the next waiting one goes out first.
-  if (stream_gen_segment == stream_push_segment) stream_push_segment = (stream_push_segment + 1) % kStreamSegments;
+  if (stream_gen_segment == stream_push_segment)
+    stream_push_segment = (stream_push_segment + 1) % kStreamSegments;
 }
 
 void stream_stop_all(int keep) {

@@ -14,27 +14,27 @@ inline constexpr int kStreamSlots = 16;
 inline constexpr int kStreamSegments = 4;
 
 struct StreamSlot {
-  uint32_t samples_per_frame;        // rate / 60: 367 at 22,050 Hz
-  AudioBuffer* device_buffer;  // created by the first write
-  uint32_t ring_write_segment;       // 0-3
-  uint32_t started;                  // 1 once the output ring exists and plays
-  uint32_t pan;                      // 0 centre, 1 left, 2 right
-  uint8_t* sample_buffer;            // four frame segments plus 4 spare bytes
-  uint32_t rate;                     // source samples per second
-  uint32_t width;                    // bits per sample of the buffer, fixed at stream_init
-  uint32_t volume;                   // 0-100
-  uint32_t channels;                 // channels of the buffer, fixed at stream_init
-  uint32_t buffer_bytes;             // size of sample_buffer
+  uint32_t samples_per_frame;   // rate / 60: 367 at 22,050 Hz
+  AudioBuffer* device_buffer;   // created by the first write
+  uint32_t ring_write_segment;  // 0-3
+  uint32_t started;             // 1 once the output ring exists and plays
+  uint32_t pan;                 // 0 centre, 1 left, 2 right
+  uint8_t* sample_buffer;       // four frame segments plus 4 spare bytes
+  uint32_t rate;                // source samples per second
+  uint32_t width;               // bits per sample of the buffer, fixed at stream_init
+  uint32_t volume;              // 0-100
+  uint32_t channels;            // channels of the buffer, fixed at stream_init
+  uint32_t buffer_bytes;        // size of sample_buffer
 };
 
 extern StreamSlot stream_slots[kStreamSlots];
-extern uint32_t stream_push_segment;     // oldest finished segment not yet handed over; equal to
-                                         // the generation segment when none waits (start-up 0)
-extern uint32_t stream_gen_segment;      // segment being rendered this frame
-extern uint32_t stream_rendered_samples; // samples of the current frame already rendered
-extern int32_t sound_volume;             // master volume 0-100 (-100 = silent), start-up 80
-extern std::FILE* wav_file;              // the open recording, or none
-extern uint64_t wav_recorded_bytes;      // length of the open recording (header included)
+extern uint32_t stream_push_segment;      // oldest finished segment not yet handed over; equal to
+                                          // the generation segment when none waits (start-up 0)
+extern uint32_t stream_gen_segment;       // segment being rendered this frame
+extern uint32_t stream_rendered_samples;  // samples of the current frame already rendered
+extern int32_t sound_volume;              // master volume 0-100 (-100 = silent), start-up 80
+extern std::FILE* wav_file;               // the open recording, or none
+extern uint64_t wav_recorded_bytes;       // length of the open recording (header included)
 
 int stream_init(int count, int rate, int width, int unused, StreamRenderRoutine render);
 void stream_set_volume(int slot, int volume);
@@ -51,8 +51,8 @@ void stream_finish_segment();
 // made (the segment then still waits), 0 when none waits or the device is playing where it
 // would go.
 int stream_push_frame();
-int stream_write_segment(int slot, const uint8_t* source, uint32_t bytes, uint32_t rate,
-                         uint32_t volume, uint32_t pan, uint32_t width);
+int stream_write_segment(int slot, const uint8_t* source, uint32_t bytes, uint32_t rate, uint32_t volume,
+                         uint32_t pan, uint32_t width);
 
 // Bytes of one sample frame (width / 8 x channels) of a slot as it was set up; 0
 // for a slot that is out of range or has no buffer. Catch-up rendering uses it to

@@ -69,8 +69,8 @@ void ym2610_schedule_timer(int chip, int timer, int count, double timer_base) {
   if (ym2610_timer_ids[slot] != 0) return;
   const double delay = count * timer_base * static_cast<double>(z80_clock);
   const double expiry = static_cast<double>(z80_get_elapsed_cycles(0)) + sched_frame_cycles + delay;
-  ym2610_timer_ids[slot] =
-      sched_timer_add(expiry, (static_cast<uint32_t>(timer) << 7) | static_cast<uint32_t>(chip), ym2610_timer_expired);
+  ym2610_timer_ids[slot] = sched_timer_add(
+      expiry, (static_cast<uint32_t>(timer) << 7) | static_cast<uint32_t>(chip), ym2610_timer_expired);
   if (static_cast<double>(sched_slice_cycles) > delay) {
     z80_release_timeslice();
     sched_timer_pending = 1;
@@ -112,15 +112,9 @@ uint8_t ym2610_timer_over(int, int timer) {
 void fm_write_mode(Ym2610State* chip, int reg, int v) {
   v &= 0xFF;
   switch (reg) {
-    case 0x24:
-      chip->timer_a_value = (chip->timer_a_value & 3) | (v << 2);
-      break;
-    case 0x25:
-      chip->timer_a_value = (chip->timer_a_value & 0x3FC) | (v & 3);
-      break;
-    case 0x26:
-      chip->timer_b_value = static_cast<uint8_t>(v);
-      break;
+    case 0x24: chip->timer_a_value = (chip->timer_a_value & 3) | (v << 2); break;
+    case 0x25: chip->timer_a_value = (chip->timer_a_value & 0x3FC) | (v & 3); break;
+    case 0x26: chip->timer_b_value = static_cast<uint8_t>(v); break;
     case 0x27:
       chip->mode = static_cast<uint32_t>(v);
       if (v & 0x20) fm_clear_status(chip, 0x02);
@@ -144,11 +138,8 @@ void fm_write_mode(Ym2610State* chip, int reg, int v) {
         ym2610_schedule_timer(chip->chip_index, 0, 0, chip->timer_base);
       }
       break;
-    case 0x28:
-      fm_key_on_off(chip, v);
-      break;
-    default:
-      break;
+    case 0x28: fm_key_on_off(chip, v); break;
+    default: break;
   }
 }
 
@@ -179,9 +170,7 @@ uint8_t ym2610_write(int, int port, int value) {
       else fm_write_reg(chip, address, value);
       break;
     }
-    case 2:
-      chip->address_b = static_cast<uint32_t>(value);
-      break;
+    case 2: chip->address_b = static_cast<uint32_t>(value); break;
     default:
       ym2610_update_request();
       chip = ym2610_chip;
@@ -197,15 +186,12 @@ uint8_t ym2610_read(int, int port) {
   const Ym2610State* chip = ym2610_chip;
   if (!chip) return 0;
   switch (port & 3) {
-    case 0:
-      return chip->status & 0x83;
+    case 0: return chip->status & 0x83;
     case 1:
       if (chip->address_a < 0x10) return static_cast<uint8_t>(ssg_read_port(chip->chip_index));
       return chip->address_a == 0xFF ? 1 : 0;
-    case 2:
-      return chip->end_flags;
-    default:
-      return 0;
+    case 2: return chip->end_flags;
+    default: return 0;
   }
 }
 
@@ -235,9 +221,8 @@ int ym2610_start(const SoundChipInterface* interface) {
   stream_set_pan(ym2610_stream, 0);
   // The chip renders in the format its stream slot was made with.
   const StreamSlot& slot = stream_slots[ym2610_stream];
-  const int result = ym2610_init(interface->clock, rate, static_cast<int>(slot.width),
-                                 interface->adpcm_b_rom, interface->adpcm_a_rom,
-                                 interface->adpcm_b_size, interface->adpcm_a_size);
+  const int result = ym2610_init(interface->clock, rate, static_cast<int>(slot.width), interface->adpcm_b_rom,
+                                 interface->adpcm_a_rom, interface->adpcm_b_size, interface->adpcm_a_size);
   return result == 0 ? 0 : 1;
 }
 

@@ -13,9 +13,8 @@
 const int8_t fm_detune_table[4][32] = {
     {0},
     {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 8, 8},
-    {1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5,
-     5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 16, 16, 16},
-    {2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7,
+    {1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 16, 16, 16},
+    {2, 2, 2, 2,  2,  3,  3,  3,  4,  4,  4,  5,  5,  6,  6,  7,
      8, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 20, 22, 22, 22, 22},
 };
 
@@ -125,14 +124,54 @@ void fm_setup_connection(FmChannel* ch) {
   static constexpr uint32_t kNone = kFmConnectNone;
   uint32_t* t = ch->target;
   switch (ch->algorithm & 7) {
-    case 0: t[0] = L1; t[1] = L2; t[2] = L3; t[3] = out; break;
-    case 1: t[0] = L2; t[1] = L2; t[2] = L3; t[3] = out; break;
-    case 2: t[0] = L3; t[1] = L2; t[2] = L3; t[3] = out; break;
-    case 3: t[0] = L1; t[1] = L3; t[2] = L3; t[3] = out; break;
-    case 4: t[0] = L1; t[1] = out; t[2] = L3; t[3] = out; break;
-    case 5: t[0] = kNone; t[1] = out; t[2] = out; t[3] = out; break;
-    case 6: t[0] = L1; t[1] = out; t[2] = out; t[3] = out; break;
-    default: t[0] = out; t[1] = out; t[2] = out; t[3] = out; break;
+    case 0:
+      t[0] = L1;
+      t[1] = L2;
+      t[2] = L3;
+      t[3] = out;
+      break;
+    case 1:
+      t[0] = L2;
+      t[1] = L2;
+      t[2] = L3;
+      t[3] = out;
+      break;
+    case 2:
+      t[0] = L3;
+      t[1] = L2;
+      t[2] = L3;
+      t[3] = out;
+      break;
+    case 3:
+      t[0] = L1;
+      t[1] = L3;
+      t[2] = L3;
+      t[3] = out;
+      break;
+    case 4:
+      t[0] = L1;
+      t[1] = out;
+      t[2] = L3;
+      t[3] = out;
+      break;
+    case 5:
+      t[0] = kNone;
+      t[1] = out;
+      t[2] = out;
+      t[3] = out;
+      break;
+    case 6:
+      t[0] = L1;
+      t[1] = out;
+      t[2] = out;
+      t[3] = out;
+      break;
+    default:
+      t[0] = out;
+      t[1] = out;
+      t[2] = out;
+      t[3] = out;
+      break;
   }
 }
 
@@ -264,18 +303,14 @@ void fm_write_reg(Ym2610State* chip, int r, int v) {
       op->release_step = rate_entry(chip, op->release_rate, false, op->key_scale_index);
       if (op->envelope_phase == kEnvRelease) op->envelope_step = op->release_step;
       break;
-    case 0x90:
-      op->ssg_eg = static_cast<uint8_t>(v & 0xF);
-      break;
+    case 0x90: op->ssg_eg = static_cast<uint8_t>(v & 0xF); break;
     case 0xA0:
       switch (r & 0x0C) {
         case 0x0:
           set_frequency(chip, ch->latched_high, v, &ch->phase_base, &ch->key_code);
           mark_refresh(ch);
           break;
-        case 0x4:
-          ch->latched_high = static_cast<uint8_t>(v & 0x3F);
-          break;
+        case 0x4: ch->latched_high = static_cast<uint8_t>(v & 0x3F); break;
         case 0x8:
           if (port_b) break;
           {
@@ -304,8 +339,7 @@ void fm_write_reg(Ym2610State* chip, int r, int v) {
         fm_setup_connection(ch);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -351,8 +385,7 @@ inline int32_t envelope_step(FmOperator& op) {
         op.envelope_end = kEnvelopeOff + 1;
         op.envelope_step = 0;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return fm_envelope_curve[op.envelope_counter >> 16] + op.effective_total_level;
@@ -401,9 +434,12 @@ void refresh_channel3(Ym2610State* chip) {
     return;
   }
   if (ch->op[0].phase_step != -1) return;
-  fm_refresh_slot(chip, &ch->op[0], static_cast<uint32_t>(chip->ch3_slot_base[1]), chip->ch3_slot_key_code[1]);
-  fm_refresh_slot(chip, &ch->op[2], static_cast<uint32_t>(chip->ch3_slot_base[2]), chip->ch3_slot_key_code[2]);
-  fm_refresh_slot(chip, &ch->op[1], static_cast<uint32_t>(chip->ch3_slot_base[0]), chip->ch3_slot_key_code[0]);
+  fm_refresh_slot(chip, &ch->op[0], static_cast<uint32_t>(chip->ch3_slot_base[1]),
+                  chip->ch3_slot_key_code[1]);
+  fm_refresh_slot(chip, &ch->op[2], static_cast<uint32_t>(chip->ch3_slot_base[2]),
+                  chip->ch3_slot_key_code[2]);
+  fm_refresh_slot(chip, &ch->op[1], static_cast<uint32_t>(chip->ch3_slot_base[0]),
+                  chip->ch3_slot_key_code[0]);
   fm_refresh_slot(chip, &ch->op[3], ch->phase_base, ch->key_code);
 }
 

@@ -6,7 +6,7 @@
 #include "sound/ym2610.h"
 
 // Module state beside the block.
-extern int32_t* adpcm_mix_left;   // 2 x (rate / 60 + 1) i32, right directly after left
+extern int32_t* adpcm_mix_left;  // 2 x (rate / 60 + 1) i32, right directly after left
 extern int32_t* adpcm_mix_right;
 extern int32_t adpcm_mix_capacity;  // entries of each mix buffer
 extern bool ym2610_output_16bit;
@@ -17,7 +17,7 @@ extern uint32_t adpcm_a_rom_size;
 extern uint32_t adpcm_b_rom_size;
 
 extern const int8_t fm_detune_table[4][32];
-extern int32_t fm_sine_table[2048];      // indexes into fm_tl_table
+extern int32_t fm_sine_table[2048];  // indexes into fm_tl_table
 extern int32_t fm_envelope_curve[8193];
 extern int32_t adpcm_a_step_table[49 * 16];
 extern const int32_t adpcm_a_index_steps[16];
@@ -30,7 +30,7 @@ inline constexpr int32_t kEnvelopeDecayStart = 0x10000000;
 inline constexpr int32_t kEnvelopeOff = 0x20000000;
 inline constexpr int32_t kSustainLevelLast = 0x1F800000;
 inline constexpr int32_t kEnvelopeStepMax = 0x0FFFFFFF;
-inline constexpr int32_t kFmOutputMax = 67108863;       // the total-level table's largest value
+inline constexpr int32_t kFmOutputMax = 67108863;  // the total-level table's largest value
 // The ADPCM-A accumulator holds 12 bits; samples made for the chip use the whole range.
 inline constexpr int32_t kAdpcmAAccumulatorMax = 2047;
 inline constexpr int32_t kAdpcmAAccumulatorMin = -2048;

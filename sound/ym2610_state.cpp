@@ -249,14 +249,15 @@ bool channel_valid(const FmChannel& ch) {
 // ADPCM channel i (6 = ADPCM-B) against the sample ROM it plays from.
 bool adpcm_valid(const AdpcmChannel& a, int i, uint32_t rom_size) {
   const bool b = i == 6;
-  const bool ranges = a.playing <= 1 && a.end_flag_bit == (b ? 0x80 : 1 << i) && a.level <= 31 && a.target <= 3 &&
-                      within(a.volume, 0, b ? 255 * 16 : 65535) &&
-                      within(a.accumulator, b ? -32768 : kAdpcmAAccumulatorMin, b ? 32767 : kAdpcmAAccumulatorMax) &&
-                      within(a.step_index, b ? 127 : 0, b ? 24576 : 768) &&
-                      within(a.output_value, b ? -kAdpcmBOutputLimit : kAdpcmAAccumulatorMin * 65535,
-                             b ? kAdpcmBOutputLimit : -kAdpcmAAccumulatorMin * 65535) &&
-                      within(a.slope_factor, 0, 65535) && within(a.midpoint, -32768, 32767) &&
-                      within(a.slope, -kAdpcmBOutputLimit, kAdpcmBOutputLimit);
+  const bool ranges =
+      a.playing <= 1 && a.end_flag_bit == (b ? 0x80 : 1 << i) && a.level <= 31 && a.target <= 3 &&
+      within(a.volume, 0, b ? 255 * 16 : 65535) &&
+      within(a.accumulator, b ? -32768 : kAdpcmAAccumulatorMin, b ? 32767 : kAdpcmAAccumulatorMax) &&
+      within(a.step_index, b ? 127 : 0, b ? 24576 : 768) &&
+      within(a.output_value, b ? -kAdpcmBOutputLimit : kAdpcmAAccumulatorMin * 65535,
+             b ? kAdpcmBOutputLimit : -kAdpcmAAccumulatorMin * 65535) &&
+      within(a.slope_factor, 0, 65535) && within(a.midpoint, -32768, 32767) &&
+      within(a.slope, -kAdpcmBOutputLimit, kAdpcmBOutputLimit);
   if (!ranges) return false;
   // End addresses are kept inside the ROM; a channel plays only from inside it.
   if (rom_size != 0 && a.end >= rom_size) return false;
@@ -274,16 +275,17 @@ bool ssg_valid(const SsgChip& s, const SsgChip& live) {
   // counters stay above 0 and within a period and two blocks of output time.
   const int64_t longest = int64_t(0xFFFF) * s.step;
   for (int i = 0; i < 5; ++i)
-    if (!within(s.period[i], s.step / 2, longest) || !within(s.counter[i], 1, longest + 0x2000000)) return false;
+    if (!within(s.period[i], s.step / 2, longest) || !within(s.counter[i], 1, longest + 0x2000000))
+      return false;
   for (int32_t v : s.volume)
     if (!within(v, 0, 32767)) return false;
   for (int32_t v : s.volume_table)
     if (!within(v, 0, 32767)) return false;
   for (int c = 0; c < 3; ++c)
     if (s.envelope_mode[c] > 1 || s.output[c] > 1) return false;
-  return (s.noise_output == 0 || s.noise_output == 0xFF) && within(s.envelope_position, 0, 31) && s.hold <= 1 &&
-         (s.alternate <= 1 || s.alternate == 0x1F) && (s.attack == 0 || s.attack == 0x1F) && s.holding <= 1 &&
-         within(s.noise_generator, 0, 0x3FFFF);
+  return (s.noise_output == 0 || s.noise_output == 0xFF) && within(s.envelope_position, 0, 31) &&
+         s.hold <= 1 && (s.alternate <= 1 || s.alternate == 0x1F) && (s.attack == 0 || s.attack == 0x1F) &&
+         s.holding <= 1 && within(s.noise_generator, 0, 0x3FFFF);
 }
 
 }  // namespace
@@ -317,11 +319,12 @@ bool ym2610_saved_valid(const Ym2610Saved& saved) {
   if (!live) return false;
   const Ym2610State& s = saved.chip;
   // The chip's constants and what the running chip derived from them.
-  if (s.type != live->type || s.chip_index != live->chip_index || s.clock != live->clock || s.rate != live->rate ||
-      s.frequency_base != live->frequency_base || s.timer_model != live->timer_model)
+  if (s.type != live->type || s.chip_index != live->chip_index || s.clock != live->clock ||
+      s.rate != live->rate || s.frequency_base != live->frequency_base || s.timer_model != live->timer_model)
     return false;
   // Every timer count must come due after a positive number of cycles.
-  if (!std::isfinite(s.timer_base) || !(std::fabs(s.timer_base - live->timer_base) <= live->timer_base * 1e-9))
+  if (!std::isfinite(s.timer_base) ||
+      !(std::fabs(s.timer_base - live->timer_base) <= live->timer_base * 1e-9))
     return false;
   // Register 0x27 is kept whole (one byte); only the two timer flags ever show in the status.
   if (s.mode > 0xFF || (s.status & ~3u) != 0) return false;

@@ -53,8 +53,10 @@ void write_zip(const std::string& path, const std::vector<Member>& members) {
         info.tmz_date.tm_year = 2026;
         info.tmz_date.tm_mon = 11;
         info.tmz_date.tm_mday = 14;
-        if (zipOpenNewFileInZip(zip, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9) != ZIP_OK ||
-            zipWriteInFileInZip(zip, m.data.data(), unsigned(m.data.size())) != ZIP_OK || zipCloseFileInZip(zip) != ZIP_OK) {
+        if (zipOpenNewFileInZip(zip, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9) !=
+                ZIP_OK ||
+            zipWriteInFileInZip(zip, m.data.data(), unsigned(m.data.size())) != ZIP_OK ||
+            zipCloseFileInZip(zip) != ZIP_OK) {
             std::fprintf(stderr, "cartgen: cannot write %s in %s\n", m.name.c_str(), path.c_str());
             std::exit(1);
         }

@@ -100,7 +100,8 @@ Picture make_pointer() {
     };
     Picture p(20, 20);
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) p.at(x, y) = kArrow[y][x] == 'W' ? 0xFFFFFF : kArrow[y][x] == 'O' ? 0x404040 : 0;
+        for (int x = 0; x < 20; ++x)
+            p.at(x, y) = kArrow[y][x] == 'W' ? 0xFFFFFF : kArrow[y][x] == 'O' ? 0x404040 : 0;
     return p;
 }
 
@@ -227,8 +228,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }
-        assembly += "    .balign 16\n    .global " + std::string(item.symbol) + "\n" + item.symbol + ":\n    .incbin \"" +
-                    path + "\"\n    .global " + item.symbol + "_end\n" + item.symbol + "_end:\n";
+        assembly += "    .balign 16\n    .global " + std::string(item.symbol) + "\n" + item.symbol +
+                    ":\n    .incbin \"" + path + "\"\n    .global " + item.symbol + "_end\n" + item.symbol +
+                    "_end:\n";
     }
     assembly += "    .section .note.GNU-stack,\"\",@progbits\n";
     std::vector<uint8_t> text(assembly.begin(), assembly.end());

@@ -25,10 +25,10 @@ constexpr int kLines = 224;
 // Where a blitter reads and writes: the frame slot, the surface and its pitch.
 template <typename Pixel>
 struct Blit {
-  const uint8_t* src;   // picture pixel 0 of slot line 0
-  uint8_t* dst;         // first pixel of the surface
+  const uint8_t* src;  // picture pixel 0 of slot line 0
+  uint8_t* dst;        // first pixel of the surface
   ptrdiff_t pitch;
-  uint32_t mask;        // blend_mask (low half used per 16-bit pixel)
+  uint32_t mask;  // blend_mask (low half used per 16-bit pixel)
 
   // Picture pixel 0 of slot line y (y may be -1 or 224: the neighbour lines).
   const Pixel* source(int y) const {
@@ -42,7 +42,8 @@ struct Blit {
 template <typename Pixel>
 Blit<Pixel> blit_setup() {
   Blit<Pixel> b;
-  b.src = work_buffer + static_cast<size_t>(frame_slot_line) * WORK_LINE_BYTES + PICTURE_FIRST_PIXEL * sizeof(Pixel);
+  b.src = work_buffer + static_cast<size_t>(frame_slot_line) * WORK_LINE_BYTES +
+          PICTURE_FIRST_PIXEL * sizeof(Pixel);
   b.dst = blit_dest;
   b.pitch = video_display_pitch();
   b.mask = blend_mask;
@@ -72,7 +73,9 @@ inline void expect_aligned_first_line(const void* line) {
 inline uint32_t avg32(uint32_t a, uint32_t b, uint32_t m) { return (a & b) + (((a ^ b) & m) >> 1); }
 inline uint32_t half32(uint32_t p, uint32_t m) { return (p & m) >> 1; }
 // Two 16-bit pixels as one 32-bit word, the first lowest (the plain routines' way of blending).
-inline uint32_t pair16(const uint16_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 16); }
+inline uint32_t pair16(const uint16_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 16);
+}
 inline void put_pair16(uint16_t* p, uint32_t v) {
   p[0] = static_cast<uint16_t>(v);
   p[1] = static_cast<uint16_t>(v >> 16);
@@ -96,7 +99,9 @@ struct Lanes<uint16_t> {
   static __m128i unpackhi(__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }
   static __m128i cmpeq(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
   // v moved up by one pixel, `first` in pixel 0.
-  static __m128i shift_in(__m128i v, uint16_t first) { return _mm_insert_epi16(_mm_slli_si128(v, 2), first, 0); }
+  static __m128i shift_in(__m128i v, uint16_t first) {
+    return _mm_insert_epi16(_mm_slli_si128(v, 2), first, 0);
+  }
 };
 template <>
 struct Lanes<uint8_t> {
@@ -149,9 +154,9 @@ void copy_blit() {
     const auto* s = reinterpret_cast<const uint8_t*>(b.source(y));
     auto* d = reinterpret_cast<uint8_t*>(b.display(copy_line_of(y, scan), 8));
     if constexpr (Vector) {
-      for (int x = 0; x < bytes; x += 16) vstore(d + x, vload(s + x));   // 8 or 16 pixels per step
+      for (int x = 0; x < bytes; x += 16) vstore(d + x, vload(s + x));  // 8 or 16 pixels per step
     } else {
-      constexpr int step = 16 * static_cast<int>(sizeof(Pixel));          // 16 pixels per step
+      constexpr int step = 16 * static_cast<int>(sizeof(Pixel));  // 16 pixels per step
       for (int x = 0; x < bytes; x += step) {
         uint32_t v[step / 4];
         std::memcpy(v, s + x, step);
@@ -165,7 +170,7 @@ template <typename Pixel>
 void double_plain() {
   for_each_doubled_line(blit_setup<Pixel>(), [](int, const Pixel* p, Pixel* up, Pixel*) {
     if constexpr (sizeof(Pixel) == 2) {
-      for (int s = 0; s < kWidth; s += 4) {   // 4 source pixels per step
+      for (int s = 0; s < kWidth; s += 4) {  // 4 source pixels per step
         for (int k = 0; k < 4; ++k) store32(up + 2 * (s + k), p[s + k] * 0x10001u);
       }
     } else {
@@ -243,13 +248,15 @@ void blit_edge8_mmx() { edge_vector<uint8_t>(); }
 
 void blit_interp_scan16() {
   const Blit<uint16_t> b = blit_setup<uint16_t>();
-  for_each_doubled_line(b, [&](int, const uint16_t* p, uint16_t* up, uint16_t*) { interp_line_plain(p, up, b.mask); });
+  for_each_doubled_line(
+      b, [&](int, const uint16_t* p, uint16_t* up, uint16_t*) { interp_line_plain(p, up, b.mask); });
 }
 
 void blit_interp_scan16_mmx() {
   const Blit<uint16_t> b = blit_setup<uint16_t>();
   const __m128i m = _mm_set1_epi32(static_cast<int>(b.mask));
-  for_each_doubled_line(b, [&](int, const uint16_t* p, uint16_t* up, uint16_t*) { interp_line_mmx(p, up, m); });
+  for_each_doubled_line(b,
+                        [&](int, const uint16_t* p, uint16_t* up, uint16_t*) { interp_line_mmx(p, up, m); });
 }
 
 void blit_interp_scan50_16() {
@@ -276,7 +283,7 @@ void blit_interp_scan50_16_mmx() {
 
 void blit_interp_smooth16() {
   const Blit<uint16_t> b = blit_setup<uint16_t>();
-  uint32_t previous[320];   // H(y - 1), two pixels per word; H(-1) is black
+  uint32_t previous[320];  // H(y - 1), two pixels per word; H(-1) is black
   std::memset(previous, 0, sizeof previous);
   uint16_t h[2 * kWidth];
   for_each_doubled_line(b, [&](int, const uint16_t* p, uint16_t* up, uint16_t* low) {
@@ -293,7 +300,7 @@ void blit_interp_smooth16() {
 void blit_interp_smooth16_mmx() {
   const Blit<uint16_t> b = blit_setup<uint16_t>();
   const __m128i m = _mm_set1_epi32(static_cast<int>(b.mask));
-  alignas(16) uint16_t previous[640];   // the 1280-byte line buffer
+  alignas(16) uint16_t previous[640];  // the 1280-byte line buffer
   std::memset(previous, 0, sizeof previous);
   alignas(16) uint16_t h[2 * kWidth];
   for_each_doubled_line(b, [&](int, const uint16_t* p, uint16_t* up, uint16_t* low) {

@@ -21,7 +21,7 @@ int channel_top_bit(uint32_t mask, int& width) {
   if (mask == 0 || mask > 0xFFFF) return -1;
   const int low = std::countr_zero(mask);
   const uint32_t run = mask >> low;
-  if ((run & (run + 1)) != 0) return -1;   // not contiguous
+  if ((run & (run + 1)) != 0) return -1;  // not contiguous
   width = std::popcount(mask);
   return low + width - 1;
 }
@@ -40,7 +40,7 @@ bool colour_build_table16(uint32_t red_mask, uint32_t green_mask, uint32_t blue_
     if (tops[c] < 0 || widths[c] < 5 || widths[c] > 6) ok = false;
     if (widths[c] == 6) ++sixes;
   }
-  if (sixes > 1 || widths[0] != 5 || widths[2] != 5) ok = false;   // 5-5-5 or 5-6-5 only
+  if (sixes > 1 || widths[0] != 5 || widths[2] != 5) ok = false;  // 5-5-5 or 5-6-5 only
   for (int c = 0; c < 3; ++c) colour_table_top_bits[c] = ok ? tops[c] : -1;
   if (!ok) {
     for (auto& e : colour_table.host16) e = 0;
@@ -48,8 +48,7 @@ bool colour_build_table16(uint32_t red_mask, uint32_t green_mask, uint32_t blue_
   }
   const int rs = tops[0] - 4, gs = tops[1] - 4, bs = tops[2] - 4;
   for (uint32_t w = 0; w < 65536; ++w) {
-    colour_table.host16[w] =
-        static_cast<uint16_t>((red5(w) << rs) | (green5(w) << gs) | (blue5(w) << bs));
+    colour_table.host16[w] = static_cast<uint16_t>((red5(w) << rs) | (green5(w) << gs) | (blue5(w) << bs));
   }
   return true;
 }
@@ -77,7 +76,8 @@ void video_refresh_dirty_palettes16() {
   for (uint32_t p = 0; p < 256; ++p) {
     if (palette_dirty[p] == 0) continue;
     palette_dirty[p] = 0;
-    for (uint32_t c = p * 16; c < p * 16 + 16; ++c) converted_palette.slot[c] = colour_table.host16[bank[c] & 0x7FFF];
+    for (uint32_t c = p * 16; c < p * 16 + 16; ++c)
+      converted_palette.slot[c] = colour_table.host16[bank[c] & 0x7FFF];
   }
 }
 

@@ -12,7 +12,8 @@ void video_display_masks(uint32_t& red, uint32_t& green, uint32_t& blue) {
 
 uint32_t video_display_entry(uint32_t index) {
   const PaletteEntry& e = display.entries[index & 255];
-  return static_cast<uint32_t>(e.red) | (static_cast<uint32_t>(e.green) << 8) | (static_cast<uint32_t>(e.blue) << 16);
+  return static_cast<uint32_t>(e.red) | (static_cast<uint32_t>(e.green) << 8) |
+         (static_cast<uint32_t>(e.blue) << 16);
 }
 
 void video_display_set_entry(uint32_t index, uint32_t rgb) {

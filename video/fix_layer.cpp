@@ -68,7 +68,8 @@ void draw_fix_layer(uint32_t first_line) {
           const uint8_t value = pixels[x];
           if (!opaque && value == 0) continue;
           if constexpr (Depth == 0) {
-            reinterpret_cast<uint16_t*>(out)[x] = static_cast<uint16_t>(converted_palette.slot[base + (value & 15)]);
+            reinterpret_cast<uint16_t*>(out)[x] =
+                static_cast<uint16_t>(converted_palette.slot[base + (value & 15)]);
           } else {
             out[x] = converted_palette.index[base + (value & 15)];
           }

@@ -49,7 +49,8 @@ int find_entry(const uint8_t* table, uint32_t from, uint32_t value, uint32_t mas
   for (; i < 256; i += 4) {
     const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 4 * i)), m);
     const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, q)));
-    if (hits != 0) return static_cast<int>(i + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(hits))));
+    if (hits != 0)
+      return static_cast<int>(i + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(hits))));
   }
   return -1;
 }

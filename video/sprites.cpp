@@ -29,8 +29,8 @@ constexpr uint32_t bits_of(std::initializer_list<int> positions) {
   for (int p : positions) m |= 1u << p;
   return m;
 }
-constexpr uint32_t kOdd = 0xAAAA;    // positions 1, 3, ..., 15
-constexpr uint32_t kEven = 0x5555;   // positions 0, 2, ..., 14
+constexpr uint32_t kOdd = 0xAAAA;   // positions 1, 3, ..., 15
+constexpr uint32_t kEven = 0x5555;  // positions 0, 2, ..., 14
 
 // Positions (0-15 in drawing order) that a row of width h (7-15) drops.
 constexpr uint32_t dropped_positions(int depth, int h, bool mirrored, bool opaque) {
@@ -48,7 +48,7 @@ constexpr uint32_t dropped_positions(int depth, int h, bool mirrored, bool opaqu
     }
   }
   switch (h) {
-    case 7: return mirrored ? kOdd : kEven;   // the right pixel of every byte
+    case 7: return mirrored ? kOdd : kEven;  // the right pixel of every byte
     case 8: return bits_of({1, 3, 5, 7, 10, 12, 14});
     case 9: return bits_of({1, 3, 6, 9, 12, 14});
     case 10: return bits_of({1, 4, 7, 10, 13});
@@ -159,7 +159,8 @@ const void* pair_table(uint32_t base) {
 // words of 16-bit pixels or two of 8-bit pixels. `bytes` is the row already byte-reversed when
 // mirrored; drawing pair k is then byte k with its two pixels swapped when mirrored.
 template <int Depth>
-[[gnu::always_inline]] inline void row_colour_words(uint64_t bytes, bool mirrored, const void* table, uint64_t* words) {
+[[gnu::always_inline]] inline void row_colour_words(uint64_t bytes, bool mirrored, const void* table,
+                                                    uint64_t* words) {
   auto byte = [&](int k) { return static_cast<uint32_t>(bytes >> (8 * k)) & 0xFF; };
   if constexpr (Depth == 0) {
     const uint32_t* pairs = static_cast<const uint32_t*>(table);
@@ -212,7 +213,7 @@ inline void draw_row_wide_tested(const uint8_t* row, bool mirrored, const void* 
   std::memcpy(&bytes, row, 8);
   if (bytes == 0) return;
   if (mirrored) bytes = __builtin_bswap64(bytes);
-  const __m128i clear = row_transparent_bytes(bytes, mirrored);   // 0xFF where transparent
+  const __m128i clear = row_transparent_bytes(bytes, mirrored);  // 0xFF where transparent
   uint64_t words[4];
   row_colour_words<Depth>(bytes, mirrored, table, words);
   if constexpr (Depth == 0) {
@@ -225,7 +226,8 @@ inline void draw_row_wide_tested(const uint8_t* row, bool mirrored, const void* 
       _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(keep_old, old), _mm_andnot_si128(keep_old, colours)));
     }
   } else {
-    const __m128i colours = _mm_set_epi64x(static_cast<long long>(words[1]), static_cast<long long>(words[0]));
+    const __m128i colours =
+        _mm_set_epi64x(static_cast<long long>(words[1]), static_cast<long long>(words[0]));
     __m128i* dst = reinterpret_cast<__m128i*>(out);
     const __m128i old = _mm_loadu_si128(dst);
     _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(clear, old), _mm_andnot_si128(clear, colours)));
@@ -251,8 +253,8 @@ template <int Depth, uint32_t Keep, bool Tested, bool Mirrored>
 inline void draw_row_compact(const uint8_t* row, const void* table, uint8_t* out) {
   using Pixel = std::conditional_t<Depth == 0, uint16_t, uint8_t>;
   constexpr int kBits = 8 * sizeof(Pixel);
-  constexpr int kLanes = 64 / kBits;           // pixels per 64-bit word
-  constexpr int kWords = 16 / kLanes;          // words for all 16 positions
+  constexpr int kLanes = 64 / kBits;   // pixels per 64-bit word
+  constexpr int kWords = 16 / kLanes;  // words for all 16 positions
   constexpr uint64_t kLane = (uint64_t{1} << kBits) - 1;
   constexpr int kCount = std::popcount(Keep);
   constexpr int kOutWords = (kCount + kLanes - 1) / kLanes;
@@ -300,7 +302,8 @@ inline void draw_row_compact(const uint8_t* row, const void* table, uint8_t* out
     for (int v = 0; v < (kOutWords + 1) / 2; ++v) {
       const __m128i colour_v = _mm_set_epi64x(static_cast<long long>(packed_colours[2 * v + 1]),
                                               static_cast<long long>(packed_colours[2 * v]));
-      const __m128i keep_v = _mm_set_epi64x(static_cast<long long>(keep_old[2 * v + 1]), static_cast<long long>(keep_old[2 * v]));
+      const __m128i keep_v = _mm_set_epi64x(static_cast<long long>(keep_old[2 * v + 1]),
+                                            static_cast<long long>(keep_old[2 * v]));
       __m128i* dst = reinterpret_cast<__m128i*>(out + 16 * v);
       const __m128i old = _mm_loadu_si128(dst);
       _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(keep_v, old), _mm_andnot_si128(keep_v, colour_v)));
@@ -390,7 +393,8 @@ uint32_t draw_tile(const uint8_t* tile, uint32_t row_flags, uint32_t row_mask, u
 
 template <bool Vector, size_t... I>
 constexpr std::array<SpriteDrawRoutine, 80> make_table(std::index_sequence<I...>) {
-  return {&draw_tile<static_cast<int>(I / 40), static_cast<int>((I % 40) / 4), static_cast<int>(I % 4), Vector>...};
+  return {&draw_tile<static_cast<int>(I / 40), static_cast<int>((I % 40) / 4), static_cast<int>(I % 4),
+                     Vector>...};
 }
 
 }  // namespace
@@ -405,7 +409,7 @@ struct TileDraw {
   uint32_t tile;         // tile number (offset / 128)
   const uint8_t* bytes;  // its 128 bytes
   uint32_t row_flags;
-  int32_t line;          // slot line of the top
+  int32_t line;  // slot line of the top
   int32_t x;
   uint32_t lines;
   uint32_t row_mask;
@@ -433,7 +437,7 @@ void sprite_walk(OnTile&& on_tile) {
   const uint32_t bank_mask = video_tile_bank_mask;
   const uint32_t wrap = video_tile_wrap;
   const bool keep_count = video_keep_tile_count != 0;
-  constexpr int64_t ppl = Depth == 0 ? 512 : 1024;   // pixels per work-buffer line
+  constexpr int64_t ppl = Depth == 0 ? 512 : 1024;  // pixels per work-buffer line
   constexpr int64_t top = -15 * ppl;
   constexpr int64_t bottom = 224 * ppl;
 
@@ -584,7 +588,8 @@ void render_sprites() {
       draw_log->records[draw_log->count++] =
           SpriteDrawRecord{d.tile, d.line, d.x, d.lines, d.row_mask, d.width_class, d.flip, d.palette};
     }
-    uint8_t* out = slot + static_cast<ptrdiff_t>(d.line) * WORK_LINE_BYTES + static_cast<ptrdiff_t>(d.x) * (Depth == 0 ? 2 : 1);
+    uint8_t* out = slot + static_cast<ptrdiff_t>(d.line) * WORK_LINE_BYTES +
+                   static_cast<ptrdiff_t>(d.x) * (Depth == 0 ? 2 : 1);
     table[Depth * 40 + d.width_class * 4 + d.flip](d.bytes, d.row_flags, d.row_mask, d.column_mask,
                                                    d.palette * 16, out);
   });
@@ -625,7 +630,8 @@ void pal8_collect_sprite_palettes() {
 void pal8_collect_fix_palettes() {
   const uint8_t* flags = rom_set.fix_tile_flags;
   if (flags == nullptr || fix_tiles_active == nullptr) return;
-  const uint32_t base = (fix_tiles != nullptr && fix_tiles_active == fix_tiles + FIX_TILES_HALF_BYTES) ? 16384 : 0;
+  const uint32_t base =
+      (fix_tiles != nullptr && fix_tiles_active == fix_tiles + FIX_TILES_HALF_BYTES) ? 16384 : 0;
   for (uint32_t c = 0; c < 40; ++c) {
     for (uint32_t r = 2; r < 30; ++r) {
       const uint32_t cell = video_ram[0x7000 + 32 * c + r];

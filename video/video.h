@@ -41,12 +41,12 @@ uint32_t video_cycle_scanlines(uint32_t flags);
 // Work buffer layout, display mode and blitter choice
 // ---------------------------------------------------------------------------------------------
 
-inline constexpr uint32_t WORK_BUFFER_SIZE = 1u << 20;   // the 1 MB work buffer (owned by app/)
-inline constexpr uint32_t WORK_LINE_BYTES = 1024;        // one frame line: 512 16-bit or 1024 8-bit pixels
-inline constexpr uint32_t FRAME_SLOT_PLAY_LINE = 17;     // frame slot's first line during play
-inline constexpr uint32_t FRAME_SLOT_MENU_LINE = 625;    // where menu code renders a frame
-inline constexpr uint32_t FRAME_LINES = 224;             // lines of the emulated picture
-inline constexpr uint32_t PICTURE_WIDTH = 304;           // visible pixels per line, from pixel 8
+inline constexpr uint32_t WORK_BUFFER_SIZE = 1u << 20;  // the 1 MB work buffer (owned by app/)
+inline constexpr uint32_t WORK_LINE_BYTES = 1024;       // one frame line: 512 16-bit or 1024 8-bit pixels
+inline constexpr uint32_t FRAME_SLOT_PLAY_LINE = 17;    // frame slot's first line during play
+inline constexpr uint32_t FRAME_SLOT_MENU_LINE = 625;   // where menu code renders a frame
+inline constexpr uint32_t FRAME_LINES = 224;            // lines of the emulated picture
+inline constexpr uint32_t PICTURE_WIDTH = 304;          // visible pixels per line, from pixel 8
 inline constexpr uint32_t PICTURE_FIRST_PIXEL = 8;
 
 // First work-buffer line of the frame slot; 17 during play.
@@ -81,7 +81,7 @@ inline constexpr const char* VIDEO_MSG_NO_320X240 = "NO 320X240 RES! FORCING 640
 // Blitters. None takes arguments; each reads the frame slot, `blit_dest` and the display's pitch.
 // ---------------------------------------------------------------------------------------------
 
-void blit_none();   // draws nothing
+void blit_none();  // draws nothing
 void blit_copy16_mmx();
 void blit_copy16();
 void blit_copy8_mmx();
@@ -134,15 +134,15 @@ void video_refresh_dirty_palettes16();
 
 // 8-bit host palette.
 struct Pal8ChangedRange {
-  uint8_t first;   // starts at 255
-  uint8_t last;    // starts at 0; nothing to push when 0
+  uint8_t first;  // starts at 255
+  uint8_t last;   // starts at 0; nothing to push when 0
 };
 extern uint32_t pal8_frame_palette[256];
 extern uint32_t pal8_match_mask;
 extern uint8_t pal8_used_list[256];
 extern uint32_t pal8_used_count;
 extern uint8_t pal8_previous_list[256];
-extern uint32_t pal8_previous_count;   // set to 0 to make the next allocation assign every palette afresh
+extern uint32_t pal8_previous_count;  // set to 0 to make the next allocation assign every palette afresh
 extern Pal8ChangedRange pal8_changed_range;
 
 void pal8_build_rgb_table();
@@ -154,8 +154,8 @@ void pal8_allocate();
 // Tile flag tables (built at game start, after the per-game fixes)
 // ---------------------------------------------------------------------------------------------
 
-inline constexpr uint8_t FIX_TILE_EMPTY = 0x01;    // all 64 pixels 0
-inline constexpr uint8_t FIX_TILE_OPAQUE = 0x02;   // no pixel 0
+inline constexpr uint8_t FIX_TILE_EMPTY = 0x01;   // all 64 pixels 0
+inline constexpr uint8_t FIX_TILE_OPAQUE = 0x02;  // no pixel 0
 inline constexpr uint32_t SPRITE_ROWS_ALL_OPAQUE = 0x55555555u;
 inline constexpr uint32_t SPRITE_ROWS_ALL_EMPTY = 0xAAAAAAAAu;
 
@@ -166,9 +166,9 @@ void video_build_sprite_row_flags();
 // Sprites and fix layer
 // ---------------------------------------------------------------------------------------------
 
-extern uint32_t sprite_hide_bits[8];   // bit c % 32 of word c / 32 hides chain c
-extern uint8_t sprite_hide_enable;     // the walk tests the bits only when not 0
-extern uint8_t sprite_chain_count;     // chains counted by the last walk
+extern uint32_t sprite_hide_bits[8];  // bit c % 32 of word c / 32 hides chain c
+extern uint8_t sprite_hide_enable;    // the walk tests the bits only when not 0
+extern uint8_t sprite_chain_count;    // chains counted by the last walk
 
 // Row-selection masks: entry r has r + 1 bits set (also the 16-bit narrow pixel masks).
 extern const uint32_t shrink_masks[16];

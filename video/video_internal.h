@@ -22,11 +22,11 @@ uint32_t colour_blend_mask(uint32_t red_mask, uint32_t green_mask, uint32_t blue
 
 // One entry of the sprite draw log (a test seam): filled only while a log is installed.
 struct SpriteDrawRecord {
-  uint32_t tile;       // tile number after animation, bank extension and wrap
-  int32_t line;        // slot line of the tile's top (may be negative)
-  int32_t x;           // pixel column of the tile's left edge
-  uint32_t lines;      // lines the tile takes
-  uint32_t row_mask;   // row mask handed to the draw routine
+  uint32_t tile;      // tile number after animation, bank extension and wrap
+  int32_t line;       // slot line of the tile's top (may be negative)
+  int32_t x;          // pixel column of the tile's left edge
+  uint32_t lines;     // lines the tile takes
+  uint32_t row_mask;  // row mask handed to the draw routine
   uint32_t width_class;
   uint32_t flip;
   uint32_t palette;

@@ -47,9 +47,9 @@ void wait_one_frame() {
     const uint32_t now = timer_now();
     frame_clock = now;
     if (static_cast<int32_t>(now - target) >= 0) return;
-    if (static_cast<int32_t>(now - start) < 0) return;   // the clock jumped back
+    if (static_cast<int32_t>(now - start) < 0) return;  // the clock jumped back
     if (now == previous) {
-      if (++unchanged >= 1000000) return;                // the clock is frozen
+      if (++unchanged >= 1000000) return;  // the clock is frozen
     } else {
       unchanged = 0;
       previous = now;
@@ -81,7 +81,8 @@ BlitRoutine choose_blitter16(uint32_t f, bool photo) {
   const bool scan50 = has(f, VIDEO_FLAG_SCANLINES50);
   if (has(f, VIDEO_FLAG_MMX)) {
     if (!photo && has(f, VIDEO_FLAG_320_WIDE)) return blit_copy16_mmx;
-    if (interp) return scan50 ? blit_interp_scan50_16_mmx : scan ? blit_interp_scan16_mmx : blit_interp_smooth16_mmx;
+    if (interp)
+      return scan50 ? blit_interp_scan50_16_mmx : scan ? blit_interp_scan16_mmx : blit_interp_smooth16_mmx;
     if (has(f, VIDEO_FLAG_EDGE)) return blit_edge16_mmx;
     if (scan50) return blit_double_scan50_16_mmx;
     return (photo && !scan) ? blit_copy16_mmx : blit_double16_mmx;
@@ -89,7 +90,7 @@ BlitRoutine choose_blitter16(uint32_t f, bool photo) {
   if (!photo && has(f, VIDEO_FLAG_320_WIDE)) return blit_copy16;
   if (interp) return scan ? blit_interp_scan16 : scan50 ? blit_interp_scan50_16 : blit_interp_smooth16;
   if (scan) return blit_double16;
-  if (scan50) return blit_interp_scan50_16;   // there is no plain doubling with half-bright lines
+  if (scan50) return blit_interp_scan50_16;  // there is no plain doubling with half-bright lines
   return photo ? blit_copy16 : blit_double16;
 }
 
@@ -146,7 +147,7 @@ int video_set_mode() {
     display_set_palette(1, 255);
     chosen = choose_blitter8(video_flags);
   } else {
-    if (!prepare_colour16()) return 0;   // only 5-5-5 and 5-6-5 displays are drawn on
+    if (!prepare_colour16()) return 0;  // only 5-5-5 and 5-6-5 displays are drawn on
     video_refresh_all_palettes16();
     chosen = choose_blitter16(video_flags, false);
   }

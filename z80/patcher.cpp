@@ -113,8 +113,8 @@ void soundcpu_patch_idle_loops_in(uint8_t* data, uint32_t size) {
     image.patch(0x13B, 0x09);
     image.patch(0x131, 0x0B);
   }
-  if (contains_any(version, {"Ver 1.3", "Ver 1.6", "Ver 1.7", "Ver 1.8"}) && image.bytes_are(0x144, 0x28, 0xE5) &&
-      image.bytes_are(0x13A, 0x20, 0x19)) {
+  if (contains_any(version, {"Ver 1.3", "Ver 1.6", "Ver 1.7", "Ver 1.8"}) &&
+      image.bytes_are(0x144, 0x28, 0xE5) && image.bytes_are(0x13A, 0x20, 0x19)) {
     image.patch(0x144, 0x09);
     image.patch(0x13A, 0x0A);
   }

@@ -40,7 +40,8 @@ void sched_end_frame() {
 }
 
 double sched_now_seconds() {
-  uint32_t cycles = uint32_t(z80_get_elapsed_cycles(0)) + uint32_t(sched_frame_cycles) + uint32_t(sched_second_cycles);
+  uint32_t cycles =
+      uint32_t(z80_get_elapsed_cycles(0)) + uint32_t(sched_frame_cycles) + uint32_t(sched_second_cycles);
   return sched_seconds + double(cycles) / double(z80_clock);
 }
 
@@ -138,5 +139,6 @@ void sched_restore(const SchedState& s) {
   sched_last_timer_id = s.last_timer_id;
   sched_seconds = s.seconds;
   sched_timer_count = s.timer_count;
-  for (uint32_t i = 0; i < kSchedQueueSize; ++i) sched_timer_queue[i] = i < s.timer_count ? s.queue[i] : TimerEvent{};
+  for (uint32_t i = 0; i < kSchedQueueSize; ++i)
+    sched_timer_queue[i] = i < s.timer_count ? s.queue[i] : TimerEvent{};
 }

@@ -34,13 +34,13 @@ static_assert(kZ80ClockPerLineCycle == 5120);
 // sched_timer_pending), reads the clock and the frame's position, and asks for the catch-up,
 // which renders through the chip. sound/ does not name kolvanta_z80; whatever links the chip's
 // calls links this library (or a stand-in, as the chip's own tests do).
-extern uint32_t z80_clock;              // Z80 cycles per emulated second (6,000,000 at start-up)
-extern uint32_t z80_cycles_per_frame;   // z80_clock / 60
-extern int32_t sched_frame_cycles;      // Z80 cycles run since the start of the current frame
-extern int32_t sched_second_cycles;     // cycles of the current second before the current frame
-extern double sched_seconds;            // whole emulated seconds before that
-extern int32_t sched_slice_cycles;      // length of the slice now running
-extern uint32_t sched_timer_pending;    // a new event ended the running slice early
+extern uint32_t z80_clock;             // Z80 cycles per emulated second (6,000,000 at start-up)
+extern uint32_t z80_cycles_per_frame;  // z80_clock / 60
+extern int32_t sched_frame_cycles;     // Z80 cycles run since the start of the current frame
+extern int32_t sched_second_cycles;    // cycles of the current second before the current frame
+extern double sched_seconds;           // whole emulated seconds before that
+extern int32_t sched_slice_cycles;     // length of the slice now running
+extern uint32_t sched_timer_pending;   // a new event ended the running slice early
 extern TimerEvent sched_timer_queue[kSchedQueueSize];
 extern uint32_t sched_timer_count;
 extern uint32_t sched_last_timer_id;
@@ -85,7 +85,8 @@ struct SchedState {
 
 // Stored form (605 bytes): 0 frame cycles, 4 second cycles, 8 last id, 12 seconds (double),
 // 20 count, 24 the 32 events of sched_walk_event, 536 one kind byte per event.
-inline constexpr size_t kSchedStateSize = 4 + 4 + 4 + 8 + 4 + kSchedQueueSize * kTimerEventSize + kSchedQueueSize;
+inline constexpr size_t kSchedStateSize =
+    4 + 4 + 4 + 8 + 4 + kSchedQueueSize * kTimerEventSize + kSchedQueueSize;
 template <class W>
 void sched_walk_state(W& w, SchedState& s) {
   w.i32(s.frame_cycles);

@@ -59,7 +59,8 @@ void soundcpu_run_until(int32_t target, int32_t end_of_frame) {
   if (target > int32_t(z80_cycles_per_frame)) target = int32_t(z80_cycles_per_frame);
   while (sched_frame_cycles < target) {
     int32_t slice_end = target;
-    if (sched_timer_count > 0 && sched_timer_queue[0].expiry <= target) slice_end = sched_timer_queue[0].expiry;
+    if (sched_timer_count > 0 && sched_timer_queue[0].expiry <= target)
+      slice_end = sched_timer_queue[0].expiry;
     sched_slice_cycles = slice_end - sched_frame_cycles;
     int32_t result = z80_exec(sched_slice_cycles);
     if (result != kZ80ExecOk) {
@@ -84,7 +85,8 @@ void soundcpu_run_until(int32_t target, int32_t end_of_frame) {
     }
   }
   if (end_of_frame) {
-    for (uint32_t i = 0; i < sched_timer_count; ++i) sched_timer_queue[i].expiry -= int32_t(z80_cycles_per_frame);
+    for (uint32_t i = 0; i < sched_timer_count; ++i)
+      sched_timer_queue[i].expiry -= int32_t(z80_cycles_per_frame);
     sched_end_frame();
   }
 }

@@ -32,7 +32,7 @@ struct Z80PortHandler {
 // The live register context. Its saved form is the 70-byte layout written by z80_context_save
 // (pointer fields zero); the pointers here are run-time values only and never come from a file.
 struct Z80Context {
-  uint8_t* base = nullptr;  // the 256 KB sound ROM image (at least 0x40000 bytes)
+  uint8_t* base = nullptr;                  // the 256 KB sound ROM image (at least 0x40000 bytes)
   const void* memory_read_list = nullptr;   // not used by the core
   const void* memory_write_list = nullptr;  // not used by the core
   const Z80PortHandler* port_read_list = nullptr;
@@ -82,9 +82,9 @@ inline constexpr int32_t kZ80NmiEntryCycles = 11;
 
 extern Z80Context z80_context;
 extern Z80RunState z80_run_state;
-extern uint32_t z80_irq_accepted;       // 1 once a maskable interrupt was taken; the frame driver clears it
-extern int32_t z80_bank_offsets[8];     // 0 unbanked, 1-4 the windows at 0x8000/0xC000/0xE000/0xF000
-extern uint8_t z80_bank_index[65536];   // 4 x the z80_bank_offsets entry that applies to each address
+extern uint32_t z80_irq_accepted;      // 1 once a maskable interrupt was taken; the frame driver clears it
+extern int32_t z80_bank_offsets[8];    // 0 unbanked, 1-4 the windows at 0x8000/0xC000/0xE000/0xF000
+extern uint8_t z80_bank_index[65536];  // 4 x the z80_bank_offsets entry that applies to each address
 
 // Builds z80_bank_index (4 for 0x8000-0xBFFF, 8 for 0xC000-0xDFFF, 12 for 0xE000-0xEFFF,
 // 16 for 0xF000-0xF7FF, 0 elsewhere).
@@ -120,8 +120,8 @@ void z80_walk_context_registers(W& w, Z80Context& c) {  // from offset 20
   w.u32(c.interrupt_mode);
   w.u32(c.reserved2);
   w.u32(c.halted);
-  for (uint16_t* pair : {&c.af, &c.bc, &c.de, &c.hl, &c.af2, &c.bc2, &c.de2, &c.hl2, &c.ix, &c.iy, &c.sp, &c.pc,
-                         &c.nmi_address, &c.int_address})
+  for (uint16_t* pair : {&c.af, &c.bc, &c.de, &c.hl, &c.af2, &c.bc2, &c.de2, &c.hl2, &c.ix, &c.iy, &c.sp,
+                         &c.pc, &c.nmi_address, &c.int_address})
     w.u16(*pair);
   w.u8(c.i);
   w.u8(c.r);
@@ -157,8 +157,8 @@ bool z80_bank_offset_valid(int window, int32_t offset);
 // True when a saved context, run state and bank offsets (from a file) are ones the CPU can be
 // in: flags 0 or 1, interrupt mode 0-2, each offset one its window can select (the fetch
 // offset one of any window), and the cycle counters within cycle_range of zero.
-bool z80_saved_state_valid(const Z80Context& context, const Z80RunState& run, const int32_t (&bank_offsets)[8],
-                           int32_t cycle_range);
+bool z80_saved_state_valid(const Z80Context& context, const Z80RunState& run,
+                           const int32_t (&bank_offsets)[8], int32_t cycle_range);
 
 // Table census for tests: number of slots of table t (0 main, 1 CB, 2 ED, 3 DD, 4 FD, 5 DD CB/FD CB)
 // that hold an instruction.

@@ -38,8 +38,14 @@ bool skip_budget_check = false;  // continue once more although the budget is sp
 int32_t exit_result = kZ80ExecOk;
 
 enum : uint8_t {
-  FLAG_C = 0x01, FLAG_N = 0x02, FLAG_P = 0x04, FLAG_X = 0x08,
-  FLAG_H = 0x10, FLAG_Y = 0x20, FLAG_Z = 0x40, FLAG_S = 0x80,
+  FLAG_C = 0x01,
+  FLAG_N = 0x02,
+  FLAG_P = 0x04,
+  FLAG_X = 0x08,
+  FLAG_H = 0x10,
+  FLAG_Y = 0x20,
+  FLAG_Z = 0x40,
+  FLAG_S = 0x80,
 };
 constexpr uint8_t kUndocumentedBits = FLAG_Y | FLAG_X;
 
@@ -70,7 +76,9 @@ inline uint8_t& L() { return lo(C.hl); }
 
 // ---- memory ----------------------------------------------------------------------------------
 inline int32_t bank_offset(uint16_t address) { return z80_bank_offsets[z80_bank_index[address] >> 2]; }
-inline uint32_t data_position(uint16_t address) { return uint32_t(address + bank_offset(address)) & kZ80ImageMask; }
+inline uint32_t data_position(uint16_t address) {
+  return uint32_t(address + bank_offset(address)) & kZ80ImageMask;
+}
 inline uint8_t read8(uint16_t address) { return C.base[data_position(address)]; }
 // Both bytes through the window of the first address.
 inline uint16_t read16(uint16_t address) {
@@ -165,8 +173,8 @@ inline bool condition() {
 // ---- arithmetic and logic ----------------------------------------------------------------------
 inline void add8(uint8_t value, int carry) {
   int a = A(), r = a + value + carry;
-  F() = uint8_t(kSz[r & 0xFF] | ((a ^ value ^ r) & FLAG_H) | ((((a ^ ~value) & (a ^ r)) & 0x80) ? FLAG_P : 0) |
-                (r >> 8 ? FLAG_C : 0));
+  F() = uint8_t(kSz[r & 0xFF] | ((a ^ value ^ r) & FLAG_H) |
+                ((((a ^ ~value) & (a ^ r)) & 0x80) ? FLAG_P : 0) | (r >> 8 ? FLAG_C : 0));
   A() = uint8_t(r);
 }
 inline uint8_t sub8_flags(uint8_t value, int carry) {
@@ -181,10 +189,16 @@ inline void alu(uint8_t value) {
   else if constexpr (OP == 1) add8(value, F() & FLAG_C);
   else if constexpr (OP == 2) A() = sub8_flags(value, 0);
   else if constexpr (OP == 3) A() = sub8_flags(value, F() & FLAG_C);
-  else if constexpr (OP == 4) { A() &= value; F() = uint8_t(kSzp[A()] | FLAG_H); }
-  else if constexpr (OP == 5) { A() ^= value; F() = kSzp[A()]; }
-  else if constexpr (OP == 6) { A() |= value; F() = kSzp[A()]; }
-  else sub8_flags(value, 0);
+  else if constexpr (OP == 4) {
+    A() &= value;
+    F() = uint8_t(kSzp[A()] | FLAG_H);
+  } else if constexpr (OP == 5) {
+    A() ^= value;
+    F() = kSzp[A()];
+  } else if constexpr (OP == 6) {
+    A() |= value;
+    F() = kSzp[A()];
+  } else sub8_flags(value, 0);
 }
 inline uint8_t inc8(uint8_t v) {
   uint8_t r = uint8_t(v + 1);
@@ -193,7 +207,8 @@ inline uint8_t inc8(uint8_t v) {
 }
 inline uint8_t dec8(uint8_t v) {
   uint8_t r = uint8_t(v - 1);
-  F() = uint8_t((F() & FLAG_C) | kSz[r] | ((r & 0x0F) == 0x0F ? FLAG_H : 0) | (r == 0x7F ? FLAG_P : 0) | FLAG_N);
+  F() = uint8_t((F() & FLAG_C) | kSz[r] | ((r & 0x0F) == 0x0F ? FLAG_H : 0) | (r == 0x7F ? FLAG_P : 0) |
+                FLAG_N);
   return r;
 }
 inline uint16_t add16(uint16_t a, uint16_t b) {
@@ -219,14 +234,40 @@ template <int OP>
 inline uint8_t rotate(uint8_t v) {
   uint8_t r, carry;
   uint8_t flags_of;  // value whose S, Z and parity are reported
-  if constexpr (OP == 0) { carry = v >> 7; r = uint8_t((v << 1) | carry); flags_of = r; }
-  else if constexpr (OP == 1) { carry = v & 1; r = uint8_t((v >> 1) | (carry << 7)); flags_of = r; }
-  else if constexpr (OP == 2) { carry = v >> 7; r = uint8_t((v << 1) | (F() & FLAG_C)); flags_of = r; }
-  else if constexpr (OP == 3) { carry = v & 1; r = uint8_t((v >> 1) | ((F() & FLAG_C) << 7)); flags_of = r; }
-  else if constexpr (OP == 4) { carry = v >> 7; r = uint8_t(v << 1); flags_of = r; }
-  else if constexpr (OP == 5) { carry = v & 1; r = uint8_t((v >> 1) | (v & 0x80)); flags_of = r; }
-  else if constexpr (OP == 6) { carry = v >> 7; r = uint8_t((v << 1) | 1); flags_of = uint8_t(v << 1); }  // SLL: flags of SLA
-  else { carry = v & 1; r = uint8_t(v >> 1); flags_of = r; }
+  if constexpr (OP == 0) {
+    carry = v >> 7;
+    r = uint8_t((v << 1) | carry);
+    flags_of = r;
+  } else if constexpr (OP == 1) {
+    carry = v & 1;
+    r = uint8_t((v >> 1) | (carry << 7));
+    flags_of = r;
+  } else if constexpr (OP == 2) {
+    carry = v >> 7;
+    r = uint8_t((v << 1) | (F() & FLAG_C));
+    flags_of = r;
+  } else if constexpr (OP == 3) {
+    carry = v & 1;
+    r = uint8_t((v >> 1) | ((F() & FLAG_C) << 7));
+    flags_of = r;
+  } else if constexpr (OP == 4) {
+    carry = v >> 7;
+    r = uint8_t(v << 1);
+    flags_of = r;
+  } else if constexpr (OP == 5) {
+    carry = v & 1;
+    r = uint8_t((v >> 1) | (v & 0x80));
+    flags_of = r;
+  } else if constexpr (OP == 6) {
+    carry = v >> 7;
+    r = uint8_t((v << 1) | 1);
+    flags_of = uint8_t(v << 1);
+  }  // SLL: flags of SLA
+  else {
+    carry = v & 1;
+    r = uint8_t(v >> 1);
+    flags_of = r;
+  }
   F() = uint8_t(kSzp[flags_of] | carry);
   return r;
 }
@@ -257,49 +298,97 @@ void op_halt() {
 void op_ei();
 void op_prefix_cb();
 void op_prefix_ed();
-template <uint16_t Z80Context::*X> void op_prefix_index();
+template <uint16_t Z80Context::*X>
+void op_prefix_index();
 
 template <int OP>
 void op_main() {
   constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
   if constexpr (x == 1) {
     if constexpr (OP == 0x76) op_halt();
-    else if constexpr (y == 6) { write8(C.hl, reg8<z>()); charge(7); }
-    else if constexpr (z == 6) { reg8<y>() = read8(C.hl); charge(7); }
-    else { reg8<y>() = reg8<z>(); charge(4); }
+    else if constexpr (y == 6) {
+      write8(C.hl, reg8<z>());
+      charge(7);
+    } else if constexpr (z == 6) {
+      reg8<y>() = read8(C.hl);
+      charge(7);
+    } else {
+      reg8<y>() = reg8<z>();
+      charge(4);
+    }
   } else if constexpr (x == 2) {
-    if constexpr (z == 6) { alu<y>(read8(C.hl)); charge(7); }
-    else { alu<y>(reg8<z>()); charge(4); }
+    if constexpr (z == 6) {
+      alu<y>(read8(C.hl));
+      charge(7);
+    } else {
+      alu<y>(reg8<z>());
+      charge(4);
+    }
   } else if constexpr (x == 0) {
     if constexpr (z == 0) {
       if constexpr (y == 0) charge(4);  // NOP
-      else if constexpr (y == 1) { std::swap(C.af, C.af2); charge(4); }
-      else if constexpr (y == 2) {  // DJNZ e
+      else if constexpr (y == 1) {
+        std::swap(C.af, C.af2);
+        charge(4);
+      } else if constexpr (y == 2) {  // DJNZ e
         int8_t e = int8_t(fetch8());
-        if (--B()) { C.pc = uint16_t(C.pc + e); charge(13); } else charge(8);
+        if (--B()) {
+          C.pc = uint16_t(C.pc + e);
+          charge(13);
+        } else charge(8);
       } else if constexpr (y == 3) {  // JR e; the jump to itself ends the slice
         int8_t e = int8_t(fetch8());
-        if (e == -2) { C.pc = uint16_t(C.pc - 2); end_slice(); return; }
+        if (e == -2) {
+          C.pc = uint16_t(C.pc - 2);
+          end_slice();
+          return;
+        }
         C.pc = uint16_t(C.pc + e);
         charge(12);
       } else {
         int8_t e = int8_t(fetch8());
-        if (condition<y - 4>()) { C.pc = uint16_t(C.pc + e); charge(12); } else charge(7);
+        if (condition<y - 4>()) {
+          C.pc = uint16_t(C.pc + e);
+          charge(12);
+        } else charge(7);
       }
     } else if constexpr (z == 1) {
-      if constexpr (q == 0) { pair_sp<p>() = fetch16(); charge(10); }
-      else { C.hl = add16(C.hl, pair_sp<p>()); charge(11); }
+      if constexpr (q == 0) {
+        pair_sp<p>() = fetch16();
+        charge(10);
+      } else {
+        C.hl = add16(C.hl, pair_sp<p>());
+        charge(11);
+      }
     } else if constexpr (z == 2) {
-      if constexpr (OP == 0x02) { write8(C.bc, A()); charge(7); }
-      else if constexpr (OP == 0x12) { write8(C.de, A()); charge(7); }
-      else if constexpr (OP == 0x22) { write16(fetch16(), C.hl); charge(16); }
-      else if constexpr (OP == 0x32) { write8(fetch16(), A()); charge(13); }
-      else if constexpr (OP == 0x0A) { A() = read8(C.bc); charge(7); }
-      else if constexpr (OP == 0x1A) { A() = read8(C.de); charge(7); }
-      else if constexpr (OP == 0x2A) { C.hl = read16(fetch16()); charge(16); }
-      else { A() = read8(fetch16()); charge(13); }
+      if constexpr (OP == 0x02) {
+        write8(C.bc, A());
+        charge(7);
+      } else if constexpr (OP == 0x12) {
+        write8(C.de, A());
+        charge(7);
+      } else if constexpr (OP == 0x22) {
+        write16(fetch16(), C.hl);
+        charge(16);
+      } else if constexpr (OP == 0x32) {
+        write8(fetch16(), A());
+        charge(13);
+      } else if constexpr (OP == 0x0A) {
+        A() = read8(C.bc);
+        charge(7);
+      } else if constexpr (OP == 0x1A) {
+        A() = read8(C.de);
+        charge(7);
+      } else if constexpr (OP == 0x2A) {
+        C.hl = read16(fetch16());
+        charge(16);
+      } else {
+        A() = read8(fetch16());
+        charge(13);
+      }
     } else if constexpr (z == 3) {
-      if constexpr (q == 0) ++pair_sp<p>(); else --pair_sp<p>();
+      if constexpr (q == 0) ++pair_sp<p>();
+      else --pair_sp<p>();
       charge(6);
     } else if constexpr (z == 4 || z == 5) {
       if constexpr (y == 6) {
@@ -311,16 +400,30 @@ void op_main() {
         charge(4);
       }
     } else if constexpr (z == 6) {
-      if constexpr (y == 6) { uint8_t n = fetch8(); write8(C.hl, n); charge(10); }
-      else { reg8<y>() = fetch8(); charge(7); }
+      if constexpr (y == 6) {
+        uint8_t n = fetch8();
+        write8(C.hl, n);
+        charge(10);
+      } else {
+        reg8<y>() = fetch8();
+        charge(7);
+      }
     } else {  // z == 7: accumulator rotates and flag operations
       uint8_t a = A(), f = F();
       constexpr uint8_t keep = FLAG_S | FLAG_Z | FLAG_P;
-      if constexpr (y == 0) { A() = uint8_t((a << 1) | (a >> 7)); F() = uint8_t((f & keep) | (a >> 7)); }
-      else if constexpr (y == 1) { A() = uint8_t((a >> 1) | (a << 7)); F() = uint8_t((f & keep) | (a & 1)); }
-      else if constexpr (y == 2) { A() = uint8_t((a << 1) | (f & FLAG_C)); F() = uint8_t((f & keep) | (a >> 7)); }
-      else if constexpr (y == 3) { A() = uint8_t((a >> 1) | ((f & FLAG_C) << 7)); F() = uint8_t((f & keep) | (a & 1)); }
-      else if constexpr (y == 4) {  // DAA: C and H tell whether the high and the low adjustment were made
+      if constexpr (y == 0) {
+        A() = uint8_t((a << 1) | (a >> 7));
+        F() = uint8_t((f & keep) | (a >> 7));
+      } else if constexpr (y == 1) {
+        A() = uint8_t((a >> 1) | (a << 7));
+        F() = uint8_t((f & keep) | (a & 1));
+      } else if constexpr (y == 2) {
+        A() = uint8_t((a << 1) | (f & FLAG_C));
+        F() = uint8_t((f & keep) | (a >> 7));
+      } else if constexpr (y == 3) {
+        A() = uint8_t((a >> 1) | ((f & FLAG_C) << 7));
+        F() = uint8_t((f & keep) | (a & 1));
+      } else if constexpr (y == 4) {  // DAA: C and H tell whether the high and the low adjustment were made
         uint8_t correction = 0;
         if ((f & FLAG_H) || (a & 0x0F) > 9) correction |= 0x06;
         if ((f & FLAG_C) || a > 0x99) correction |= 0x60;
@@ -328,29 +431,52 @@ void op_main() {
         A() = r;
         F() = uint8_t(kSzp[r] | (f & (FLAG_N | kUndocumentedBits)) | ((correction & 0x06) ? FLAG_H : 0) |
                       ((correction & 0x60) ? FLAG_C : 0));
-      } else if constexpr (y == 5) { A() = uint8_t(~a); F() = uint8_t(f | FLAG_H | FLAG_N); }
-      else if constexpr (y == 6) { F() = uint8_t((f & (keep | kUndocumentedBits)) | FLAG_C); }
-      else { F() = uint8_t(((f & (keep | kUndocumentedBits)) | ((f & FLAG_C) ? FLAG_H : 0)) | ((f & FLAG_C) ^ FLAG_C)); }
+      } else if constexpr (y == 5) {
+        A() = uint8_t(~a);
+        F() = uint8_t(f | FLAG_H | FLAG_N);
+      } else if constexpr (y == 6) {
+        F() = uint8_t((f & (keep | kUndocumentedBits)) | FLAG_C);
+      } else {
+        F() = uint8_t(((f & (keep | kUndocumentedBits)) | ((f & FLAG_C) ? FLAG_H : 0)) |
+                      ((f & FLAG_C) ^ FLAG_C));
+      }
       charge(4);
     }
   } else {  // x == 3
     if constexpr (z == 0) {
-      if (condition<y>()) { jump(pop16()); charge(11); } else charge(5);
+      if (condition<y>()) {
+        jump(pop16());
+        charge(11);
+      } else charge(5);
     } else if constexpr (z == 1) {
-      if constexpr (q == 0) { pair_af<p>() = pop16(); charge(10); }
-      else if constexpr (p == 0) { jump(pop16()); charge(10); }  // RET
+      if constexpr (q == 0) {
+        pair_af<p>() = pop16();
+        charge(10);
+      } else if constexpr (p == 0) {
+        jump(pop16());
+        charge(10);
+      }                             // RET
       else if constexpr (p == 1) {  // EXX
-        std::swap(C.bc, C.bc2); std::swap(C.de, C.de2); std::swap(C.hl, C.hl2);
+        std::swap(C.bc, C.bc2);
+        std::swap(C.de, C.de2);
+        std::swap(C.hl, C.hl2);
         charge(4);
-      } else if constexpr (p == 2) { jump(C.hl); charge(4); }
-      else { C.sp = C.hl; charge(6); }
+      } else if constexpr (p == 2) {
+        jump(C.hl);
+        charge(4);
+      } else {
+        C.sp = C.hl;
+        charge(6);
+      }
     } else if constexpr (z == 2) {
       uint16_t nn = fetch16();
       if (condition<y>()) jump(nn);
       charge(10);
     } else if constexpr (z == 3) {
-      if constexpr (y == 0) { jump(fetch16()); charge(10); }
-      else if constexpr (y == 1) op_prefix_cb();
+      if constexpr (y == 0) {
+        jump(fetch16());
+        charge(10);
+      } else if constexpr (y == 1) op_prefix_cb();
       else if constexpr (y == 2) {  // OUT (n),A
         uint16_t port = uint16_t((A() << 8) | fetch8());
         charge(11);
@@ -364,20 +490,40 @@ void op_main() {
         write16(C.sp, C.hl);
         C.hl = v;
         charge(19);
-      } else if constexpr (y == 5) { std::swap(C.de, C.hl); charge(4); }
-      else if constexpr (y == 6) { S.iff1 = S.iff2 = 0; charge(4); }
-      else op_ei();
+      } else if constexpr (y == 5) {
+        std::swap(C.de, C.hl);
+        charge(4);
+      } else if constexpr (y == 6) {
+        S.iff1 = S.iff2 = 0;
+        charge(4);
+      } else op_ei();
     } else if constexpr (z == 4) {
       uint16_t nn = fetch16();
-      if (condition<y>()) { push16(C.pc); jump(nn); charge(17); } else charge(10);
+      if (condition<y>()) {
+        push16(C.pc);
+        jump(nn);
+        charge(17);
+      } else charge(10);
     } else if constexpr (z == 5) {
-      if constexpr (q == 0) { push16(pair_af<p>()); charge(11); }
-      else if constexpr (p == 0) { uint16_t nn = fetch16(); push16(C.pc); jump(nn); charge(17); }
-      else if constexpr (p == 1) op_prefix_index<&Z80Context::ix>();
+      if constexpr (q == 0) {
+        push16(pair_af<p>());
+        charge(11);
+      } else if constexpr (p == 0) {
+        uint16_t nn = fetch16();
+        push16(C.pc);
+        jump(nn);
+        charge(17);
+      } else if constexpr (p == 1) op_prefix_index<&Z80Context::ix>();
       else if constexpr (p == 2) op_prefix_ed();
       else op_prefix_index<&Z80Context::iy>();
-    } else if constexpr (z == 6) { alu<y>(fetch8()); charge(7); }
-    else { push16(C.pc); jump(uint16_t(y * 8)); charge(11); }
+    } else if constexpr (z == 6) {
+      alu<y>(fetch8());
+      charge(7);
+    } else {
+      push16(C.pc);
+      jump(uint16_t(y * 8));
+      charge(11);
+    }
   }
 }
 
@@ -387,10 +533,19 @@ void op_cb() {
   constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7;
   if constexpr (z == 6) {
     uint8_t v = read8(C.hl);
-    if constexpr (x == 0) { write8(C.hl, rotate<y>(v)); charge(15); }
-    else if constexpr (x == 1) { bit_test<y>(v); charge(12); }
-    else if constexpr (x == 2) { write8(C.hl, uint8_t(v & ~(1 << y))); charge(15); }
-    else { write8(C.hl, uint8_t(v | (1 << y))); charge(15); }
+    if constexpr (x == 0) {
+      write8(C.hl, rotate<y>(v));
+      charge(15);
+    } else if constexpr (x == 1) {
+      bit_test<y>(v);
+      charge(12);
+    } else if constexpr (x == 2) {
+      write8(C.hl, uint8_t(v & ~(1 << y)));
+      charge(15);
+    } else {
+      write8(C.hl, uint8_t(v | (1 << y)));
+      charge(15);
+    }
   } else {
     uint8_t& r = reg8<z>();
     if constexpr (x == 0) r = rotate<y>(r);
@@ -412,10 +567,19 @@ void op_index_cb() {
   constexpr int x = OP >> 6, y = (OP >> 3) & 7;
   uint16_t ea = effective_address;
   uint8_t v = read8(ea);
-  if constexpr (x == 0) { write8(ea, rotate<y>(v)); charge(23); }
-  else if constexpr (x == 1) { bit_test<y>(v); charge(20); }
-  else if constexpr (x == 2) { write8(ea, uint8_t(v & ~(1 << y))); charge(23); }
-  else { write8(ea, uint8_t(v | (1 << y))); charge(23); }
+  if constexpr (x == 0) {
+    write8(ea, rotate<y>(v));
+    charge(23);
+  } else if constexpr (x == 1) {
+    bit_test<y>(v);
+    charge(20);
+  } else if constexpr (x == 2) {
+    write8(ea, uint8_t(v & ~(1 << y)));
+    charge(23);
+  } else {
+    write8(ea, uint8_t(v | (1 << y)));
+    charge(23);
+  }
 }
 
 // ---- ED table ----------------------------------------------------------------------------------
@@ -424,13 +588,30 @@ constexpr bool ed_defined(int op) {
   if (op < 0x40) return false;
   if (op < 0x80) {
     switch (op) {
-      case 0x6B: case 0x4C: case 0x54: case 0x5C: case 0x64: case 0x6C: case 0x74: case 0x7C:
-      case 0x55: case 0x5D: case 0x65: case 0x6D: case 0x75: case 0x7D:
-      case 0x4E: case 0x66: case 0x6E: case 0x76: case 0x7E:
-      case 0x70: case 0x71: case 0x77: case 0x7F:
-        return false;
-      default:
-        return true;
+      case 0x6B:
+      case 0x4C:
+      case 0x54:
+      case 0x5C:
+      case 0x64:
+      case 0x6C:
+      case 0x74:
+      case 0x7C:
+      case 0x55:
+      case 0x5D:
+      case 0x65:
+      case 0x6D:
+      case 0x75:
+      case 0x7D:
+      case 0x4E:
+      case 0x66:
+      case 0x6E:
+      case 0x76:
+      case 0x7E:
+      case 0x70:
+      case 0x71:
+      case 0x77:
+      case 0x7F: return false;
+      default: return true;
     }
   }
   int low = op & 7;
@@ -456,7 +637,10 @@ void op_idle_skip() {
     alu<4>(0x1F);
     idle_scratch = A();
   } else if constexpr (OP == 0x02) {  // JR Z,-11
-    if (!zero) { charge(7); return; }
+    if (!zero) {
+      charge(7);
+      return;
+    }
     end_slice();
     C.pc = uint16_t(p - 11);
     exit_now = true;
@@ -492,7 +676,10 @@ void op_idle_skip() {
   } else if constexpr (OP == 0x07) {  // JP Z,0x1E5B
     charge(10);
     if (!zero) C.pc = uint16_t(p + 1);
-    else { end_slice(); jump(0x1E5B); }
+    else {
+      end_slice();
+      jump(0x1E5B);
+    }
   } else if constexpr (OP == 0x09) {  // JR Z,-27
     charge(7);
     if (zero && !(idle_scratch & 1)) {
@@ -625,11 +812,13 @@ void op_ed() {
       charge(12);
       port_out(C.bc, reg8<y>());
     } else if constexpr (z == 2) {
-      if constexpr (q == 0) sbc16(pair_sp<p>()); else adc16(pair_sp<p>());
+      if constexpr (q == 0) sbc16(pair_sp<p>());
+      else adc16(pair_sp<p>());
       charge(15);
     } else if constexpr (z == 3) {
       uint16_t nn = fetch16();
-      if constexpr (q == 0) write16(nn, pair_sp<p>()); else pair_sp<p>() = read16(nn);
+      if constexpr (q == 0) write16(nn, pair_sp<p>());
+      else pair_sp<p>() = read16(nn);
       charge(20);
     } else if constexpr (z == 4) {  // NEG
       uint8_t a = A();
@@ -637,7 +826,10 @@ void op_ed() {
       A() = sub8_flags(a, 0);
       charge(8);
     } else if constexpr (z == 5) {
-      if constexpr (OP == 0x4D) { jump(pop16()); charge(14); }  // RETI
+      if constexpr (OP == 0x4D) {
+        jump(pop16());
+        charge(14);
+      }       // RETI
       else {  // RETN
         jump(pop16());
         --S.nmi_nesting;
@@ -652,8 +844,10 @@ void op_ed() {
       }
     } else if constexpr (z == 6) {
       if constexpr (y == 0) C.interrupt_mode = 0;
-      else if constexpr (y == 2) { C.interrupt_mode = 1; C.int_address = 0x38; }
-      else C.interrupt_mode = 2;
+      else if constexpr (y == 2) {
+        C.interrupt_mode = 1;
+        C.int_address = 0x38;
+      } else C.interrupt_mode = 2;
       charge(8);
     } else {
       if constexpr (y == 0) C.i = A();
@@ -687,8 +881,10 @@ void op_ed() {
       else if constexpr (z == 2) ini_step<dir>();
       else outi_step<dir>();
     } else {
-      if constexpr (z == 0) { if constexpr (dir > 0) op_ldir(); else op_lddr(); }
-      else if constexpr (z == 1) op_cpir<dir>();
+      if constexpr (z == 0) {
+        if constexpr (dir > 0) op_ldir();
+        else op_lddr();
+      } else if constexpr (z == 1) op_cpir<dir>();
       else if constexpr (z == 2) {  // INIR/INDR: B bytes, 21 cycles in all
         charge(21);
         unsigned count = B() ? B() : 256;
@@ -706,19 +902,36 @@ void op_ed() {
 constexpr bool index_defined(int op) {
   int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
   switch (op) {
-    case 0x09: case 0x19: case 0x29: case 0x39:
-    case 0x21: case 0x22: case 0x23: case 0x2A: case 0x2B:
-    case 0x34: case 0x35: case 0x36:
-    case 0xCB: case 0xE1: case 0xE3: case 0xE5: case 0xE9: case 0xF9:
-    case 0x24: case 0x25: case 0x26: case 0x2C: case 0x2D: case 0x2E:
-      return true;
-    default:
-      break;
+    case 0x09:
+    case 0x19:
+    case 0x29:
+    case 0x39:
+    case 0x21:
+    case 0x22:
+    case 0x23:
+    case 0x2A:
+    case 0x2B:
+    case 0x34:
+    case 0x35:
+    case 0x36:
+    case 0xCB:
+    case 0xE1:
+    case 0xE3:
+    case 0xE5:
+    case 0xE9:
+    case 0xF9:
+    case 0x24:
+    case 0x25:
+    case 0x26:
+    case 0x2C:
+    case 0x2D:
+    case 0x2E: return true;
+    default: break;
   }
   if (x == 1) {
     if (op == 0x76) return false;
-    if (y == 6) return z != 6;                  // LD (X+d),r
-    if (z == 6) return true;                    // LD r,(X+d)
+    if (y == 6) return z != 6;                    // LD (X+d),r
+    if (z == 6) return true;                      // LD r,(X+d)
     return y == 4 || y == 5 || z == 4 || z == 5;  // a half on either side
   }
   if (x == 2) return z == 4 || z == 5 || z == 6;
@@ -737,23 +950,47 @@ void op_index() {
   if constexpr (!index_defined(OP)) {
     op_undefined();
   } else if constexpr (x == 1) {
-    if constexpr (y == 6) { uint16_t a = index_address<X>(); write8(a, reg8<z>()); charge(19); }
-    else if constexpr (z == 6) { uint16_t a = index_address<X>(); reg8<y>() = read8(a); charge(19); }
-    else { reg8<y, X>() = reg8<z, X>(); charge(9); }
+    if constexpr (y == 6) {
+      uint16_t a = index_address<X>();
+      write8(a, reg8<z>());
+      charge(19);
+    } else if constexpr (z == 6) {
+      uint16_t a = index_address<X>();
+      reg8<y>() = read8(a);
+      charge(19);
+    } else {
+      reg8<y, X>() = reg8<z, X>();
+      charge(9);
+    }
   } else if constexpr (x == 2) {
-    if constexpr (z == 6) { alu<y>(read8(index_address<X>())); charge(19); }
-    else { alu<y>(reg8<z, X>()); charge(9); }
+    if constexpr (z == 6) {
+      alu<y>(read8(index_address<X>()));
+      charge(19);
+    } else {
+      alu<y>(reg8<z, X>());
+      charge(9);
+    }
   } else if constexpr (OP == 0xCB) {
     effective_address = index_address<X>();
     prefix_length = 3;
     uint8_t op = fetch8();
     z80_opcode_tables[5][op]();
-  } else if constexpr (OP == 0x21) { C.*X = fetch16(); charge(14); }
-  else if constexpr (OP == 0x22) { write16(fetch16(), C.*X); charge(20); }
-  else if constexpr (OP == 0x2A) { C.*X = read16(fetch16()); charge(20); }
-  else if constexpr (OP == 0x23) { ++(C.*X); charge(10); }
-  else if constexpr (OP == 0x2B) { --(C.*X); charge(10); }
-  else if constexpr (z == 1 && x == 0) {  // ADD X,rr
+  } else if constexpr (OP == 0x21) {
+    C.*X = fetch16();
+    charge(14);
+  } else if constexpr (OP == 0x22) {
+    write16(fetch16(), C.*X);
+    charge(20);
+  } else if constexpr (OP == 0x2A) {
+    C.*X = read16(fetch16());
+    charge(20);
+  } else if constexpr (OP == 0x23) {
+    ++(C.*X);
+    charge(10);
+  } else if constexpr (OP == 0x2B) {
+    --(C.*X);
+    charge(10);
+  } else if constexpr (z == 1 && x == 0) {  // ADD X,rr
     uint16_t v = p == 2 ? C.*X : pair_sp<p>();
     C.*X = add16(C.*X, v);
     charge(15);
@@ -767,18 +1004,33 @@ void op_index() {
     uint8_t n = fetch8();
     write8(a, n);
     charge(19);
-  } else if constexpr (OP == 0x24 || OP == 0x2C) { reg8<y, X>() = inc8(reg8<y, X>()); charge(9); }
-  else if constexpr (OP == 0x25 || OP == 0x2D) { reg8<y, X>() = dec8(reg8<y, X>()); charge(9); }
-  else if constexpr (OP == 0x26 || OP == 0x2E) { reg8<y, X>() = fetch8(); charge(9); }
-  else if constexpr (OP == 0xE1) { C.*X = pop16(); charge(14); }
-  else if constexpr (OP == 0xE5) { push16(C.*X); charge(15); }
-  else if constexpr (OP == 0xE3) {
+  } else if constexpr (OP == 0x24 || OP == 0x2C) {
+    reg8<y, X>() = inc8(reg8<y, X>());
+    charge(9);
+  } else if constexpr (OP == 0x25 || OP == 0x2D) {
+    reg8<y, X>() = dec8(reg8<y, X>());
+    charge(9);
+  } else if constexpr (OP == 0x26 || OP == 0x2E) {
+    reg8<y, X>() = fetch8();
+    charge(9);
+  } else if constexpr (OP == 0xE1) {
+    C.*X = pop16();
+    charge(14);
+  } else if constexpr (OP == 0xE5) {
+    push16(C.*X);
+    charge(15);
+  } else if constexpr (OP == 0xE3) {
     uint16_t v = uint16_t(C.base[C.sp] | (C.base[uint32_t(C.sp) + 1] << 8));
     write16(C.sp, C.*X);
     C.*X = v;
     charge(23);
-  } else if constexpr (OP == 0xE9) { jump(C.*X); charge(8); }
-  else { C.sp = C.*X; charge(10); }  // 0xF9
+  } else if constexpr (OP == 0xE9) {
+    jump(C.*X);
+    charge(8);
+  } else {
+    C.sp = C.*X;
+    charge(10);
+  }  // 0xF9
 }
 
 // ---- prefixes ----------------------------------------------------------------------------------
@@ -813,19 +1065,32 @@ template <template <int> class Maker, size_t... I>
 constexpr std::array<Handler, 256> make_table(std::index_sequence<I...>) {
   return {Maker<int(I)>::handler...};
 }
-template <int OP> struct MainMaker { static constexpr Handler handler = &op_main<OP>; };
-template <int OP> struct CbMaker { static constexpr Handler handler = &op_cb<OP>; };
-template <int OP> struct EdMaker {
+template <int OP>
+struct MainMaker {
+  static constexpr Handler handler = &op_main<OP>;
+};
+template <int OP>
+struct CbMaker {
+  static constexpr Handler handler = &op_cb<OP>;
+};
+template <int OP>
+struct EdMaker {
   static constexpr Handler handler = ed_defined(OP) ? Handler(&op_ed<OP>) : Handler(&op_undefined);
 };
-template <int OP> struct IxMaker {
-  static constexpr Handler handler = index_defined(OP) ? Handler(&op_index<&Z80Context::ix, OP>) : Handler(&op_undefined);
+template <int OP>
+struct IxMaker {
+  static constexpr Handler handler =
+      index_defined(OP) ? Handler(&op_index<&Z80Context::ix, OP>) : Handler(&op_undefined);
 };
-template <int OP> struct IyMaker {
-  static constexpr Handler handler = index_defined(OP) ? Handler(&op_index<&Z80Context::iy, OP>) : Handler(&op_undefined);
+template <int OP>
+struct IyMaker {
+  static constexpr Handler handler =
+      index_defined(OP) ? Handler(&op_index<&Z80Context::iy, OP>) : Handler(&op_undefined);
 };
-template <int OP> struct IndexCbMaker {
-  static constexpr Handler handler = index_cb_defined(OP) ? Handler(&op_index_cb<OP>) : Handler(&op_undefined);
+template <int OP>
+struct IndexCbMaker {
+  static constexpr Handler handler =
+      index_cb_defined(OP) ? Handler(&op_index_cb<OP>) : Handler(&op_undefined);
 };
 
 constexpr int count_defined(bool (*pred)(int)) {
@@ -868,7 +1133,8 @@ int32_t z80_exec(int32_t budget) {
   const Z80Op* main_table = z80_opcode_tables[0].data();
   for (;;) {
     main_table[fetch8()]();
-    if (S.remaining_cycles > 0 && !exit_now) [[likely]] continue;
+    if (S.remaining_cycles > 0 && !exit_now) [[likely]]
+      continue;
     if (exit_now) break;
     if (skip_budget_check) {
       skip_budget_check = false;
@@ -986,15 +1252,17 @@ constexpr int32_t kWindowSize[5] = {0, 0x4000, 0x2000, 0x1000, 0x800};
 bool z80_bank_offset_valid(int window, int32_t offset) {
   if (window < 1 || window > 4) return offset == 0;
   const int64_t start = int64_t(offset) + kWindowFirst[window];
-  return start >= 0 && start + kWindowSize[window] <= int64_t(kZ80ImageSize) && start % kWindowSize[window] == 0;
+  return start >= 0 && start + kWindowSize[window] <= int64_t(kZ80ImageSize) &&
+         start % kWindowSize[window] == 0;
 }
 
-bool z80_saved_state_valid(const Z80Context& context, const Z80RunState& run, const int32_t (&bank_offsets)[8],
-                           int32_t cycle_range) {
+bool z80_saved_state_valid(const Z80Context& context, const Z80RunState& run,
+                           const int32_t (&bank_offsets)[8], int32_t cycle_range) {
   for (int k = 0; k < 8; ++k)
     if (!z80_bank_offset_valid(k, bank_offsets[k])) return false;
   bool fetch_offset_known = false;
-  for (int k = 0; k <= 4; ++k) fetch_offset_known = fetch_offset_known || z80_bank_offset_valid(k, run.fetch_page_offset);
+  for (int k = 0; k <= 4; ++k)
+    fetch_offset_known = fetch_offset_known || z80_bank_offset_valid(k, run.fetch_page_offset);
   const auto counter_fits = [&](int32_t v) { return v >= -cycle_range && v <= cycle_range; };
   return fetch_offset_known && context.interrupt_mode <= 2 && context.halted <= 1 && run.irq_line <= 1 &&
          run.ei_pending <= 1 && run.iff1 <= 1 && run.iff2 <= 1 && counter_fits(run.target_cycles) &&

@@ -25,7 +25,7 @@ struct Child {
 };
 
 class ExecutableTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         char pattern[] = "/tmp/kolvanta_exe_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -44,10 +44,8 @@ protected:
             if (!err) _exit(91);
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
-            if (video_driver)
-                setenv("SDL_VIDEODRIVER", video_driver, 1);
-            else
-                unsetenv("SDL_VIDEODRIVER");
+            if (video_driver) setenv("SDL_VIDEODRIVER", video_driver, 1);
+            else unsetenv("SDL_VIDEODRIVER");
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             execl(KOLVANTA_EXECUTABLE, "kolvanta", static_cast<char*>(nullptr));
             _exit(92);
@@ -102,10 +100,13 @@ TEST_F(ExecutableTest, WithoutBiosShowsTheMessageNamesWhatItLookedForAndFails) {
     EXPECT_NE(err.find("Imposible cargar la Bios del Sistema"), std::string::npos) << err;
     // One line names the file, the archive and every folder searched.
     const std::string here = fs::canonical(dir_).string();
-    EXPECT_NE(err.find("kolvanta: cannot start without the BIOS: neo-geo.rom was looked for inside neogeo.zip in " +
-                       here + ", " + here + "/ROMS (missing), D:\\ (not a folder on this system), then as the file "
-                       "neo-geo.rom in " + here + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("kolvanta: cannot start without the BIOS: neo-geo.rom was looked for inside neogeo.zip in " +
+                 here + ", " + here +
+                 "/ROMS (missing), D:\\ (not a folder on this system), then as the file "
+                 "neo-geo.rom in " +
+                 here + "\n"),
+        std::string::npos)
         << err;
 }
 
@@ -115,7 +116,8 @@ TEST_F(ExecutableTest, WithoutADisplayRefusesToRunUnseen) {
     // A machine with a console display of its own would show the window there.
     std::error_code no_dri;
     for (const auto& entry : fs::directory_iterator("/dev/dri", no_dri))
-        if (entry.path().filename().string().rfind("card", 0) == 0) GTEST_SKIP() << "a console display exists";
+        if (entry.path().filename().string().rfind("card", 0) == 0)
+            GTEST_SKIP() << "a console display exists";
     make_bios_zip();
     Child run = start(nullptr);
     EXPECT_EQ(exit_code(run), 1);

@@ -79,7 +79,7 @@ bool fake_cpuid(uint32_t leaf, uint32_t registers[4]) {
 TEST_F(FirstInitTest, ProcessorDetectionOutcomes) {
     struct Case {
         FakeCpu cpu;
-        uint32_t flags;          // video_flags bits 6 and 10
+        uint32_t flags;  // video_flags bits 6 and 10
         const char* vendor;
     } cases[] = {
         {{false, 0, "GenuineIntel", 5, true}, 0, ""},

@@ -29,10 +29,10 @@ struct RecordingCpu {
     int32_t balance = 0;
     uint32_t pc = 0x1000;
     uint8_t idle = 0;
-    int32_t leave_balance = 0;        // balance after each slice
-    int idle_at_slice = -1;           // slice index (0-based) after which the idle flag is set
+    int32_t leave_balance = 0;  // balance after each slice
+    int idle_at_slice = -1;     // slice index (0-based) after which the idle flag is set
     int slices = 0;
-    uint32_t frames = 0;              // level-1 interrupts
+    uint32_t frames = 0;  // level-1 interrupts
 
     static RecordingCpu* self;
     static void interrupt(int level) {
@@ -68,15 +68,16 @@ struct RecordingCpu {
 RecordingCpu* RecordingCpu::self = nullptr;
 
 class FrameDriverTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         platform_install(&platform_);
         timer_reset();
         timer_init();
         RecordingCpu::self = &cpu_;
         saved_cpu_ = frame_cpu;
-        frame_cpu = {RecordingCpu::interrupt, RecordingCpu::execute, RecordingCpu::get_balance, RecordingCpu::set_balance,
-                     RecordingCpu::get_pc,    RecordingCpu::set_pc,  RecordingCpu::idle_flag,   RecordingCpu::clear_idle};
+        frame_cpu = {RecordingCpu::interrupt,   RecordingCpu::execute,   RecordingCpu::get_balance,
+                     RecordingCpu::set_balance, RecordingCpu::get_pc,    RecordingCpu::set_pc,
+                     RecordingCpu::idle_flag,   RecordingCpu::clear_idle};
         m68k_cycles_per_line = 813;
         frame_raster_mode = 0;
         frame_timer_line_mode = 0;
@@ -219,10 +220,10 @@ TEST(FramePcCheck, ValidityTable) {
         bool valid;
     };
     const Case cases[] = {
-        {0x000000, true},  {0x0FFFFE, true},  {0x100000, true},  {0x10FFFE, true},  {0x110000, false},
-        {0x1FFFFE, false}, {0x200000, true},  {0x2FFFFE, true},  {0x2FFFFF, false}, {0x300000, false},
-        {0xC00000, false}, {0xC00002, true},  {0xC1FFFE, true},  {0xC20000, false}, {0xD00000, false},
-        {0xFFFFFFFF, false},
+        {0x000000, true},  {0x0FFFFE, true},  {0x100000, true},  {0x10FFFE, true},
+        {0x110000, false}, {0x1FFFFE, false}, {0x200000, true},  {0x2FFFFE, true},
+        {0x2FFFFF, false}, {0x300000, false}, {0xC00000, false}, {0xC00002, true},
+        {0xC1FFFE, true},  {0xC20000, false}, {0xD00000, false}, {0xFFFFFFFF, false},
     };
     for (const Case& c : cases) EXPECT_EQ(frame_pc_valid(c.pc), c.valid) << std::hex << c.pc;
 }
@@ -303,7 +304,7 @@ TEST_F(FrameDriverTest, AutomaticSkipDropsAtMostTenFrames) {
     frame_clock = timer_now() - 100000;  // far behind: every frame is late
     const uint32_t before = cpu_.frames;
     emu_run_frame();
-    EXPECT_EQ(cpu_.frames - before, 11u);  // ten dropped, the eleventh drawn after resynchronising
+    EXPECT_EQ(cpu_.frames - before, 11u);             // ten dropped, the eleventh drawn after resynchronising
     EXPECT_EQ(frame_skip_state.frames_skipped, 11u);  // shown as FRAMESKIP:11: it had to resynchronise
     // Resynchronised: the next frame is due one period from now.
     EXPECT_GT(int32_t(frame_clock - timer_now()), 0);

@@ -14,7 +14,9 @@ namespace {
 // A small image of host-order 16-bit words.
 struct Image {
     std::vector<uint8_t> bytes;
-    explicit Image(std::vector<uint16_t> words) : bytes(words.size() * 2) { std::memcpy(bytes.data(), words.data(), bytes.size()); }
+    explicit Image(std::vector<uint16_t> words) : bytes(words.size() * 2) {
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+    }
     uint16_t word(size_t index) const {
         uint16_t w;
         std::memcpy(&w, &bytes[index * 2], 2);
@@ -27,7 +29,7 @@ struct Image {
 };
 
 class HousekeepingTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         idle_patch_pc = 0;
         idle_patch_frames = 0;
@@ -50,12 +52,11 @@ TEST_F(HousekeepingTest, WhichBranchesAreRewritten) {
         uint16_t expected;
     };
     const Case cases[] = {
-        {0x66FA, 0x4E71, 0xA6FA},  // BNE.S -6
-        {0x66F8, 0x4E71, 0xA6F8},  // -8, the farthest short branch back
-        {0x66F6, 0x4E71, 0x66F6},  // -10: too far
-        {0x6700, 0xFFF8, 0xA700},  // BEQ.W -8
-        {0x6700, 0xFFF6, 0x6700},
-        {0x6F00, 0xFFFE, 0xAF00},  // BLE.W
+        {0x66FA, 0x4E71, 0xA6FA},                            // BNE.S -6
+        {0x66F8, 0x4E71, 0xA6F8},                            // -8, the farthest short branch back
+        {0x66F6, 0x4E71, 0x66F6},                            // -10: too far
+        {0x6700, 0xFFF8, 0xA700},                            // BEQ.W -8
+        {0x6700, 0xFFF6, 0x6700}, {0x6F00, 0xFFFE, 0xAF00},  // BLE.W
         {0x6010, 0xFFF8, 0x6010},  // a short forward branch followed by a look-alike word
         {0x4A39, 0xFFFE, 0x4A39},  // TST: not a branch
         {0x70FE, 0x4E71, 0x70FE},  // MOVEQ: high byte 0x70

@@ -25,7 +25,7 @@ struct Measured {
 };
 
 class PacingTest : public ShellFixture {
-protected:
+   protected:
     void SetUp() override {
         ShellFixture::SetUp();
         namespace fs = std::filesystem;
@@ -58,8 +58,8 @@ TEST_F(PacingTest, EveryWaitingStatePresentsAtMostSixtyFramesASecondAndSleepsBet
         uint64_t settle_us;  // time in the state before the measured second starts
     };
     static const Step steps[] = {
-        {"idle menu", [](std::vector<PlatformMessage>&) {}, [] { return menu_state.intro_done && !menu_state.menu_action; },
-         500000},
+        {"idle menu", [](std::vector<PlatformMessage>&) {},
+         [] { return menu_state.intro_done && !menu_state.menu_action; }, 500000},
         {"running game",
          [](std::vector<PlatformMessage>&) {
              menu_state.selected_game = game_index("kvtest.zip");

@@ -14,7 +14,7 @@
 namespace {
 
 class StartupTest : public ShellFixture {
-protected:
+   protected:
     // Runs the program; what it wrote to standard error is kept in `errors`.
     int run() {
         app_static_init();
@@ -55,7 +55,7 @@ TEST_F(StartupTest, MissingBiosShowsItsBoxAndEndsBeforeAnyWindow) {
 
 // The real BIOS loader in the test's scratch directory: no BIOS anywhere, then a generated one.
 class BiosStartupTest : public StartupTest {
-protected:
+   protected:
     void SetUp() override {
         StartupTest::SetUp();
         app_bios_loader = app_load_bios;
@@ -92,9 +92,10 @@ TEST_F(BiosStartupTest, NoBiosGivesTheLoadersBoxOneLineAndAFailureStatus) {
         ASSERT_EQ(lines.size(), 1u) << errors;
         const std::string here = fs::current_path().string();
         const std::string file = c.file;
-        EXPECT_EQ(lines[0], "kolvanta: cannot start without the BIOS: " + file + " was looked for inside neogeo.zip in " +
-                                here + ", " + here + "/roms, D:\\ (not a folder on this system), then as the file " +
-                                file + " in " + here)
+        EXPECT_EQ(lines[0], "kolvanta: cannot start without the BIOS: " + file +
+                                " was looked for inside neogeo.zip in " + here + ", " + here +
+                                "/roms, D:\\ (not a folder on this system), then as the file " + file +
+                                " in " + here)
             << c.name;
         EXPECT_FALSE(backend.window_is_open) << c.name;
         EXPECT_EQ(work_buffer, nullptr) << c.name;
@@ -134,8 +135,9 @@ TEST_F(StartupTest, BufferAllocationFailureEndsWithALine) {
         mem_fail_allocation(c.failing_allocation);
         EXPECT_EQ(run(), kExitStartupFailed) << c.name;
         EXPECT_TRUE(backend.message_boxes.empty()) << c.name;
-        EXPECT_EQ(report_lines(), std::vector<std::string>{"kolvanta: cannot start: not enough memory for the work "
-                                                            "buffer and the tile store (3 MB)"})
+        EXPECT_EQ(report_lines(),
+                  std::vector<std::string>{"kolvanta: cannot start: not enough memory for the work "
+                                           "buffer and the tile store (3 MB)"})
             << c.name;
         EXPECT_FALSE(backend.window_is_open) << c.name;
         EXPECT_EQ(bios_loads, 0) << c.name;
@@ -191,7 +193,8 @@ TEST_F(StartupTest, RefusedDisplayShowsTheCodeAndEnds) {
     EXPECT_EQ(backend.message_boxes[0].text, "Direct Draw Init Failed (88760078)\n");
     EXPECT_EQ(backend.message_boxes[0].caption, "ERROR");
     EXPECT_EQ(report_lines(),
-              std::vector<std::string>{"kolvanta: cannot start: no display device to show the picture on (code 88760078)"});
+              std::vector<std::string>{
+                  "kolvanta: cannot start: no display device to show the picture on (code 88760078)"});
     EXPECT_FALSE(backend.window_is_open);
     EXPECT_EQ(main_window, 0u);
     EXPECT_EQ(work_buffer, nullptr);
@@ -202,7 +205,8 @@ TEST_F(StartupTest, RefusedWindowEndsWithALine) {
     backend.window_open_fails = true;
     EXPECT_EQ(run(), kExitStartupFailed);
     EXPECT_TRUE(backend.message_boxes.empty());
-    EXPECT_EQ(report_lines(), std::vector<std::string>{"kolvanta: cannot start: the window could not be opened"});
+    EXPECT_EQ(report_lines(),
+              std::vector<std::string>{"kolvanta: cannot start: the window could not be opened"});
     EXPECT_EQ(work_buffer, nullptr);
 }
 
@@ -212,9 +216,13 @@ TEST_F(StartupTest, FailingFirstInitRunsNoFrameAndShutsDownOnce) {
         void (*arrange)(HeadlessPlatform&);
         const char* line;
     } cases[] = {
-        {"menu mode refused", [](HeadlessPlatform& b) { b.set_mode_answers = {kDisplayUnsupportedMode, kDisplayUnsupportedMode}; },
+        {"menu mode refused",
+         [](HeadlessPlatform& b) {
+             b.set_mode_answers = {kDisplayUnsupportedMode, kDisplayUnsupportedMode};
+         },
          "kolvanta: cannot start: the display refused the menu's 640x480 mode in 16-bit colour"},
-        {"menu picture missing", [](HeadlessPlatform&) { resource_override(ResourceType::Bitmap, kResourcePointer, {}, true); },
+        {"menu picture missing",
+         [](HeadlessPlatform&) { resource_override(ResourceType::Bitmap, kResourcePointer, {}, true); },
          "kolvanta: cannot start: a menu picture (a bitmap built into the program) could not be read"},
         {"menu picture cannot be locked", [](HeadlessPlatform& b) { b.lock_answers = {kResultFail}; },
          "kolvanta: cannot start: a menu picture (a bitmap built into the program) could not be read"},
@@ -406,7 +414,7 @@ namespace {
 // A user close while a game runs or is held behind the menu leaves the game as Escape does,
 // then takes the menu's exit.
 class UserCloseTest : public StartupTest {
-protected:
+   protected:
     void SetUp() override {
         StartupTest::SetUp();
         app_static_init();
@@ -439,7 +447,7 @@ TEST_F(UserCloseTest, RunningGameLeavesByEscapeThenTheMenuExits) {
         EXPECT_EQ(game_suspended, 0u) << c.name;
         EXPECT_EQ(no_game_loaded, 1u) << c.name;  // the set was unloaded (its backup RAM saved)
         EXPECT_EQ(key_state[0x1B], 0) << c.name;
-        EXPECT_EQ(quit_requested, 1u) << c.name;  // the menu's exit ran
+        EXPECT_EQ(quit_requested, 1u) << c.name;     // the menu's exit ran
         EXPECT_EQ(app_shutdown_done, 0u) << c.name;  // the loop closes the window next
     }
 }

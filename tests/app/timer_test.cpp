@@ -9,7 +9,7 @@
 namespace {
 
 class TimerTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         backend.counter_step_per_read = 0;
         platform_install(&backend);
@@ -27,12 +27,12 @@ TEST_F(TimerTest, DivisorIsFrequencyOverTenThousand) {
         uint64_t frequency, counter;
         uint32_t ticks;
     } cases[] = {
-        {3579545, 357 * 10, 10},       // divisor 357: one tick is 357 counts
-        {3579545, 357 * 10 + 356, 10}, // truncated
+        {3579545, 357 * 10, 10},        // divisor 357: one tick is 357 counts
+        {3579545, 357 * 10 + 356, 10},  // truncated
         {10000000, 1000 * 12345, 12345},
         {1000000000, 100000ull * 7, 7},
-        {10000, 42, 42},               // divisor 1
-        {2000, 42, 42},                // below 10 kHz the divisor would be 0: one tick per count
+        {10000, 42, 42},  // divisor 1
+        {2000, 42, 42},   // below 10 kHz the divisor would be 0: one tick per count
     };
     for (const auto& c : cases) {
         timer_reset();
@@ -99,7 +99,8 @@ TEST_F(TimerTest, FramePacingSleepsUntilTheFrameIsDue) {
         int32_t due_in;  // frame_clock - now, ticks
         bool waits;
     } cases[] = {
-        {-50, false}, {0, false}, {2, false}, {3, true}, {100, true}, {4095, true}, {4096, false}, {100000, false},
+        {-50, false}, {0, false},   {2, false},    {3, true},
+        {100, true},  {4095, true}, {4096, false}, {100000, false},
     };
     for (const auto& c : cases) {
         const uint32_t start = timer_now();

@@ -25,32 +25,58 @@ class WindowProcTest : public ShellFixture {};
 TEST_F(WindowProcTest, KeyEventTable) {
     const KeyCase cases[] = {
         {"left shift down sets only 0xA0", {}, {{kMsgKeyDown, 0x10, 0x2A, false}}, {{0xA0, 1}, {0x10, 0}}},
-        {"left shift up clears 0xA0 and 0x10", {0x10}, {{kMsgKeyDown, 0x10, 0x2A, false}, {kMsgKeyUp, 0x10, 0x2A, false}},
+        {"left shift up clears 0xA0 and 0x10",
+         {0x10},
+         {{kMsgKeyDown, 0x10, 0x2A, false}, {kMsgKeyUp, 0x10, 0x2A, false}},
          {{0xA0, 0}, {0x10, 0}}},
         {"right shift", {}, {{kMsgKeyDown, 0x10, 0x36, false}}, {{0xA1, 1}, {0xA0, 0}, {0x10, 0}}},
         {"left control", {}, {{kMsgKeyDown, 0x11, 0x1D, false}}, {{0xA2, 1}, {0xA3, 0}, {0x11, 0}}},
-        {"right control is the extended scan code", {}, {{kMsgKeyDown, 0x11, 0x11D, false}}, {{0xA3, 1}, {0xA2, 0}}},
-        {"right control up clears 0xA3 and 0x11", {0x11}, {{kMsgKeyDown, 0x11, 0x11D, false}, {kMsgKeyUp, 0x11, 0x11D, false}},
+        {"right control is the extended scan code",
+         {},
+         {{kMsgKeyDown, 0x11, 0x11D, false}},
+         {{0xA3, 1}, {0xA2, 0}}},
+        {"right control up clears 0xA3 and 0x11",
+         {0x11},
+         {{kMsgKeyDown, 0x11, 0x11D, false}, {kMsgKeyUp, 0x11, 0x11D, false}},
          {{0xA3, 0}, {0x11, 0}}},
-        {"pause stays down after release", {}, {{kMsgKeyDown, 0x13, 0x45, false}, {kMsgKeyUp, 0x13, 0x45, false}}, {{0x13, 1}}},
-        {"letter down and up", {}, {{kMsgKeyDown, 'A', 0x1E, false}, {kMsgKeyUp, 'A', 0x1E, false}}, {{'A', 0}}},
-        {"auto-repeat keeps the key down", {}, {{kMsgKeyDown, 'Z', 0x2C, false}, {kMsgKeyDown, 'Z', 0x2C, true}}, {{'Z', 1}}},
-        {"system keys never set a byte", {}, {{kMsgSysKeyDown, 'X', 0x2D, false}, {kMsgSysKeyDown, 0x79, 0x44, false}},
+        {"pause stays down after release",
+         {},
+         {{kMsgKeyDown, 0x13, 0x45, false}, {kMsgKeyUp, 0x13, 0x45, false}},
+         {{0x13, 1}}},
+        {"letter down and up",
+         {},
+         {{kMsgKeyDown, 'A', 0x1E, false}, {kMsgKeyUp, 'A', 0x1E, false}},
+         {{'A', 0}}},
+        {"auto-repeat keeps the key down",
+         {},
+         {{kMsgKeyDown, 'Z', 0x2C, false}, {kMsgKeyDown, 'Z', 0x2C, true}},
+         {{'Z', 1}}},
+        {"system keys never set a byte",
+         {},
+         {{kMsgSysKeyDown, 'X', 0x2D, false}, {kMsgSysKeyDown, 0x79, 0x44, false}},
          {{'X', 0}, {0x79, 0}}},
-        {"a key released while Alt is held does not stay down", {},
-         {{kMsgKeyDown, 'S', 0x1F, false}, {kMsgSysKeyUp, 'S', 0x1F, false}}, {{'S', 0}}},
-        {"shift released while Alt is held", {}, {{kMsgKeyDown, 0x10, 0x36, false}, {kMsgSysKeyUp, 0x10, 0x36, false}},
+        {"a key released while Alt is held does not stay down",
+         {},
+         {{kMsgKeyDown, 'S', 0x1F, false}, {kMsgSysKeyUp, 'S', 0x1F, false}},
+         {{'S', 0}}},
+        {"shift released while Alt is held",
+         {},
+         {{kMsgKeyDown, 0x10, 0x36, false}, {kMsgSysKeyUp, 0x10, 0x36, false}},
          {{0xA1, 0}}},
-        {"losing focus releases every key but a pending Pause", {'Q', 0xA0, 0x13},
-         {{kMsgActivateApp, 0, 0, false}}, {{'Q', 0}, {0xA0, 0}, {0x13, 1}}},
+        {"losing focus releases every key but a pending Pause",
+         {'Q', 0xA0, 0x13},
+         {{kMsgActivateApp, 0, 0, false}},
+         {{'Q', 0}, {0xA0, 0}, {0x13, 1}}},
     };
     for (const auto& c : cases) {
         std::memset(key_state, 0, sizeof key_state);
         for (uint8_t key : c.held_before) key_state[key] = 1;
         for (const auto& e : c.events) {
-            win_window_proc(1, e.message, e.key, e.message == kMsgActivateApp ? 0 : key_lparam(e.scan, e.repeat));
+            win_window_proc(1, e.message, e.key,
+                            e.message == kMsgActivateApp ? 0 : key_lparam(e.scan, e.repeat));
         }
-        for (const auto& [index, value] : c.expect) EXPECT_EQ(key_state[index], value) << c.name << " byte " << int(index);
+        for (const auto& [index, value] : c.expect)
+            EXPECT_EQ(key_state[index], value) << c.name << " byte " << int(index);
     }
 }
 
@@ -70,11 +96,8 @@ TEST_F(WindowProcTest, DoubleClickWithinFifteenFramePeriods) {
         uint32_t period;
         uint32_t expect;
     } cases[] = {
-        {15 * 166 - 1, 166, 1},
-        {15 * 166, 166, 0},
-        {15 * 167 - 1, 167, 1},
-        {2000, 166, 1},  // 200 ms
-        {3000, 166, 0},  // 300 ms
+        {15 * 166 - 1, 166, 1}, {15 * 166, 166, 0}, {15 * 167 - 1, 167, 1}, {2000, 166, 1},  // 200 ms
+        {3000, 166, 0},                                                                      // 300 ms
     };
     for (const auto& c : cases) {
         frame_period = c.period;

@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t BIOS_BYTES = 0x20000;
 
 class BiosLoading : public ScratchDirectory {
-protected:
+   protected:
     void SetUp() override {
         ScratchDirectory::SetUp();
         reset_board(0);
@@ -54,7 +54,7 @@ TEST_F(BiosLoading, CurrentDirectoryBeforeTheRomFolders) {
     ASSERT_EQ(bios_load(), 1);
     EXPECT_EQ(bios_image[0], 1);
     EXPECT_EQ(fix_store[FIX_TILES_HALF_BYTES], 1);
-    EXPECT_EQ(fix_store[0], 0x33);   // the game half is untouched
+    EXPECT_EQ(fix_store[0], 0x33);  // the game half is untouched
     EXPECT_EQ(fix_tiles_active, fix_tiles);
     EXPECT_TRUE(headless.message_boxes.empty());
     EXPECT_EQ(bus_read_word(0xC00000), 1u);
@@ -72,7 +72,7 @@ TEST_F(BiosLoading, PlainBiosAndFixFromTheRomFolder) {
 
 TEST_F(BiosLoading, SecondFolderAndShortMembersMoveOn) {
     fs::create_directories("alt");
-    write_zip("neogeo.zip", {{"neo-geo.rom", pattern(0x8000, 1)}, {"ng-sfix.rom", sfix(1)}});   // short BIOS
+    write_zip("neogeo.zip", {{"neo-geo.rom", pattern(0x8000, 1)}, {"ng-sfix.rom", sfix(1)}});  // short BIOS
     write_zip("alt/neogeo.zip", {{"neo-geo.rom", bios(5)}});
     ASSERT_EQ(bios_load("ROMS\\", "alt\\"), 1);
     EXPECT_EQ(bios_image[0], 5);
@@ -95,7 +95,7 @@ TEST_F(BiosLoading, MessageBoxes) {
         fs::remove("neo-geo.rom");
         if (c.bios_file) write_file("neo-geo.rom", bios(6));
         EXPECT_EQ(bios_load(), 0);
-        ASSERT_EQ(headless.message_boxes.size(), 1u);   // the fix ROM is not looked for without a BIOS
+        ASSERT_EQ(headless.message_boxes.size(), 1u);  // the fix ROM is not looked for without a BIOS
         EXPECT_EQ(headless.message_boxes[0].text, c.text);
         EXPECT_EQ(headless.message_boxes[0].caption, "Kolvant Error");
     }
@@ -108,7 +108,7 @@ TEST_F(BiosLoading, MessageBoxes) {
 }
 
 class CheatFile : public ScratchDirectory {
-protected:
+   protected:
     void SetUp() override {
         ScratchDirectory::SetUp();
         reset_board(0);

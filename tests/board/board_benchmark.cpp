@@ -103,7 +103,8 @@ void BM_Load32MbSpriteSet(benchmark::State& state) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(directory);
     std::mt19937 random(3);
-    std::vector<ZipMember> members = {{"bp1.rom", std::vector<uint8_t>(0x100000, 0)}, {"bs1.rom", std::vector<uint8_t>(0x20000, 0)}};
+    std::vector<ZipMember> members = {{"bp1.rom", std::vector<uint8_t>(0x100000, 0)},
+                                      {"bs1.rom", std::vector<uint8_t>(0x20000, 0)}};
     for (int c = 1; c <= 4; ++c) {
         std::vector<uint8_t> data(0x800000);
         // Sparse bits: compressible about as well as real sprite data, so inflate does real work.

@@ -44,7 +44,9 @@ inline void reset_board(uint32_t prom_size = 0x100000) {
 }
 
 // Stores a 68000 word at a byte offset of a host-order image.
-inline void put_word(uint8_t* image, uint32_t offset, uint16_t value) { std::memcpy(image + offset, &value, 2); }
+inline void put_word(uint8_t* image, uint32_t offset, uint16_t value) {
+    std::memcpy(image + offset, &value, 2);
+}
 inline uint16_t get_word(const uint8_t* image, uint32_t offset) {
     uint16_t v;
     std::memcpy(&v, image + offset, 2);

@@ -14,11 +14,34 @@ using namespace board_test;
 namespace {
 
 enum class FixClass {
-    plain, cycles_1125, keep_tile_count, timer_line, timer_line_raster, tile_wrap, sprites_a, sprites_b,
-    sprites_c, sprites_d, sprites_e, cycles_1125_sprites_b, cycles_1125_sprites_d_prom_pa, cycles_1125_sprites_e,
-    sprites_e_prom_pb_or_pc, sprites_e_prom_pc_4mb, sprites_e_prom_pc, prom_pd_4mb, copy_block_sprites_j,
-    sprites_j, sprites_g_16mb, sprites_h_16mb, sprites_f_32mb, timer_line_sprites_f_32mb, sprites_a_samples,
-    timer_line_raster_samples_sprites_b, patch_returns_1125, clear_video_ram,
+    plain,
+    cycles_1125,
+    keep_tile_count,
+    timer_line,
+    timer_line_raster,
+    tile_wrap,
+    sprites_a,
+    sprites_b,
+    sprites_c,
+    sprites_d,
+    sprites_e,
+    cycles_1125_sprites_b,
+    cycles_1125_sprites_d_prom_pa,
+    cycles_1125_sprites_e,
+    sprites_e_prom_pb_or_pc,
+    sprites_e_prom_pc_4mb,
+    sprites_e_prom_pc,
+    prom_pd_4mb,
+    copy_block_sprites_j,
+    sprites_j,
+    sprites_g_16mb,
+    sprites_h_16mb,
+    sprites_f_32mb,
+    timer_line_sprites_f_32mb,
+    sprites_a_samples,
+    timer_line_raster_samples_sprites_b,
+    patch_returns_1125,
+    clear_video_ram,
 };
 
 // Taken mechanically from the fix table's documentation: key and what its row does.
@@ -161,42 +184,104 @@ struct Expectation {
     uint32_t cycles = 813;
     uint8_t raster = 0, timer_line = 0, keep = 0;
     uint32_t wrap = 0;
-    Order sprites;   // empty: unchanged
-    Order prom;      // empty: unchanged
+    Order sprites;  // empty: unchanged
+    Order prom;     // empty: unchanged
     bool samples_swapped = false, copy_block = false, returns = false, clear_vram = false;
 };
 
 Expectation expectation_for(FixClass c) {
     Expectation e;
     switch (c) {
-    case FixClass::plain: break;
-    case FixClass::cycles_1125: e.cycles = 1125; break;
-    case FixClass::keep_tile_count: e.keep = 0xFF; break;
-    case FixClass::timer_line: e.timer_line = 0xFF; break;
-    case FixClass::timer_line_raster: e.timer_line = e.raster = 0xFF; break;
-    case FixClass::tile_wrap: e.wrap = 0x200000; break;
-    case FixClass::sprites_a: e.sprites = sprite_a; break;
-    case FixClass::sprites_b: e.sprite_mb = 16; e.sprites = sprite_b; break;
-    case FixClass::sprites_c: case FixClass::sprites_d: e.sprite_mb = 24; e.sprites = sprite_cd; break;
-    case FixClass::sprites_e: e.sprite_mb = 32; e.sprites = sprite_e; break;
-    case FixClass::cycles_1125_sprites_b: e.cycles = 1125; e.sprite_mb = 16; e.sprites = sprite_b; break;
-    case FixClass::cycles_1125_sprites_d_prom_pa:
-        e.cycles = 1125; e.sprite_mb = 24; e.sprites = sprite_cd; e.prom_mb = 6; e.prom = prom_pa; break;
-    case FixClass::cycles_1125_sprites_e: e.cycles = 1125; e.sprite_mb = 32; e.sprites = sprite_e; break;
-    case FixClass::sprites_e_prom_pb_or_pc: e.sprite_mb = 32; e.sprites = sprite_e; e.prom_mb = 6; e.prom = prom_pb; break;
-    case FixClass::sprites_e_prom_pc_4mb: case FixClass::sprites_e_prom_pc:
-        e.sprite_mb = 32; e.sprites = sprite_e; e.prom_mb = 5; e.prom = prom_pc_5mb; break;
-    case FixClass::prom_pd_4mb: e.prom_mb = 4; e.prom = prom_pd; break;
-    case FixClass::copy_block_sprites_j: e.copy_block = true; e.sprites = sprite_j; break;
-    case FixClass::sprites_j: e.sprites = sprite_j; break;
-    case FixClass::sprites_g_16mb: case FixClass::sprites_h_16mb: e.sprite_mb = 16; e.sprites = sprite_gh; break;
-    case FixClass::sprites_f_32mb: e.sprite_mb = 32; e.sprites = sprite_f; break;
-    case FixClass::timer_line_sprites_f_32mb: e.timer_line = 0xFF; e.sprite_mb = 32; e.sprites = sprite_f; break;
-    case FixClass::sprites_a_samples: e.sprites = sprite_a; e.vrom_mb = 4; e.samples_swapped = true; break;
-    case FixClass::timer_line_raster_samples_sprites_b:
-        e.timer_line = e.raster = 0xFF; e.vrom_mb = 4; e.samples_swapped = true; e.sprite_mb = 16; e.sprites = sprite_b; break;
-    case FixClass::patch_returns_1125: e.cycles = 1125; e.returns = true; break;
-    case FixClass::clear_video_ram: e.clear_vram = true; break;
+        case FixClass::plain: break;
+        case FixClass::cycles_1125: e.cycles = 1125; break;
+        case FixClass::keep_tile_count: e.keep = 0xFF; break;
+        case FixClass::timer_line: e.timer_line = 0xFF; break;
+        case FixClass::timer_line_raster: e.timer_line = e.raster = 0xFF; break;
+        case FixClass::tile_wrap: e.wrap = 0x200000; break;
+        case FixClass::sprites_a: e.sprites = sprite_a; break;
+        case FixClass::sprites_b:
+            e.sprite_mb = 16;
+            e.sprites = sprite_b;
+            break;
+        case FixClass::sprites_c:
+        case FixClass::sprites_d:
+            e.sprite_mb = 24;
+            e.sprites = sprite_cd;
+            break;
+        case FixClass::sprites_e:
+            e.sprite_mb = 32;
+            e.sprites = sprite_e;
+            break;
+        case FixClass::cycles_1125_sprites_b:
+            e.cycles = 1125;
+            e.sprite_mb = 16;
+            e.sprites = sprite_b;
+            break;
+        case FixClass::cycles_1125_sprites_d_prom_pa:
+            e.cycles = 1125;
+            e.sprite_mb = 24;
+            e.sprites = sprite_cd;
+            e.prom_mb = 6;
+            e.prom = prom_pa;
+            break;
+        case FixClass::cycles_1125_sprites_e:
+            e.cycles = 1125;
+            e.sprite_mb = 32;
+            e.sprites = sprite_e;
+            break;
+        case FixClass::sprites_e_prom_pb_or_pc:
+            e.sprite_mb = 32;
+            e.sprites = sprite_e;
+            e.prom_mb = 6;
+            e.prom = prom_pb;
+            break;
+        case FixClass::sprites_e_prom_pc_4mb:
+        case FixClass::sprites_e_prom_pc:
+            e.sprite_mb = 32;
+            e.sprites = sprite_e;
+            e.prom_mb = 5;
+            e.prom = prom_pc_5mb;
+            break;
+        case FixClass::prom_pd_4mb:
+            e.prom_mb = 4;
+            e.prom = prom_pd;
+            break;
+        case FixClass::copy_block_sprites_j:
+            e.copy_block = true;
+            e.sprites = sprite_j;
+            break;
+        case FixClass::sprites_j: e.sprites = sprite_j; break;
+        case FixClass::sprites_g_16mb:
+        case FixClass::sprites_h_16mb:
+            e.sprite_mb = 16;
+            e.sprites = sprite_gh;
+            break;
+        case FixClass::sprites_f_32mb:
+            e.sprite_mb = 32;
+            e.sprites = sprite_f;
+            break;
+        case FixClass::timer_line_sprites_f_32mb:
+            e.timer_line = 0xFF;
+            e.sprite_mb = 32;
+            e.sprites = sprite_f;
+            break;
+        case FixClass::sprites_a_samples:
+            e.sprites = sprite_a;
+            e.vrom_mb = 4;
+            e.samples_swapped = true;
+            break;
+        case FixClass::timer_line_raster_samples_sprites_b:
+            e.timer_line = e.raster = 0xFF;
+            e.vrom_mb = 4;
+            e.samples_swapped = true;
+            e.sprite_mb = 16;
+            e.sprites = sprite_b;
+            break;
+        case FixClass::patch_returns_1125:
+            e.cycles = 1125;
+            e.returns = true;
+            break;
+        case FixClass::clear_video_ram: e.clear_vram = true; break;
     }
     return e;
 }
@@ -204,7 +289,7 @@ Expectation expectation_for(FixClass c) {
 // A synthetic set: every 2 MB sprite block, 256 KB program block and 2 MB sample block carries its
 // number; the program dword at offset 4 makes the sum of the first 512 KB equal the key.
 class GameFixes : public ::testing::Test {
-protected:
+   protected:
     void TearDown() override { rom_free_buffers(); }
 
     void build_set(uint32_t key, uint32_t sprite_mb, uint32_t prom_mb, uint32_t vrom_mb) {
@@ -215,11 +300,13 @@ protected:
             sprite_tiles[b * 2 * MB] = static_cast<uint8_t>(b + 1);
             sprite_tiles[b * 2 * MB + 2 * MB - 1] = static_cast<uint8_t>(b + 1);
         }
-        for (uint32_t b = 0; b < prom_mb * 4; ++b) put_word(rom_set.prom, b * 0x40000 + 0x1000, static_cast<uint16_t>(b + 1));
+        for (uint32_t b = 0; b < prom_mb * 4; ++b)
+            put_word(rom_set.prom, b * 0x40000 + 0x1000, static_cast<uint16_t>(b + 1));
         rom_set.vrom_size = vrom_mb * MB;
         if (vrom_mb) {
             rom_set.vrom = static_cast<uint8_t*>(std::calloc(rom_set.vrom_size, 1));
-            for (uint32_t b = 0; b < vrom_mb / 2; ++b) rom_set.vrom[b * 2 * MB + 5] = static_cast<uint8_t>(b + 1);
+            for (uint32_t b = 0; b < vrom_mb / 2; ++b)
+                rom_set.vrom[b * 2 * MB + 5] = static_cast<uint8_t>(b + 1);
         }
         set_key(key);
     }
@@ -233,14 +320,16 @@ protected:
     Order sprite_order() {
         Order o;
         for (uint32_t b = 0; b < rom_set.sprite_tiles_size / (2 * MB); ++b) {
-            EXPECT_EQ(sprite_tiles[b * 2 * MB], sprite_tiles[b * 2 * MB + 2 * MB - 1]) << "block " << b << " torn";
+            EXPECT_EQ(sprite_tiles[b * 2 * MB], sprite_tiles[b * 2 * MB + 2 * MB - 1])
+                << "block " << b << " torn";
             o.push_back(sprite_tiles[b * 2 * MB] - 1);
         }
         return o;
     }
     Order prom_order() {
         Order o;
-        for (uint32_t b = 0; b < rom_set.prom_size / 0x40000; ++b) o.push_back(get_word(rom_set.prom, b * 0x40000 + 0x1000) - 1);
+        for (uint32_t b = 0; b < rom_set.prom_size / 0x40000; ++b)
+            o.push_back(get_word(rom_set.prom, b * 0x40000 + 0x1000) - 1);
         return o;
     }
 };
@@ -295,8 +384,8 @@ TEST_F(GameFixes, UnknownSetGets909CyclesAndSizeMask) {
     const struct {
         uint32_t sprite_bytes;
         uint32_t mask;
-    } cases[] = {{8 * MB, 0}, {8 * MB + 128, 0x10}, {16 * MB, 0x10}, {16 * MB + 1, 0x30}, {32 * MB, 0x30},
-                 {64 * MB, 0x70}, {64 * MB + 128, 0xF0}, {2 * MB, 0}};
+    } cases[] = {{8 * MB, 0},     {8 * MB + 128, 0x10}, {16 * MB, 0x10},       {16 * MB + 1, 0x30},
+                 {32 * MB, 0x30}, {64 * MB, 0x70},      {64 * MB + 128, 0xF0}, {2 * MB, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(gamefix_tile_bank_mask(c.sprite_bytes), c.mask) << std::hex << c.sprite_bytes;
     }
@@ -335,7 +424,7 @@ TEST_F(GameFixes, ConditionsOnSizes) {
     ASSERT_EQ(gamefix_apply(), 0);
     EXPECT_EQ(rom_set.vrom[5], 1);
     // Lists on a store smaller than they expect: the exchanges past the end are skipped.
-    build_set(0x9C41DC04, 6, 1, 0);   // list E on 6 MB
+    build_set(0x9C41DC04, 6, 1, 0);  // list E on 6 MB
     ASSERT_EQ(gamefix_apply(), 0);
     EXPECT_EQ(sprite_order(), (Order{2, 1, 0}));
 }
@@ -357,7 +446,7 @@ TEST_F(GameFixes, HalfSwapBeforeTheSum) {
     uint32_t first;
     std::memcpy(&first, rom_set.prom, 4);
     EXPECT_EQ(first, stack_pointer);
-    EXPECT_EQ(get_word(rom_set.prom, MB + 0x1000), 1);   // the old first block now at 1 MB
+    EXPECT_EQ(get_word(rom_set.prom, MB + 0x1000), 1);  // the old first block now at 1 MB
     // With the stack pointer also at the start, nothing moves.
     build_set(0x1C9F181C, 2, 2, 0);
     std::memcpy(rom_set.prom, &stack_pointer, 4);
@@ -377,8 +466,9 @@ TEST_F(GameFixes, ClearVideoRamPatternAndLaterGameDropsTheHandler) {
     const struct {
         uint32_t word;
         uint16_t value;
-    } cases[] = {{0x3F, 0}, {0x40, 0x147F}, {0x41, 0}, {0x7FFE, 0x147F}, {0x7FFF, 0},
-                 {0x8000, 0x0FFF}, {0x81FF, 0x0FFF}, {0x8200, 0x147F}, {0x8201, 0}, {0x85FE, 0x147F}, {0x8600, 0}};
+    } cases[] = {{0x3F, 0},   {0x40, 0x147F},   {0x41, 0},        {0x7FFE, 0x147F},
+                 {0x7FFF, 0}, {0x8000, 0x0FFF}, {0x81FF, 0x0FFF}, {0x8200, 0x147F},
+                 {0x8201, 0}, {0x85FE, 0x147F}, {0x8600, 0}};
     for (const auto& c : cases) EXPECT_EQ(video_ram[c.word], c.value) << std::hex << c.word;
     // A game without a row: the bank-0xFF writes are dropped again.
     build_set(0x0BADF00D, 2, 1, 0);

@@ -21,7 +21,7 @@ std::vector<uint8_t> read_image(const char* path) {
 }
 
 class MapPrograms : public ::testing::Test {
-protected:
+   protected:
     void TearDown() override { rom_free_buffers(); }
 
     // Loads the image at the start of a program ROM of prom_size bytes and runs it until it
@@ -38,7 +38,8 @@ protected:
         m68k_build_opcode_table();
         m68k_reset();
         for (int slice = 0; slice < 100 && work_ram[0xFFF0 / 2] != 0x600D; ++slice) m68k_execute(813);
-        ASSERT_EQ(work_ram[0xFFF0 / 2], 0x600D) << "program did not finish; pc " << std::hex << m68k_context.pc;
+        ASSERT_EQ(work_ram[0xFFF0 / 2], 0x600D)
+            << "program did not finish; pc " << std::hex << m68k_context.pc;
     }
     static uint16_t word_at(uint32_t address) { return work_ram[(address & 0xFFFF) / 2]; }
 };
@@ -51,12 +52,12 @@ TEST_F(MapPrograms, StorageLatchesPaletteAndBackupRam) {
     });
     EXPECT_EQ(word_at(0x100000), 0x1234);
     EXPECT_EQ(word_at(0x100002), 0x5678);
-    EXPECT_EQ(word_at(0x100020), 0x3478);   // bytes at odd addresses
+    EXPECT_EQ(word_at(0x100020), 0x3478);  // bytes at odd addresses
     EXPECT_EQ(word_at(0x100022), 0x5678);
     EXPECT_EQ(word_at(0x100024), 0x1234);
     EXPECT_EQ(word_at(0x100026), 0x5678);
-    EXPECT_EQ(word_at(0x100030), 0x2222);   // second palette bank
-    EXPECT_EQ(word_at(0x100032), 0x1111);   // first bank again
+    EXPECT_EQ(word_at(0x100030), 0x2222);  // second palette bank
+    EXPECT_EQ(word_at(0x100032), 0x1111);  // first bank again
     EXPECT_EQ(palette_ram[0], 0x1111);
     EXPECT_EQ(palette_ram[4096], 0x2222);
     EXPECT_EQ(palette_ram[0x1E / 2], 0xAAAA);
@@ -64,12 +65,12 @@ TEST_F(MapPrograms, StorageLatchesPaletteAndBackupRam) {
     EXPECT_EQ(palette_dirty[0], 1);
     EXPECT_EQ(palette_dirty[1], 1);
     EXPECT_EQ(palette_dirty[2], 0);
-    EXPECT_EQ(backup_ram[0], 0);            // written while locked
+    EXPECT_EQ(backup_ram[0], 0);  // written while locked
     EXPECT_EQ(backup_ram[1], 0x6666);
-    EXPECT_EQ(word_at(0x100034), 0xB100);   // BIOS vectors swapped in
-    EXPECT_EQ(word_at(0x100036), 0x0010);   // the cartridge's own again
-    EXPECT_EQ(word_at(0x100038), 0xFFFF);   // word read of an I/O bank
-    EXPECT_EQ(word_at(0x10003A), 0xFE7F);   // DIP switches, player 2
+    EXPECT_EQ(word_at(0x100034), 0xB100);  // BIOS vectors swapped in
+    EXPECT_EQ(word_at(0x100036), 0x0010);  // the cartridge's own again
+    EXPECT_EQ(word_at(0x100038), 0xFFFF);  // word read of an I/O bank
+    EXPECT_EQ(word_at(0x10003A), 0xFE7F);  // DIP switches, player 2
 }
 
 TEST_F(MapPrograms, VideoPort) {
@@ -81,7 +82,7 @@ TEST_F(MapPrograms, VideoPort) {
     EXPECT_EQ(board_registers.vram_address, 0x21);
     EXPECT_EQ(anim_speed, 5);
     EXPECT_EQ(raster_timer_control, 0x20);
-    EXPECT_EQ(word_at(0x100042), 0x8000);   // line 0, counter reset by the new speed
+    EXPECT_EQ(word_at(0x100042), 0x8000);  // line 0, counter reset by the new speed
     EXPECT_EQ(word_at(0x100044), 1);
 }
 
@@ -89,8 +90,8 @@ TEST_F(MapPrograms, BankSelectOnAMultiMegabyteRom) {
     run(BANK_PROGRAM, 0x400000, [] {
         for (uint32_t mb = 1; mb < 4; ++mb) {
             put_word(rom_set.prom, mb << 20, static_cast<uint16_t>(0xA000 + mb));
-            put_word(rom_set.prom, (mb << 20) + 0x100, static_cast<uint16_t>(0x7200 + mb));   // moveq #mb,d1
-            put_word(rom_set.prom, (mb << 20) + 0x102, 0x4E75);                               // rts
+            put_word(rom_set.prom, (mb << 20) + 0x100, static_cast<uint16_t>(0x7200 + mb));  // moveq #mb,d1
+            put_word(rom_set.prom, (mb << 20) + 0x102, 0x4E75);                              // rts
         }
     });
     const uint16_t expected[] = {0xA001, 1, 0xA002, 2, 0xA003, 3, 0x0010};

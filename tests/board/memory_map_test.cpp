@@ -10,7 +10,7 @@ using namespace board_test;
 namespace {
 
 class MemoryMap : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { reset_board(); }
     void TearDown() override { rom_free_buffers(); }
 };
@@ -32,7 +32,7 @@ TEST_F(MemoryMap, LongWordAndByteStorageOrder) {
 
 struct ReadCase {
     uint32_t address;
-    int width;   // 1, 2, 4
+    int width;  // 1, 2, 4
     uint32_t expected;
 };
 
@@ -42,12 +42,10 @@ uint32_t read(uint32_t address, int width) {
 
 TEST_F(MemoryMap, UnmappedAndIoWordReadsGiveAllOnes) {
     const ReadCase cases[] = {
-        {0x1FFFFE, 2, 0xFFFF},   {0x110000, 2, 0xFFFF},     {0x110000, 1, 0xFF},
-        {0x300000, 2, 0xFFFF},   {0x300000, 4, 0xFFFFFFFF}, {0x320000, 2, 0xFFFF},
-        {0x3A0000, 1, 0xFF},     {0x500000, 2, 0xFFFF},     {0x7F0000, 4, 0xFFFFFFFF},
-        {0xC20000, 2, 0xFFFF},   {0xD10000, 1, 0xFF},       {0xFF0000, 2, 0xFFFF},
-        {0x3C0008, 2, 0xFFFF},   {0x3C000C, 2, 0xFFFF},     {0x3C000A, 4, 0xFFFFFFFF},
-        {0x3C0000, 1, 0xFF},
+        {0x1FFFFE, 2, 0xFFFF},     {0x110000, 2, 0xFFFF}, {0x110000, 1, 0xFF},       {0x300000, 2, 0xFFFF},
+        {0x300000, 4, 0xFFFFFFFF}, {0x320000, 2, 0xFFFF}, {0x3A0000, 1, 0xFF},       {0x500000, 2, 0xFFFF},
+        {0x7F0000, 4, 0xFFFFFFFF}, {0xC20000, 2, 0xFFFF}, {0xD10000, 1, 0xFF},       {0xFF0000, 2, 0xFFFF},
+        {0x3C0008, 2, 0xFFFF},     {0x3C000C, 2, 0xFFFF}, {0x3C000A, 4, 0xFFFFFFFF}, {0x3C0000, 1, 0xFF},
     };
     for (const ReadCase& c : cases)
         EXPECT_EQ(read(c.address, c.width), c.expected) << std::hex << c.address << " width " << c.width;
@@ -118,9 +116,8 @@ TEST_F(MemoryMap, PaletteMirrorsAndDirtyMarks) {
         std::vector<int> palettes;
     };
     const DirtyCase cases[] = {
-        {0x400020, 2, {1}},       {0x401FE0, 2, {255}},     {0x400000, 1, {0}},
-        {0x40001E, 4, {0, 1}},    {0x401FFE, 4, {255, 0}},  {0x402020, 2, {1}},
-        {0x400010, 4, {0}},
+        {0x400020, 2, {1}},      {0x401FE0, 2, {255}}, {0x400000, 1, {0}}, {0x40001E, 4, {0, 1}},
+        {0x401FFE, 4, {255, 0}}, {0x402020, 2, {1}},   {0x400010, 4, {0}},
     };
     for (const DirtyCase& c : cases) {
         std::memset(palette_dirty, 0, sizeof palette_dirty);
@@ -140,13 +137,13 @@ TEST_F(MemoryMap, PaletteMirrorsAndDirtyMarks) {
 
 TEST_F(MemoryMap, PaletteBankLatchesSwitchStorage) {
     bus_write_word(0x400000, 0x1111);
-    bus_write_byte(0x3A000F, 0);   // second bank
+    bus_write_byte(0x3A000F, 0);  // second bank
     EXPECT_EQ(palette_bank, 0xFF);
     EXPECT_EQ(bus_read_word(0x400000), 0u);
     bus_write_word(0x400000, 0x2222);
     EXPECT_EQ(palette_ram[4096], 0x2222);
     EXPECT_EQ(bus_region_lists.read_word[6].storage, bytes_of(palette_ram) + 0x2000);
-    bus_write_byte(0x3A001F, 0);   // first bank
+    bus_write_byte(0x3A001F, 0);  // first bank
     EXPECT_EQ(palette_bank, 0);
     EXPECT_EQ(bus_read_word(0x400000), 0x1111u);
     EXPECT_EQ(bus_region_lists.write_byte[2].storage, bytes_of(palette_ram));
@@ -154,13 +151,13 @@ TEST_F(MemoryMap, PaletteBankLatchesSwitchStorage) {
 
 TEST_F(MemoryMap, BackupRamLockKeepsFlagAndHandlersTogether) {
     bus_write_word(0xD00000, 0x1234);
-    bus_write_byte(0x3A000D, 0);   // lock
+    bus_write_byte(0x3A000D, 0);  // lock
     EXPECT_EQ(backup_ram_unlocked, 0u);
     bus_write_word(0xD00000, 0x9999);
     bus_write_byte(0xD00001, 0x99);
     bus_write_long(0xD00000, 0x99999999);
     EXPECT_EQ(bus_read_word(0xD00000), 0x1234u);
-    bus_write_byte(0x3A001D, 0);   // unlock
+    bus_write_byte(0x3A001D, 0);  // unlock
     EXPECT_EQ(backup_ram_unlocked, 1u);
     bus_write_word(0xD00000, 0x5678);
     EXPECT_EQ(bus_read_word(0xD00000), 0x5678u);
@@ -189,8 +186,8 @@ TEST_F(MemoryMap, BoardRegistersSavedLayout) {
     std::memset(saved, 0x55, sizeof saved);
     board_registers_save(saved);
     const uint8_t expected[BOARD_REGISTERS_SAVED_BYTES] = {
-        0, 0, 0, 0, 0x34, 0x12, 0, 0, 0x78, 0x56, 0, 0, 0xBC, 0x9A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0xBE, 0xBA, 0xFE, 0xCA, 0x44, 0x33, 0x22, 0x11, 2, 0, 0, 0,
+        0, 0, 0, 0, 0x34, 0x12, 0,    0,    0x78, 0x56, 0,    0,    0xBC, 0x9A, 0, 0, 0, 0,
+        0, 0, 0, 0, 0,    0,    0xBE, 0xBA, 0xFE, 0xCA, 0x44, 0x33, 0x22, 0x11, 2, 0, 0, 0,
     };
     EXPECT_EQ(0, std::memcmp(saved, expected, sizeof expected));
     board_registers = BoardRegisters{};

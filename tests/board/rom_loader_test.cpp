@@ -20,7 +20,7 @@ constexpr uint32_t KB = 1024;
 constexpr uint32_t MB = 0x100000;
 
 class RomLoading : public ScratchDirectory {
-protected:
+   protected:
     void SetUp() override {
         ScratchDirectory::SetUp();
         reset_board();
@@ -43,7 +43,9 @@ protected:
         buffer.push_back('\0');
         return rom_probe_zip(buffer.data());
     }
-    std::string last_log() { return message_log.log_count ? message_log.log_lines[message_log.log_count - 1] : ""; }
+    std::string last_log() {
+        return message_log.log_count ? message_log.log_lines[message_log.log_count - 1] : "";
+    }
     std::vector<uint8_t> fix_store;
 };
 
@@ -69,9 +71,10 @@ TEST_F(RomLoading, ChunkStreamsReadMembersInStepAndFindMixedCaseNames) {
     // Offsets are not used for members: they are read in sequence.
     ASSERT_EQ(rom_file_read_chunk("mslugc1.rom", half.data(), 0x12345, 0x80000, 1), 0x80000);
     EXPECT_EQ(0, std::memcmp(half.data(), big.data(), 0x80000));
-    ASSERT_EQ(rom_file_read_chunk2("mslugc2.rom", half.data(), 0, 0x80000, 1), static_cast<int32_t>(300 * KB));
+    ASSERT_EQ(rom_file_read_chunk2("mslugc2.rom", half.data(), 0, 0x80000, 1),
+              static_cast<int32_t>(300 * KB));
     EXPECT_EQ(0, std::memcmp(half.data(), other.data(), 300 * KB));
-    EXPECT_EQ(half[300 * KB], 0);   // the rest of the chunk is zero-filled
+    EXPECT_EQ(half[300 * KB], 0);  // the rest of the chunk is zero-filled
     ASSERT_EQ(rom_file_read_chunk("mslugc1.rom", half.data(), 0, 0x80000, 0), 0x80000);
     EXPECT_EQ(0, std::memcmp(half.data(), big.data() + 0x80000, 0x80000));
     // Stream 2 was left open at its member's end; a read of another member opens that member.
@@ -123,8 +126,10 @@ TEST_F(RomLoading, DamagedMembers) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "CRC-Failure Encountered! Continuing...\n");
     EXPECT_EQ(0, std::memcmp(buffer.data(), data.data(), data.size()));
     // A member whose data ends before its stated size is a failure on every path.
-    EXPECT_EQ(rom_file_read_chunk("short.rom", buffer.data(), 0, static_cast<uint32_t>(buffer.size()), 0), -1);
-    EXPECT_EQ(rom_file_read_chunk2("short.rom", buffer.data(), 0, static_cast<uint32_t>(buffer.size()), 0), -1);
+    EXPECT_EQ(rom_file_read_chunk("short.rom", buffer.data(), 0, static_cast<uint32_t>(buffer.size()), 0),
+              -1);
+    EXPECT_EQ(rom_file_read_chunk2("short.rom", buffer.data(), 0, static_cast<uint32_t>(buffer.size()), 0),
+              -1);
     EXPECT_EQ(rom_file_read_whole("short.rom", buffer.data(), static_cast<uint32_t>(buffer.size())), 0u);
 }
 
@@ -137,7 +142,7 @@ TEST_F(RomLoading, ProbeBothSchemesAndBadArchives) {
     fs::resize_file("ROMS/cut.zip", fs::file_size("ROMS/cut.zip") / 2);
 
     ASSERT_EQ(probe("ROMS\\mslug.zip"), 1);
-    EXPECT_STREQ(zip_path, "ROMS\\mslug.zip");   // opened as given; only game_name is lower case
+    EXPECT_STREQ(zip_path, "ROMS\\mslug.zip");  // opened as given; only game_name is lower case
     EXPECT_STREQ(game_name, "mslug");
     EXPECT_STREQ(file_prefix, "MSLUG");
     EXPECT_EQ(rom_set.old_naming, 0u);
@@ -148,10 +153,16 @@ TEST_F(RomLoading, ProbeBothSchemesAndBadArchives) {
 
     const struct {
         const char* path;
-        const char* game_name_after;   // null: the name is refused and keeps its value
+        const char* game_name_after;  // null: the name is refused and keeps its value
     } failures[] = {
-        {"roms\\noprog.zip", "noprog"}, {"roms\\missing.zip", "missing"}, {"roms\\cut.zip", "cut"},
-        {"roms\\.zip", nullptr},         {"roms\\a\x01" "b.zip", nullptr},   {"roms\\...zip", nullptr},
+        {"roms\\noprog.zip", "noprog"},
+        {"roms\\missing.zip", "missing"},
+        {"roms\\cut.zip", "cut"},
+        {"roms\\.zip", nullptr},
+        {"roms\\a\x01"
+         "b.zip",
+         nullptr},
+        {"roms\\...zip", nullptr},
     };
     for (const auto& f : failures) {
         std::snprintf(game_name, sizeof game_name, "%s", "before");
@@ -168,17 +179,16 @@ TEST_F(RomLoading, NewSchemeSetFromZip) {
     const auto v1 = pattern(256 * KB, 4), v2 = pattern(128 * KB, 5);
     auto s1 = zeros(128 * KB);
     s1[0x10] = 0x21;
-    write_zip("ROMS/MSLUG.ZIP",
-              {{"MSLUGP1.ROM", p1},
-               {"mslugp2.rom", p2, ZipMember::stored},
-               {"MslugM1.rom", m1},
-               {"MSLUGS1.ROM", s1},
-               {"MSLUGC1.ROM", sprite_member(768 * KB, {{0, 3}, {1, 5}})},
-               {"mslugc2.rom", sprite_member(768 * KB, {{0, 3}}), ZipMember::stored},
-               {"MSLUGC3.ROM", sprite_member(512 * KB, {{0, 7}, {0, 5000}})},
-               {"MSLUGC4.ROM", sprite_member(512 * KB, {})},
-               {"MSLUGV1.ROM", v1},
-               {"MSLUGV2.ROM", v2}});
+    write_zip("ROMS/MSLUG.ZIP", {{"MSLUGP1.ROM", p1},
+                                 {"mslugp2.rom", p2, ZipMember::stored},
+                                 {"MslugM1.rom", m1},
+                                 {"MSLUGS1.ROM", s1},
+                                 {"MSLUGC1.ROM", sprite_member(768 * KB, {{0, 3}, {1, 5}})},
+                                 {"mslugc2.rom", sprite_member(768 * KB, {{0, 3}}), ZipMember::stored},
+                                 {"MSLUGC3.ROM", sprite_member(512 * KB, {{0, 7}, {0, 5000}})},
+                                 {"MSLUGC4.ROM", sprite_member(512 * KB, {})},
+                                 {"MSLUGV1.ROM", v1},
+                                 {"MSLUGV2.ROM", v2}});
     board_registers.prom_bank = 3;
     ASSERT_EQ(probe("ROMS\\MSLUG.ZIP"), 1);
     ASSERT_EQ(rom_allocate(), 1);
@@ -194,7 +204,7 @@ TEST_F(RomLoading, NewSchemeSetFromZip) {
     ASSERT_EQ(rom_load_graphics(), 1);
     EXPECT_EQ(fix_store[0], 1);
     EXPECT_EQ(fix_store[1], 2);
-    EXPECT_EQ(fix_store[64 * 4096], 0);              // past the 128 KB ROM: transparent
+    EXPECT_EQ(fix_store[64 * 4096], 0);                // past the 128 KB ROM: transparent
     EXPECT_EQ(fix_store[FIX_TILES_HALF_BYTES], 0x33);  // the system half is untouched
     EXPECT_EQ(sprite_tiles[3 * 128], 0x50);            // pair 1, first megabyte
     EXPECT_EQ(sprite_tiles[MB + 5 * 128], 0x10);       // pair 1, second (partial) megabyte
@@ -208,7 +218,7 @@ TEST_F(RomLoading, NewSchemeSetFromZip) {
     EXPECT_EQ(rom_set.m1[128 * KB], 0);
     EXPECT_EQ(bus_read_word(0x000010), get_word(p1.data(), 0x10));
     EXPECT_EQ(bus_read_word(0x200000), get_word(rom_set.prom, MB));
-    bus_write_word(0x2FFFF0, 1);   // past the 1.5 MB ROM: wraps to the first megabyte
+    bus_write_word(0x2FFFF0, 1);  // past the 1.5 MB ROM: wraps to the first megabyte
     EXPECT_EQ(bus_read_word(0x200010), get_word(p1.data(), 0x10));
 
     ASSERT_EQ(rom_load_samples(), 1);
@@ -229,19 +239,26 @@ TEST_F(RomLoading, OldSchemeSetFromZip) {
     const auto a038 = pattern(512 * KB, 7), a03c = pattern(512 * KB, 8), a478 = pattern(128 * KB, 9);
     const auto samples = pattern(512 * KB, 10);
     auto a538 = zeros(512 * KB), a638 = zeros(512 * KB), b538 = zeros(512 * KB), b638 = zeros(512 * KB);
-    a538[0x10] = 0x01;      // -> half A byte 0x20: plane 0 of tile 0, pixel 0
-    a638[0x40010] = 0x01;   // -> half B byte 0x21: plane 3
-    b538[0x30] = 0x01;      // -> half A byte 0x60: plane 0 of tile 1
+    a538[0x10] = 0x01;     // -> half A byte 0x20: plane 0 of tile 0, pixel 0
+    a638[0x40010] = 0x01;  // -> half B byte 0x21: plane 3
+    b538[0x30] = 0x01;     // -> half A byte 0x60: plane 0 of tile 1
     auto a378 = zeros(128 * KB);
     a378[0x18] = 0x43;
-    write_zip("old.zip", {{"N046001A.038", a038},   {"n046001a.03c", a03c}, {"N046001A.478", a478},
-                          {"N046001A.378", a378},   {"N046001A.538", a538}, {"N046001A.638", a638},
-                          {"N046001A.53C", zeros(512 * KB)}, {"n046001a.63c", zeros(512 * KB)},
-                          {"N046001B.538", b538},   {"N046001B.638", b638}, {"N046001A.1F8", samples}});
+    write_zip("old.zip", {{"N046001A.038", a038},
+                          {"n046001a.03c", a03c},
+                          {"N046001A.478", a478},
+                          {"N046001A.378", a378},
+                          {"N046001A.538", a538},
+                          {"N046001A.638", a638},
+                          {"N046001A.53C", zeros(512 * KB)},
+                          {"n046001a.63c", zeros(512 * KB)},
+                          {"N046001B.538", b538},
+                          {"N046001B.638", b638},
+                          {"N046001A.1F8", samples}});
     ASSERT_EQ(probe("old.zip"), 1);
     ASSERT_EQ(rom_allocate(), 1);
     EXPECT_EQ(rom_set.prom_size, MB);
-    EXPECT_EQ(rom_set.sprite_tiles_size, 6 * 512 * KB);   // A.538, A.638, A.53c, A.63c, B.538, B.638
+    EXPECT_EQ(rom_set.sprite_tiles_size, 6 * 512 * KB);  // A.538, A.638, A.53c, A.63c, B.538, B.638
     EXPECT_EQ(rom_set.vrom_size, 512 * KB);
     EXPECT_EQ(rom_set.vrom_split, 0u);
     ASSERT_EQ(rom_load_graphics(), 1);
@@ -260,8 +277,12 @@ TEST_F(RomLoading, OldSchemeSetFromZip) {
     ASSERT_EQ(rom_load_samples(), 1);
     EXPECT_EQ(0, std::memcmp(rom_set.vrom, samples.data(), samples.size()));
     // Without the .53c/.63c pair the count stops after the first megabyte.
-    write_zip("short.zip", {{"N046001A.038", a038}, {"N046001A.378", a378}, {"N046001A.538", a538},
-                            {"N046001A.638", a638}, {"N046001B.538", b538}, {"N046001B.638", b638}});
+    write_zip("short.zip", {{"N046001A.038", a038},
+                            {"N046001A.378", a378},
+                            {"N046001A.538", a538},
+                            {"N046001A.638", a638},
+                            {"N046001B.538", b538},
+                            {"N046001B.638", b638}});
     ASSERT_EQ(probe("short.zip"), 1);
     ASSERT_EQ(rom_allocate(), 1);
     EXPECT_EQ(rom_set.sprite_tiles_size, MB);
@@ -271,8 +292,14 @@ TEST_F(RomLoading, OldSchemeSetFromZip) {
 
 TEST_F(RomLoading, SplitSamplesAndSoundOff) {
     const auto v11 = pattern(64 * KB, 1), v12 = pattern(32 * KB, 2), v21 = pattern(16 * KB, 3);
-    write_zip("split.zip", {{"xp1.rom", zeros(16)}, {"xs1.rom", zeros(32)}, {"xc1.rom", zeros(64)}, {"xc2.rom", zeros(64)},
-                            {"xm1.rom", zeros(16)}, {"XV11.ROM", v11}, {"xv12.rom", v12}, {"xv21.rom", v21}});
+    write_zip("split.zip", {{"xp1.rom", zeros(16)},
+                            {"xs1.rom", zeros(32)},
+                            {"xc1.rom", zeros(64)},
+                            {"xc2.rom", zeros(64)},
+                            {"xm1.rom", zeros(16)},
+                            {"XV11.ROM", v11},
+                            {"xv12.rom", v12},
+                            {"xv21.rom", v21}});
     ASSERT_EQ(probe("split.zip"), 1);
     ASSERT_EQ(rom_allocate(), 1);
     EXPECT_EQ(rom_set.vrom_split, 1u);
@@ -323,25 +350,42 @@ TEST_F(RomLoading, FailedStagesReleaseTheirBuffers) {
     struct Case {
         const char* what;
         std::vector<ZipMember> members;
-        int failing_stage;   // 1 allocate, 2 graphics, 3 program
-        const char* log;     // expected last log line, or null
+        int failing_stage;  // 1 allocate, 2 graphics, 3 program
+        const char* log;    // expected last log line, or null
     };
     const Case cases[] = {
-        {"no sprites", {{"gp1.rom", zeros(16)}, {"gs1.rom", zeros(32)}}, 1,
+        {"no sprites",
+         {{"gp1.rom", zeros(16)}, {"gs1.rom", zeros(32)}},
+         1,
          "Romset Invalido No hay archivos GFX en la ROM"},
         {"no fix", {{"gp1.rom", zeros(16)}, {"gc1.rom", zeros(64)}, {"gc2.rom", zeros(64)}}, 2, nullptr},
         {"short sprite member",
-         {{"gp1.rom", zeros(16)}, {"gs1.rom", zeros(32)}, {"gc1.rom", zeros(64)}, {"gc2.rom", zeros(64), ZipMember::short_data}},
-         2, nullptr},
-        {"no sound rom", {{"gp1.rom", zeros(16)}, {"gs1.rom", zeros(32)}, {"gc1.rom", zeros(64)}, {"gc2.rom", zeros(64)}}, 3, nullptr},
+         {{"gp1.rom", zeros(16)},
+          {"gs1.rom", zeros(32)},
+          {"gc1.rom", zeros(64)},
+          {"gc2.rom", zeros(64), ZipMember::short_data}},
+         2,
+         nullptr},
+        {"no sound rom",
+         {{"gp1.rom", zeros(16)}, {"gs1.rom", zeros(32)}, {"gc1.rom", zeros(64)}, {"gc2.rom", zeros(64)}},
+         3,
+         nullptr},
         {"short old-scheme sprite member",
-         {{"OA.038", zeros(16)}, {"oa.378", zeros(32)}, {"oa.478", zeros(16)}, {"OA.538", zeros(256 * KB), ZipMember::short_data},
+         {{"OA.038", zeros(16)},
+          {"oa.378", zeros(32)},
+          {"oa.478", zeros(16)},
+          {"OA.538", zeros(256 * KB), ZipMember::short_data},
           {"OA.638", zeros(256 * KB)}},
-         2, nullptr},
+         2,
+         nullptr},
         {"short program",
-         {{"gp1.rom", zeros(64), ZipMember::short_data}, {"gm1.rom", zeros(16)}, {"gs1.rom", zeros(32)}, {"gc1.rom", zeros(64)},
+         {{"gp1.rom", zeros(64), ZipMember::short_data},
+          {"gm1.rom", zeros(16)},
+          {"gs1.rom", zeros(32)},
+          {"gc1.rom", zeros(64)},
           {"gc2.rom", zeros(64)}},
-         3, nullptr},
+         3,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,9 +401,7 @@ TEST_F(RomLoading, FailedStagesReleaseTheirBuffers) {
         EXPECT_EQ(sprite_tiles, nullptr);
         EXPECT_EQ(rom_set.m1, nullptr);
         EXPECT_EQ(rom_set.fix_tile_flags, nullptr);
-        if (c.log) {
-            EXPECT_EQ(last_log(), c.log);
-        }
+        if (c.log) { EXPECT_EQ(last_log(), c.log); }
         // The map falls back to its empty program ROM.
         EXPECT_EQ(bus_read_word(0x000000), 0u);
     }

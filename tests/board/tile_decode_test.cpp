@@ -11,7 +11,7 @@
 
 namespace {
 
-using SpriteTile = std::array<std::array<uint8_t, 16>, 16>;   // [row][x], 0-15
+using SpriteTile = std::array<std::array<uint8_t, 16>, 16>;  // [row][x], 0-15
 using FixTile = std::array<std::array<uint8_t, 8>, 8>;
 
 // Writes a sprite tile into a 1 MB source block the way the ROM pair stores it: per row, pixels
@@ -67,7 +67,7 @@ TEST(SpriteDecode, RandomTilesRoundTrip) {
 
 TEST(SpriteDecode, FixedVectors) {
     struct Case {
-        uint32_t offset;   // in the source block
+        uint32_t offset;  // in the source block
         uint8_t value;
         uint32_t decoded_byte;
         uint8_t decoded_value;
@@ -86,7 +86,8 @@ TEST(SpriteDecode, FixedVectors) {
         std::vector<uint8_t> decoded(256, 0);
         rom_decode_sprites(decoded.data(), source.data(), 2);
         for (uint32_t i = 0; i < 256; ++i)
-            EXPECT_EQ(decoded[i], i == c.decoded_byte ? c.decoded_value : 0) << "offset " << std::hex << c.offset << " byte " << i;
+            EXPECT_EQ(decoded[i], i == c.decoded_byte ? c.decoded_value : 0)
+                << "offset " << std::hex << c.offset << " byte " << i;
     }
     // Both B bytes 0x80 at offset 0: row 0 pixel 15 = 12.
     std::vector<uint8_t> source(SPRITE_SOURCE_BYTES, 0);
@@ -100,7 +101,8 @@ TEST(SpriteDecode, FixedVectors) {
 TEST(SpriteDecode, TileCountBoundsTheDestination) {
     std::vector<uint8_t> source(SPRITE_SOURCE_BYTES, 0xFF);
     for (uint32_t count : {1u, 7u, 4096u}) {
-        std::vector<uint8_t> decoded(count * SPRITE_TILE_BYTES);   // exact size: the sanitizer sees any overrun
+        std::vector<uint8_t> decoded(count *
+                                     SPRITE_TILE_BYTES);  // exact size: the sanitizer sees any overrun
         rom_decode_sprites(decoded.data(), source.data(), count);
         EXPECT_EQ(decoded.back(), 0xFF);
     }
@@ -108,7 +110,7 @@ TEST(SpriteDecode, TileCountBoundsTheDestination) {
 
 TEST(FixDecode, RandomTilesRoundTripAndTransparentTail) {
     std::mt19937 random(99);
-    const uint32_t tiles_in_rom = 4096;   // a 128 KB fix ROM
+    const uint32_t tiles_in_rom = 4096;  // a 128 KB fix ROM
     std::vector<uint8_t> source(tiles_in_rom * 32, 0);
     std::vector<FixTile> tiles(tiles_in_rom);
     for (uint32_t t = 0; t < tiles_in_rom; ++t) {

@@ -39,7 +39,8 @@ inline void write_zip(const std::filesystem::path& path, const std::vector<ZipMe
         if (raw) {
             const uLong crc = crc32(0, m.data.data(), static_cast<uInt>(m.data.size()));
             const uLong size = m.data.size() + (m.kind == ZipMember::short_data ? 0x1000 : 0);
-            ASSERT_EQ(zipCloseFileInZipRaw(zip, size, m.kind == ZipMember::wrong_crc ? crc + 1 : crc), ZIP_OK);
+            ASSERT_EQ(zipCloseFileInZipRaw(zip, size, m.kind == ZipMember::wrong_crc ? crc + 1 : crc),
+                      ZIP_OK);
         } else {
             ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
         }
@@ -61,7 +62,7 @@ inline std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
 
 // Runs each test in its own empty current directory.
 class ScratchDirectory : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

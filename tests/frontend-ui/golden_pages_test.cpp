@@ -27,7 +27,7 @@ uint32_t rgb_of565(uint16_t p) {
 
 // The generated system font, as the BIOS loader decodes it from the built neogeo.zip.
 class SystemFontTest : public UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_EQ(bios_load(KOLVANTA_CART_DIR "/"), 1);
@@ -103,14 +103,15 @@ void click_at(const int (&where)[2]) {
 }
 
 class GoldenMenuTest : public UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         enter_scratch_directory();
         // The README's try-out: the built sets copied into "ROMS" below the current directory.
         fs::create_directory("ROMS");
         for (const auto& entry : fs::directory_iterator(KOLVANTA_CART_DIR))
-            if (entry.path().extension() == ".zip") fs::copy_file(entry.path(), fs::path("ROMS") / entry.path().filename());
+            if (entry.path().extension() == ".zip")
+                fs::copy_file(entry.path(), fs::path("ROMS") / entry.path().filename());
         ASSERT_EQ(bios_load(), 1);
         app_patch_backslash_glyph();
         pointer.assign(20 * 20, 0);
@@ -120,7 +121,7 @@ protected:
         menu_pointer_image = pointer.data();
         menu_busy_image = busy.data();
         ASSERT_EQ(app_load_menu_pictures(), 1);
-        video_flags = 0x40;  // MMX present, 16-bit colour
+        video_flags = 0x40;               // MMX present, 16-bit colour
         player_devices[0] = 0x80000001u;  // no joystick: player 1 on the keyboard
         dsound_ready = 1;
         // The first run: no configuration file yet, so the menu scans the ROM folders.
@@ -154,9 +155,11 @@ struct Scene {
 };
 
 // Link positions on the main and controls pages.
-constexpr int kControls[2] = {398 + 4, 65 + 4}, kDirectories[2] = {386 + 4, 95 + 4}, kVideo[2] = {378 + 4, 125 + 4},
-              kSound[2] = {378 + 4, 155 + 4}, kMachine[2] = {366 + 4, 185 + 4}, kPlayerSetup[2] = {370 + 4, 80 + 4},
-              kKeyboard[2] = {374 + 4, 110 + 4}, kJoystick[2] = {374 + 4, 140 + 4}, kHotkeys[2] = {362 + 4, 170 + 4};
+constexpr int kControls[2] = {398 + 4, 65 + 4}, kDirectories[2] = {386 + 4, 95 + 4},
+              kVideo[2] = {378 + 4, 125 + 4}, kSound[2] = {378 + 4, 155 + 4},
+              kMachine[2] = {366 + 4, 185 + 4}, kPlayerSetup[2] = {370 + 4, 80 + 4},
+              kKeyboard[2] = {374 + 4, 110 + 4}, kJoystick[2] = {374 + 4, 140 + 4},
+              kHotkeys[2] = {362 + 4, 170 + 4};
 
 const Scene kScenes[] = {
     {"menu_main",
@@ -169,7 +172,8 @@ const Scene kScenes[] = {
     {"menu_list_end",
      [] {
          // The scanned sets stand after the built-in games: scroll to them and pick the first.
-         menu_state.list_top = static_cast<int32_t>(menu_state.game_list_builtin + menu_state.game_list_extra) - 19;
+         menu_state.list_top =
+             static_cast<int32_t>(menu_state.game_list_builtin + menu_state.game_list_extra) - 19;
          const int first_extra_row = static_cast<int>(menu_state.game_list_builtin) - menu_state.list_top;
          mouse_state.x = 60;
          mouse_state.y = static_cast<uint16_t>(16 + 15 * first_extra_row + 4);
@@ -243,17 +247,19 @@ TEST(GoldenPictures, ReadTheSameByImageMagick) {
         ASSERT_TRUE(read_png(entry.path().string(), &ours, &error)) << error;
         const std::string copy = ::testing::TempDir() + "kv_magick_" + entry.path().filename().string();
         const std::string raw = copy + ".rgb";
-        ASSERT_EQ(std::system(("convert '" + entry.path().string() + "' -define png:color-type=2 '" + copy + "' && convert '" +
-                               entry.path().string() + "' -depth 8 'rgb:" + raw + "'")
+        ASSERT_EQ(std::system(("convert '" + entry.path().string() + "' -define png:color-type=2 '" + copy +
+                               "' && convert '" + entry.path().string() + "' -depth 8 'rgb:" + raw + "'")
                                   .c_str()),
                   0);
         ASSERT_TRUE(read_png(copy, &theirs, &error)) << error;
         EXPECT_EQ(theirs.pixels, ours.pixels);
         std::ifstream in(raw, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         ASSERT_EQ(bytes.size(), ours.pixels.size() * 3);
         for (size_t k = 0; k < ours.pixels.size(); ++k)
-            ASSERT_EQ(uint32_t(bytes[3 * k] << 16 | bytes[3 * k + 1] << 8 | bytes[3 * k + 2]), ours.pixels[k]) << k;
+            ASSERT_EQ(uint32_t(bytes[3 * k] << 16 | bytes[3 * k + 1] << 8 | bytes[3 * k + 2]), ours.pixels[k])
+                << k;
         fs::remove(copy);
         fs::remove(raw);
         ++checked;
@@ -262,6 +268,8 @@ TEST(GoldenPictures, ReadTheSameByImageMagick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Menu, GoldenPages, ::testing::Range<size_t>(0, std::size(kScenes)),
-                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(kScenes[info.param].name); });
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(kScenes[info.param].name);
+                         });
 
 }  // namespace

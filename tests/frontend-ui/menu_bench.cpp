@@ -82,8 +82,8 @@ void BM_TextLine(benchmark::State& state) {
     Scene scene;
     const int mode = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        ui_draw_text("A LINE OF FORTY CHARACTERS IN THE SMALL FONT..", reinterpret_cast<uint16_t*>(scene.work.data()), 20,
-                     100, 0xFFFF, 0, mode, 0);
+        ui_draw_text("A LINE OF FORTY CHARACTERS IN THE SMALL FONT..",
+                     reinterpret_cast<uint16_t*>(scene.work.data()), 20, 100, 0xFFFF, 0, mode, 0);
         benchmark::ClobberMemory();
     }
 }

@@ -13,7 +13,7 @@ namespace {
 using namespace ui_test;
 
 class MenuFlowTest : public UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         enter_scratch_directory();
@@ -98,7 +98,6 @@ TEST_F(MenuFlowTest, SelectAGameAndChangeAVideoOption) {
     EXPECT_EQ(pixel(315, 230), 0xF81F);
 }
 
-
 // The scripted joystick of the options table: one report, answered or not.
 JoystickReport stick_report;
 bool stick_answers = true;
@@ -111,7 +110,7 @@ int read_scripted_stick(uint32_t, JoystickReport* report) {
 // clicked, then what the player does while it waits, then the settings and whether the menu
 // quit or resumed the held game.
 class OptionsThroughTheMenuTest : public MenuFlowTest {
-protected:
+   protected:
     void SetUp() override {
         MenuFlowTest::SetUp();
         saved_source = joystick_source;
@@ -152,9 +151,10 @@ TEST_F(OptionsThroughTheMenuTest, ActionsTable) {
         bool quits, resumes;
     };
     const Case cases[] = {
-        {"Escape outside a capture quits", false, kPageKeyboard, -1, 0, key(kMenuKeyEscape), [] {}, true, false},
-        {"Tab outside a capture resumes the held game", true, kPageKeyboard, -1, 0, key(kMenuKeyTab), [] {}, false,
-         true},
+        {"Escape outside a capture quits", false, kPageKeyboard, -1, 0, key(kMenuKeyEscape), [] {}, true,
+         false},
+        {"Tab outside a capture resumes the held game", true, kPageKeyboard, -1, 0, key(kMenuKeyTab), [] {},
+         false, true},
         {"Escape assigned to PL1 ARRIBA", false, kPageKeyboard, 252, 52, key(kMenuKeyEscape),
          [] { EXPECT_EQ(key_map.keys[kKeyUp], kMenuKeyEscape); }, false, false},
         {"Escape assigned while a game is held", true, kPageKeyboard, 252, 112, key(kMenuKeyEscape),
@@ -176,7 +176,9 @@ TEST_F(OptionsThroughTheMenuTest, ActionsTable) {
          },
          false, false},
         {"A moved from button 1 to button 6", false, kPageJoystick, 252, 50 + 13 * 4 + 2,
-         [] { stick_report = JoystickReport{0x8000, 0x8000, 1u << 5}; },
+         [] {
+             stick_report = JoystickReport{0x8000, 0x8000, 1u << 5};
+         },
          [&] {
              EXPECT_EQ(joy_function_maps[0].inputs[4], 9);
              EXPECT_EQ(joy_function_maps[0].inputs[9], kJoyInputNone);  // hotkey 2 lost button 6

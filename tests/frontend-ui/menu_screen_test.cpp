@@ -9,7 +9,7 @@ namespace {
 using namespace ui_test;
 
 class MenuScreenTest : public UiTest {
-protected:
+   protected:
     uint16_t* scroll_dest() { return picture() + 15 * kMenuWidth + 194; }
     void hold_at(int x, int y) {
         mouse_state.x = static_cast<uint16_t>(x);
@@ -24,7 +24,7 @@ TEST_F(MenuScreenTest, ScrollThumbArithmetic) {
         int32_t top;
         int32_t length, position;
     } cases[] = {
-        {19, 0, 262, 0},   {10, 0, 262, 0},     {20, 1, 248, 14},   {186, 0, 26, 0},
+        {19, 0, 262, 0},     {10, 0, 262, 0},     {20, 1, 248, 14},    {186, 0, 26, 0},
         {186, 167, 26, 236}, {206, 100, 24, 127}, {206, 187, 24, 238},
     };
     for (const auto& c : cases) {
@@ -40,9 +40,7 @@ TEST_F(MenuScreenTest, ScrollThumbArithmetic) {
         EXPECT_EQ(pixel(200, thumb_top), ui_rgb_level(-1, 5, 0));
         EXPECT_EQ(pixel(200, thumb_top + 1), ui_rgb_level(-1, 10, 0));
         EXPECT_EQ(pixel(200, thumb_top + c.length - 1), ui_rgb_level(-1, -1, 8));
-        if (thumb_top > 28) {
-            EXPECT_EQ(pixel(200, thumb_top - 1), kWhite565);
-        }
+        if (thumb_top > 28) { EXPECT_EQ(pixel(200, thumb_top - 1), kWhite565); }
         EXPECT_EQ(pixel(200, 15 + 273), c.position + c.length < 262 ? kWhite565 : ui_rgb_level(-1, -1, 8));
     }
 }
@@ -178,7 +176,8 @@ TEST_F(MenuScreenTest, RowHitBoxesAndScrolledList) {
     struct Case {
         int x, y;
         int32_t selected;
-    } cases[] = {{21, 15, 0}, {193, 27, 0}, {20, 20, -1}, {194, 20, -1}, {30, 14, -1}, {30, 28, -1}, {30, 30, 1}, {30, 300, -1}};
+    } cases[] = {{21, 15, 0},  {193, 27, 0}, {20, 20, -1}, {194, 20, -1},
+                 {30, 14, -1}, {30, 28, -1}, {30, 30, 1},  {30, 300, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
         menu_state.selected_game = -1;
@@ -260,7 +259,7 @@ void write_bmp(const std::string& path, int width, int height, uint32_t rgb) {
 }
 
 class PreviewTest : public MenuScreenTest {
-protected:
+   protected:
     void SetUp() override {
         MenuScreenTest::SetUp();
         char pattern[] = "/tmp/kolvanta-preview-XXXXXX";
@@ -282,9 +281,9 @@ protected:
 };
 
 TEST_F(PreviewTest, NamesTriedAndPictureCopied) {
-    write_bmp("IMAGENES/game0001.bmp", 320, 224, 0xFF0000);   // zip-name picture of record 0
-    write_bmp("IMAGENES/1001.bmp", 100, 50, 0x00FF00);        // id picture of record 1
-    write_bmp("IMAGENES/1004.bmp", 100, 50, 0x0000FF);        // record 4 has both: the zip name wins
+    write_bmp("IMAGENES/game0001.bmp", 320, 224, 0xFF0000);  // zip-name picture of record 0
+    write_bmp("IMAGENES/1001.bmp", 100, 50, 0x00FF00);       // id picture of record 1
+    write_bmp("IMAGENES/1004.bmp", 100, 50, 0x0000FF);       // record 4 has both: the zip name wins
     write_bmp("IMAGENES/game0041.bmp", 100, 50, 0xFFFFFF);
     struct Case {
         int record;
@@ -349,13 +348,14 @@ TEST_F(PreviewTest, HoverShowsAbsentGamesAndSelectionStays) {
 }
 
 class MenuPictureTest : public MenuScreenTest {
-protected:
+   protected:
     void SetUp() override {
         MenuScreenTest::SetUp();
         // A background of bands and a pointer and busy picture.
         for (int y = 0; y < kMenuHeight; ++y)
             for (int x = 0; x < kMenuWidth; ++x)
-                background[y * kMenuWidth + x] = static_cast<uint16_t>(((x / 40) << 11) | ((y / 30) << 5) | 0x0008);
+                background[y * kMenuWidth + x] =
+                    static_cast<uint16_t>(((x / 40) << 11) | ((y / 30) << 5) | 0x0008);
         pointer.assign(20 * 20, 0);
         busy.assign(20 * 30, 0xF81F);
         for (int k = 0; k < 20; ++k) pointer[k * 20 + k / 2] = 0xFFE0;

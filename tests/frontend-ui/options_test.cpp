@@ -14,7 +14,7 @@ namespace {
 using namespace ui_test;
 
 class OptionsTest : public UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         enter_scratch_directory();
@@ -153,7 +153,9 @@ TEST_F(OptionsTest, KeyboardItemTakesTheNextKey) {
         int x, y;
         int entry;
         uint8_t key;
-    } cases[] = {{250, 110, kKeyA, 'Q'}, {250, 50, kKeyUp, 0x1B}, {450, 215, 12 + kKeyHot4, 0x09},
+    } cases[] = {{250, 110, kKeyA, 'Q'},
+                 {250, 50, kKeyUp, 0x1B},
+                 {450, 215, 12 + kKeyHot4, 0x09},
                  {450, 95, 12 + kKeyRight, 0x70}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -205,9 +207,7 @@ TEST_F(OptionsTest, JoystickAssignments) {
     EXPECT_EQ(map.inputs[4], 6);
     EXPECT_EQ(joy_mask_tables[0].masks[6], 0xEF);
     EXPECT_EQ(joy_mask_tables[0].masks[4], 0xFF);  // button 1 no longer presses A
-    if (holder >= 0 && holder != 4) {
-        EXPECT_EQ(map.inputs[holder], kJoyInputNone);
-    }
+    if (holder >= 0 && holder != 4) { EXPECT_EQ(map.inputs[holder], kJoyInputNone); }
     EXPECT_EQ(menu_state.selected_item, 0u);
     // Start takes no stick direction: the item keeps waiting and up keeps its input and mask.
     assign(12, JoystickReport{0x8000, 0x1000, 0});
@@ -253,7 +253,7 @@ TEST_F(OptionsTest, SecondJoystickSlot) {
 }
 
 TEST_F(OptionsTest, HotkeyCombinationsAndLeaving) {
-    hotkey_masks[0][0] = 0x0F;  // no buttons
+    hotkey_masks[0][0] = 0x0F;     // no buttons
     click(kPageHotkeys, 372, 90);  // left glyph: + 1
     EXPECT_EQ(hotkey_masks[0][0], 0x1F);
     click(kPageHotkeys, 412, 90);  // right glyph: - 1
@@ -333,8 +333,8 @@ TEST_F(OptionsTest, FrameSkipSteps) {
         int x;  // 442 down, 482 up
         uint32_t after;
         bool automatic;
-    } cases[] = {{0, 442, 12, true}, {12, 482, 0, false}, {12, 442, 11, false}, {11, 482, 12, true},
-                 {5, 482, 6, false}, {1, 442, 0, false}};
+    } cases[] = {{0, 442, 12, true},  {12, 482, 0, false}, {12, 442, 11, false},
+                 {11, 482, 12, true}, {5, 482, 6, false},  {1, 442, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.before << " " << c.x);
         frameskip_setting = c.before;
@@ -355,12 +355,9 @@ TEST_F(OptionsTest, SoundItems) {
         uint32_t flags;
         bool restarts;
     } cases[] = {
-        {"volume down", 452, 100, 70, 0x0B, false},
-        {"volume up", 548, 100, 80, 0x0B, false},
-        {"chips down", 452, 120, 80, 0x0A, false},
-        {"chips up", 540, 120, 80, 0x0B, false},
-        {"output", 452, 140, 80, 0x03, true},
-        {"sample size", 508, 160, 80, 0x07, true},
+        {"volume down", 452, 100, 70, 0x0B, false}, {"volume up", 548, 100, 80, 0x0B, false},
+        {"chips down", 452, 120, 80, 0x0A, false},  {"chips up", 540, 120, 80, 0x0B, false},
+        {"output", 452, 140, 80, 0x03, true},       {"sample size", 508, 160, 80, 0x07, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,7 +486,8 @@ TEST_F(OptionsTest, RestartWithTheNewMachineSettings) {
     EXPECT_EQ(program[128], 0xAB);
     EXPECT_EQ(m68k_context.pc, 0x00C00402u);
     EXPECT_EQ(m68k_context.a[7], 0x0010F300u);
-    EXPECT_STREQ(message_log.log_lines[message_log.log_count - 1], "Las opciones de MAQUINA son ahora activas");
+    EXPECT_STREQ(message_log.log_lines[message_log.log_count - 1],
+                 "Las opciones de MAQUINA son ahora activas");
     for (int k = 0; k < 4; ++k) bios_image[k] = kept_vectors[k];
     bus_set_program_rom(nullptr, 0);
     rom_set = kept;

@@ -12,7 +12,7 @@ namespace {
 using namespace ui_test;
 
 class PhotoTest : public UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         enter_scratch_directory();
@@ -61,7 +61,7 @@ TEST_F(PhotoTest, ChainGridCells) {
     EXPECT_EQ(pixel(cell_x(263) + 3, cell_y(263) + 3), ui_grey(8));
     EXPECT_NE(pixel(cell_x(29) + 3, cell_y(29) + 3), ui_grey(8));
     EXPECT_EQ(pixel(cell_x(5) + 1, cell_y(5) + 1), 0xFFFF);  // mark at (247 + 9c, 60 + 9r)
-    EXPECT_EQ(pixel(245, 58), 0xFFFF);                        // grid lines
+    EXPECT_EQ(pixel(245, 58), 0xFFFF);                       // grid lines
     EXPECT_EQ(pixel(353, 256), 0xFFFF);
     struct Case {
         const char* name;

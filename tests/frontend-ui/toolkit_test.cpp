@@ -24,7 +24,8 @@ TEST_F(ToolkitTest, TextModesOnEveryPixelKind) {
         SCOPED_TRACE(c.name);
         for (int k = 0; k < kMenuPixels; ++k) picture()[k] = 0x1111;
         ui_draw_text("A", picture(), 100, 50, 0xAAAA, 0x5555, c.mode, 0);
-        for (int column = 0; column < 10; ++column) EXPECT_EQ(pixel(100 + column, 50), c.expected[column]) << column;
+        for (int column = 0; column < 10; ++column)
+            EXPECT_EQ(pixel(100 + column, 50), c.expected[column]) << column;
         // Rows 1-7 are all background: opaque paints them, the other modes leave them.
         EXPECT_EQ(pixel(103, 53), c.mode == 0 ? 0x5555 : 0x1111);
         EXPECT_EQ(pixel(100, 49), 0x1111);
@@ -61,8 +62,8 @@ TEST_F(ToolkitTest, LineLengths) {
     struct Case {
         int length;
         int first, count;  // offsets from the start pixel
-    } cases[] = {{5, 0, 5}, {-5, -4, 5}, {1, 0, 1}, {-1, 0, 1}, {0, 0, 0}, {640, 0, 640}, {-640, -639, 640},
-                 {641, 0, 0}, {-641, 0, 0}};
+    } cases[] = {{5, 0, 5},     {-5, -4, 5},       {1, 0, 1},   {-1, 0, 1},  {0, 0, 0},
+                 {640, 0, 640}, {-640, -639, 640}, {641, 0, 0}, {-641, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         std::fill(work.begin(), work.end(), 0);
@@ -86,9 +87,7 @@ TEST_F(ToolkitTest, LineLengths) {
         int drawn = 0;
         for (int row = 0; row < kMenuHeight; ++row) drawn += pixel(7, row) == 0x0F0F;
         EXPECT_EQ(drawn, c.count);
-        if (c.count) {
-            EXPECT_EQ(pixel(7, start_row + c.first), 0x0F0F);
-        }
+        if (c.count) { EXPECT_EQ(pixel(7, start_row + c.first), 0x0F0F); }
     }
     std::fill(work.begin(), work.end(), 0);
     ui_fill_rect(picture() + 10 * kMenuWidth + 10, 3, 2, 0x0A0A);
@@ -115,7 +114,7 @@ TEST_F(ToolkitTest, ButtonCaptionAndEdges) {
         ui_button(background.data(), 100, 200, 80, 20, "BBBBBB", c.state);
         const uint16_t caption = c.state == 2 ? 0x738E /* grey 8 */ : kWhite565;
         const int cx = 116 + c.caption_shift, cy = 206 + c.caption_shift;
-        EXPECT_EQ(bg(cx, cy), caption);          // diagonal ink starts at the cell's corner
+        EXPECT_EQ(bg(cx, cy), caption);           // diagonal ink starts at the cell's corner
         EXPECT_EQ(bg(cx + 47, cy + 7), caption);  // last cell's last ink pixel
         EXPECT_NE(bg(cx - 1, cy - 1), caption);
         EXPECT_EQ(bg(150, 210), c.fill);
@@ -182,10 +181,10 @@ TEST_F(ToolkitTest, PanelOutlineGrowsAndEndsWithCaption) {
     EXPECT_EQ(bg(210, 100), edge);
     EXPECT_EQ(bg(110, 10), edge);
     EXPECT_EQ(bg(10, 100), edge);
-    EXPECT_EQ(bg(11, 100), 0x001F - 3);   // inside line 1 of the left edge
-    EXPECT_EQ(bg(9, 100), edge);          // outside line 1
-    EXPECT_EQ(bg(5, 100), 0x001F - 18);   // outside line 5
-    EXPECT_EQ(bg(25, 5), 0xFFFF);         // caption at (top-left x + 15, top-left y - 5)
+    EXPECT_EQ(bg(11, 100), 0x001F - 3);  // inside line 1 of the left edge
+    EXPECT_EQ(bg(9, 100), edge);         // outside line 1
+    EXPECT_EQ(bg(5, 100), 0x001F - 18);  // outside line 5
+    EXPECT_EQ(bg(25, 5), 0xFFFF);        // caption at (top-left x + 15, top-left y - 5)
     EXPECT_EQ(bg(32, 12), 0xFFFF);
     // Once the intro is over nothing more is drawn.
     std::fill(background.begin(), background.end(), 0);
@@ -212,7 +211,8 @@ TEST_F(ToolkitTest, OutlineLengthPerFrameFollowsTheCount) {
 TEST_F(ToolkitTest, ThumbnailDropsEveryThirdPixelAndFourthLine) {
     auto* frame = reinterpret_cast<uint16_t*>(work.data() + 625 * 1024);
     for (int line = 0; line < 224; ++line)
-        for (int column = 0; column < 320; ++column) frame[line * 512 + column] = static_cast<uint16_t>(line << 9 | column);
+        for (int column = 0; column < 320; ++column)
+            frame[line * 512 + column] = static_cast<uint16_t>(line << 9 | column);
     uint16_t* dest = picture() + 59 * kMenuWidth + 366;
     ui_draw_frame_thumbnail(dest);
     auto source_column = [](int x) { return 8 + (x / 3) * 4 + (x % 3 == 2 ? 3 : x % 3); };
@@ -232,7 +232,8 @@ TEST_F(ToolkitTest, MarkerAndSprite) {
     const char* shape[6] = {"X....X", ".X..X.", "..XX..", "..XX..", ".X..X.", "X....X"};
     for (int row = 0; row < 6; ++row)
         for (int column = 0; column < 6; ++column)
-            EXPECT_EQ(pixel(10 + column, 10 + row) == 0x0FF0, shape[row][column] == 'X') << column << "," << row;
+            EXPECT_EQ(pixel(10 + column, 10 + row) == 0x0FF0, shape[row][column] == 'X')
+                << column << "," << row;
 
     std::vector<uint16_t> sprite(20 * 30, 0x1234);
     sprite[0] = 0;  // transparent
@@ -254,8 +255,8 @@ TEST_F(ToolkitTest, LinkHoverClickAndSlide) {
     struct Case {
         int mouse_x, mouse_y;
         bool hovered;
-    } cases[] = {{398, 65, true}, {398 + 72, 81, true}, {397, 70, false}, {471, 70, false}, {400, 64, false},
-                 {400, 82, false}};
+    } cases[] = {{398, 65, true},  {398 + 72, 81, true}, {397, 70, false},
+                 {471, 70, false}, {400, 64, false},     {400, 82, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.mouse_x << "," << c.mouse_y);
         menu_state.options_page = 0;
@@ -292,7 +293,8 @@ TEST_F(ToolkitTest, OptionItemHitBox) {
     struct Case {
         int x, y;
         bool hit;
-    } cases[] = {{99, 49, true}, {117, 59, true}, {98, 50, false}, {118, 50, false}, {100, 48, false}, {100, 60, false}};
+    } cases[] = {{99, 49, true},   {117, 59, true},  {98, 50, false},
+                 {118, 50, false}, {100, 48, false}, {100, 60, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
         menu_state.selected_item = 0;

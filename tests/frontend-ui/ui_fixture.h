@@ -76,7 +76,7 @@ inline bool write_bmp24(const std::string& path, int width, int height, Fill fil
 }
 
 class UiTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         backend.quiet = true;
         platform_install(&backend);
@@ -187,8 +187,8 @@ protected:
 };
 
 // The 565 colours the menu uses with the levels above.
-constexpr uint16_t kWhite565 = 0xF79E;   // level 0 of each channel (top four bits)
+constexpr uint16_t kWhite565 = 0xF79E;  // level 0 of each channel (top four bits)
 constexpr uint16_t kYellow565 = 0xF780;
-constexpr uint16_t kBlue0 = 0x001E;      // blue level 0
+constexpr uint16_t kBlue0 = 0x001E;  // blue level 0
 
 }  // namespace ui_test

@@ -11,7 +11,7 @@ namespace frontend_test {
 namespace {
 
 class ConfigTest : public FrontendTest {
-protected:
+   protected:
     // Reads `text` as the whole file, from the start values.
     static void read_as_file(const std::string& text) {
         reset_frontend_settings();
@@ -33,36 +33,61 @@ TEST_F(ConfigTest, StartValuesAreWrittenAsTheseExactLines) {
     game_list[1].cpu_clock = 12000000;
     std::snprintf(game_list[1].zip_name, sizeof game_list[1].zip_name, "%s", "3count.zip");
     ini_write_all();
-    const std::vector<std::string> expected = {
-        "/*RUTAS*/", "ROMS\\", "D:\\", "IMAGENES\\", "FOTOS\\", "ESTADOS\\", "RECORDS\\", "SONIDOS\\",
-        "/*MAQUINA*/", "LENGUAJE:EUROPEO", "SISTEMA:ARCADE", "LIBREJUEGO:NO",
-        "/*VIDEO/AUDIO*/", "SCANLINES:NO", "INTERPOLACION:NO", "EDGEENHANCEMENT:NO", "COLOR A :16", "VSYNC:NO",
-        "TRIPLE_BUFFER:NO", "FRAMESKIP:AUTO", "VOLUMEN:80", "SONIDO:BOTH FM/ADPCM", "SAMPLEBITS:8",
-        "SALIDA DE AUDIO:STEREO", "FRECUENCIA:22050", "SONIDO INTERPOLADO:NO",
-        "/*CONTROLES*/", "JUGADOR 1:JOYSTICK1", "JUGADOR 2:TECLADO"};
+    const std::vector<std::string> expected = {"/*RUTAS*/",
+                                               "ROMS\\",
+                                               "D:\\",
+                                               "IMAGENES\\",
+                                               "FOTOS\\",
+                                               "ESTADOS\\",
+                                               "RECORDS\\",
+                                               "SONIDOS\\",
+                                               "/*MAQUINA*/",
+                                               "LENGUAJE:EUROPEO",
+                                               "SISTEMA:ARCADE",
+                                               "LIBREJUEGO:NO",
+                                               "/*VIDEO/AUDIO*/",
+                                               "SCANLINES:NO",
+                                               "INTERPOLACION:NO",
+                                               "EDGEENHANCEMENT:NO",
+                                               "COLOR A :16",
+                                               "VSYNC:NO",
+                                               "TRIPLE_BUFFER:NO",
+                                               "FRAMESKIP:AUTO",
+                                               "VOLUMEN:80",
+                                               "SONIDO:BOTH FM/ADPCM",
+                                               "SAMPLEBITS:8",
+                                               "SALIDA DE AUDIO:STEREO",
+                                               "FRECUENCIA:22050",
+                                               "SONIDO INTERPOLADO:NO",
+                                               "/*CONTROLES*/",
+                                               "JUGADOR 1:JOYSTICK1",
+                                               "JUGADOR 2:TECLADO"};
     const auto lines = read_lines(kIniFileName);
     ASSERT_GT(lines.size(), expected.size());
     for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(lines[k], expected[k]) << "line " << k;
 
     // 24 key lines, 2 x (14 joystick lines + values line), 2 hotkey lines, then the cache.
     size_t at = expected.size();
-    const char* key_names[] = {"KEYUP:", "KEYDOWN:", "KEYLEFT:", "KEYRIGHT:", "KEYBTNA:", "KEYBTNB:",
-                               "KEYBTNC:", "KEYBTND:", "KEYHOT1:", "KEYHOT2:", "KEYHOT3:", "KEYHOT4:"};
-    const int key_entries[] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight, kKeyA, kKeyB, kKeyC, kKeyD,
-                               kKeyHot1, kKeyHot2, kKeyHot3, kKeyHot4};
+    const char* key_names[] = {"KEYUP:",   "KEYDOWN:", "KEYLEFT:", "KEYRIGHT:", "KEYBTNA:", "KEYBTNB:",
+                               "KEYBTNC:", "KEYBTND:", "KEYHOT1:", "KEYHOT2:",  "KEYHOT3:", "KEYHOT4:"};
+    const int key_entries[] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight, kKeyA,    kKeyB,
+                               kKeyC,  kKeyD,    kKeyHot1, kKeyHot2,  kKeyHot3, kKeyHot4};
     for (int player = 0; player < 2; ++player) {
         for (int k = 0; k < 12; ++k) {
             char text[40];
-            std::snprintf(text, sizeof text, "PL%d%s0x%x", player + 1, key_names[k], key_map.keys[player * 12 + key_entries[k]]);
+            std::snprintf(text, sizeof text, "PL%d%s0x%x", player + 1, key_names[k],
+                          key_map.keys[player * 12 + key_entries[k]]);
             EXPECT_EQ(lines[at++], text);
         }
     }
-    const char* joy_names[] = {"JOYUP:", "JOYDOWN:", "JOYLEFT:", "JOYRIGHT:", "JOYBTNA:", "JOYBTNB:", "JOYBTNC:",
-                               "JOYBTND:", "JOYHOT1:", "JOYHOT2:", "JOYHOT3:", "JOYHOT4:", "JOYSTART:", "JOYSELECT:"};
+    const char* joy_names[] = {
+        "JOYUP:",   "JOYDOWN:", "JOYLEFT:", "JOYRIGHT:", "JOYBTNA:", "JOYBTNB:",  "JOYBTNC:",
+        "JOYBTND:", "JOYHOT1:", "JOYHOT2:", "JOYHOT3:",  "JOYHOT4:", "JOYSTART:", "JOYSELECT:"};
     for (int player = 0; player < 2; ++player) {
         for (int k = 0; k < 14; ++k) {
             char text[40];
-            std::snprintf(text, sizeof text, "PL%d%s0x%x", player + 1, joy_names[k], joy_function_maps[player].inputs[k]);
+            std::snprintf(text, sizeof text, "PL%d%s0x%x", player + 1, joy_names[k],
+                          joy_function_maps[player].inputs[k]);
             EXPECT_EQ(lines[at++], text);
         }
         std::string values = "PL" + std::to_string(player + 1) + "JOYVALUES:";
@@ -109,7 +134,8 @@ TEST_F(ConfigTest, EachSettingChoosesItsLine) {
         {"16-bit", [] { sound_flags = SOUND_FLAGS_START | SOUND_FLAG_16BIT; }, "SAMPLEBITS:16"},
         {"mono", [] { sound_flags = SOUND_FLAG_CHIP_PARTS; }, "SALIDA DE AUDIO:MONO"},
         {"44100", [] { sound_flags = SOUND_FLAGS_START | SOUND_FLAG_44KHZ; }, "FRECUENCIA:44100"},
-        {"sound interpolation", [] { sound_flags = SOUND_FLAGS_START | SOUND_FLAG_INTERPOLATION; }, "SONIDO INTERPOLADO:SI"},
+        {"sound interpolation", [] { sound_flags = SOUND_FLAGS_START | SOUND_FLAG_INTERPOLATION; },
+         "SONIDO INTERPOLADO:SI"},
         {"autofire 1", [] { autofire_flags = 1; }, "PL1AUTOFUEGO:SI"},
         {"autofire 2", [] { autofire_flags = 2; }, "PL2AUTOFUEGO:SI"},
         {"keyboard 1", [] { player_devices[0] = 0x80000001u; }, "JUGADOR 1:TECLADO"},
@@ -147,13 +173,17 @@ TEST_F(ConfigTest, RoundTripReproducesEverySetting) {
     for (int k = 0; k < 24; ++k) key_map.keys[k] = static_cast<uint8_t>(0x41 + k);
     // Values the options pages can make: start and coin on buttons, masks of one direction or
     // of buttons only.
-    static constexpr uint8_t kMasks[] = {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F, 0x3F, 0xFF, 0x0F, 0x5F};
+    static constexpr uint8_t kMasks[] = {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF,
+                                         0xBF, 0x7F, 0x3F, 0xFF, 0x0F, 0x5F};
     for (int player = 0; player < 2; ++player) {
-        for (int k = 0; k < 12; ++k) joy_function_maps[player].inputs[k] = static_cast<uint8_t>((k + 3 + player) % 15);
+        for (int k = 0; k < 12; ++k)
+            joy_function_maps[player].inputs[k] = static_cast<uint8_t>((k + 3 + player) % 15);
         joy_function_maps[player].inputs[12] = static_cast<uint8_t>(4 + player);
         joy_function_maps[player].inputs[13] = kJoyInputNone;
-        for (int k = 0; k < 14; ++k) joy_mask_tables[player].masks[k] = kMasks[(k + 5 * player) % std::size(kMasks)];
-        for (int k = 0; k < 4; ++k) hotkey_masks[player][k] = static_cast<uint8_t>(((k + 4 * player) << 4) | 0x0F);
+        for (int k = 0; k < 14; ++k)
+            joy_mask_tables[player].masks[k] = kMasks[(k + 5 * player) % std::size(kMasks)];
+        for (int k = 0; k < 4; ++k)
+            hotkey_masks[player][k] = static_cast<uint8_t>(((k + 4 * player) << 4) | 0x0F);
     }
     const PathSettings paths = path_settings;
     const InputPorts ports = input_ports;
@@ -240,22 +270,25 @@ TEST_F(ConfigTest, ReaderRules) {
              EXPECT_EQ(sound_flags & SOUND_FLAG_CHIP_PARTS, 0u);
              EXPECT_EQ(sound_enabled, 0u);
          }},
-        {"FM only", "/*VIDEO/AUDIO*/\nSONIDO:FM\n", [] { EXPECT_EQ(sound_flags & SOUND_FLAG_CHIP_PARTS, SOUND_FLAG_FM); }},
+        {"FM only", "/*VIDEO/AUDIO*/\nSONIDO:FM\n",
+         [] { EXPECT_EQ(sound_flags & SOUND_FLAG_CHIP_PARTS, SOUND_FLAG_FM); }},
         {"edge needs MMX", "/*VIDEO/AUDIO*/\nEDGEENHANCEMENT:SI\n", [] { EXPECT_EQ(video_flags, 0u); }},
         {"8-bit colour takes full scanlines for 50% and drops interpolation",
          "/*VIDEO/AUDIO*/\nSCANLINES:50%\nINTERPOLACION:SI\nCOLOR A :8  \n",
          [] { EXPECT_EQ(video_flags, VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES); }},
         {"8-bit text needs its spaces", "/*VIDEO/AUDIO*/\nCOLOR A :8\n", [] { EXPECT_EQ(video_flags, 0u); }},
-        {"case matters", "/*VIDEO/AUDIO*/\nvsync:si\nVSYNC:SI\n", [] { EXPECT_EQ(video_flags, VIDEO_FLAG_VSYNC); }},
+        {"case matters", "/*VIDEO/AUDIO*/\nvsync:si\nVSYNC:SI\n",
+         [] { EXPECT_EQ(video_flags, VIDEO_FLAG_VSYNC); }},
         {"keys outside a section are ignored", "VSYNC:SI\nPL1KEYUP:0x10\n",
          [] {
              EXPECT_EQ(video_flags, 0u);
              EXPECT_NE(key_map.keys[kKeyUp], 0x10);
          }},
-        {"key value after the first colon, base detected", "/*CONTROLES*/\nPL2KEYBTNB:012\nPL1KEYHOT3:0x1FF\n",
+        {"key value after the first colon, base detected",
+         "/*CONTROLES*/\nPL2KEYBTNB:012\nPL1KEYHOT3:0x1FF\n",
          [] {
-             EXPECT_EQ(key_map.keys[12 + kKeyB], 10);        // octal
-             EXPECT_EQ(key_map.keys[kKeyHot3], 0xFF);        // clamped to a byte
+             EXPECT_EQ(key_map.keys[12 + kKeyB], 10);  // octal
+             EXPECT_EQ(key_map.keys[kKeyHot3], 0xFF);  // clamped to a byte
          }},
         {"joystick line absent stick", "/*CONTROLES*/\nJUGADOR 1:JOYSTICK1\nJUGADOR 2:JOYSTICK2\n",
          [] {
@@ -413,7 +446,8 @@ TEST_F(ConfigTest, LongLinesAreReadWhole) {
     auto folder_case = [](size_t length) {
         const std::string folder = std::string(length, 'f');
         return Case{"photo folder of " + std::to_string(length),
-                    "/*RUTAS*/\nR1\\\nR2\\\nI\\\n" + folder + "\nESTADOS\\\nRECORDS\\\nSONIDOS\\\n", [folder] {
+                    "/*RUTAS*/\nR1\\\nR2\\\nI\\\n" + folder + "\nESTADOS\\\nRECORDS\\\nSONIDOS\\\n",
+                    [folder] {
                         EXPECT_EQ(std::string(path_settings.photo_path), folder.substr(0, 99));
                         EXPECT_STREQ(path_settings.state_path, "ESTADOS\\");
                         EXPECT_STREQ(path_settings.record_path, "RECORDS\\");
@@ -421,11 +455,13 @@ TEST_F(ConfigTest, LongLinesAreReadWhole) {
                     }};
     };
     std::vector<Case> cases;
-    for (size_t length : {93u, 94u, 95u, 96u, 98u, 99u, 100u, 101u, 188u, 1000u}) cases.push_back(folder_case(length));
+    for (size_t length : {93u, 94u, 95u, 96u, 98u, 99u, 100u, 101u, 188u, 1000u})
+        cases.push_back(folder_case(length));
     cases.push_back({"number with leading zeros past 94 characters",
                      "/*CONTROLES*/\nPL1KEYUP:0x" + std::string(100, '0') + "41\n",
                      [] { EXPECT_EQ(key_map.keys[kKeyUp], 0x41); }});
-    cases.push_back({"key name past 94 characters", "/*CONTROLES*/\n" + std::string(90, ' ') + "PL2KEYBTNC:0x51\n",
+    cases.push_back({"key name past 94 characters",
+                     "/*CONTROLES*/\n" + std::string(90, ' ') + "PL2KEYBTNC:0x51\n",
                      [] { EXPECT_EQ(key_map.keys[12 + kKeyC], 0x51); }});
     std::string spaced = "/*CONTROLES*/\nPL1JOYVALUES:";
     for (int k = 0; k < 14; ++k) spaced += (k ? ",      0x" : "0x") + std::string(k == 13 ? "7f" : "ff");
@@ -433,8 +469,7 @@ TEST_F(ConfigTest, LongLinesAreReadWhole) {
                          EXPECT_EQ(joy_mask_tables[0].masks[12], 0xFF);
                          EXPECT_EQ(joy_mask_tables[0].masks[13], 0x7F);
                      }});
-    cases.push_back({"section line past 94 characters",
-                     std::string(100, '-') + "/*VIDEO/AUDIO*/\nVSYNC:SI\n",
+    cases.push_back({"section line past 94 characters", std::string(100, '-') + "/*VIDEO/AUDIO*/\nVSYNC:SI\n",
                      [] { EXPECT_EQ(video_flags, VIDEO_FLAG_VSYNC); }});
     cases.push_back({"cache line with a 70-character name and a clock past 94 characters",
                      "/*ROMS*/\n" + std::string(20, '0') + "28," + name70 + ",12000000\n", [name70] {
@@ -463,17 +498,19 @@ TEST_F(ConfigTest, OutOfRangeNumbersAreClampedAndWrittenBackClamped) {
         const char* written;  // a line the writer must then produce
     };
     const Case cases[] = {
-        {"volume above 100", "/*VIDEO/AUDIO*/\nVOLUMEN:500\n", [] { EXPECT_EQ(sound_volume, 100); }, "VOLUMEN:100"},
+        {"volume above 100", "/*VIDEO/AUDIO*/\nVOLUMEN:500\n", [] { EXPECT_EQ(sound_volume, 100); },
+         "VOLUMEN:100"},
         {"negative volume", "/*VIDEO/AUDIO*/\nVOLUMEN:-3\n", [] { EXPECT_EQ(sound_volume, 0); }, "VOLUMEN:0"},
-        {"volume in hexadecimal", "/*VIDEO/AUDIO*/\nVOLUMEN:0x32\n", [] { EXPECT_EQ(sound_volume, 50); }, "VOLUMEN:50"},
+        {"volume in hexadecimal", "/*VIDEO/AUDIO*/\nVOLUMEN:0x32\n", [] { EXPECT_EQ(sound_volume, 50); },
+         "VOLUMEN:50"},
         {"frame skip 99", "/*VIDEO/AUDIO*/\nFRAMESKIP:99\n",
          [] {
              EXPECT_EQ(frameskip_setting, 11u);
              EXPECT_EQ(speed_flags & kSpeedAutoSkip, 0u);
          },
          "FRAMESKIP:11"},
-        {"frame skip 12 as a number", "/*VIDEO/AUDIO*/\nFRAMESKIP:12\n", [] { EXPECT_EQ(frameskip_setting, 11u); },
-         "FRAMESKIP:11"},
+        {"frame skip 12 as a number", "/*VIDEO/AUDIO*/\nFRAMESKIP:12\n",
+         [] { EXPECT_EQ(frameskip_setting, 11u); }, "FRAMESKIP:11"},
         {"negative frame skip", "/*VIDEO/AUDIO*/\nFRAMESKIP:-5\n", [] { EXPECT_EQ(frameskip_setting, 0u); },
          "FRAMESKIP:0"},
         {"joystick input 0x55", "/*CONTROLES*/\nPL1JOYUP:0x55\n",
@@ -482,8 +519,8 @@ TEST_F(ConfigTest, OutOfRangeNumbersAreClampedAndWrittenBackClamped) {
          [] { EXPECT_EQ(joy_function_maps[1].inputs[4], kJoyInputNone); }, "PL2JOYBTNA:0xe"},
         {"stick direction for start", "/*CONTROLES*/\nPL1JOYSTART:0x2\n",
          [] { EXPECT_EQ(joy_function_maps[0].inputs[12], kJoyInputNone); }, "PL1JOYSTART:0xe"},
-        {"button for coin", "/*CONTROLES*/\nPL2JOYSELECT:0x9\n", [] { EXPECT_EQ(joy_function_maps[1].inputs[13], 9); },
-         "PL2JOYSELECT:0x9"},
+        {"button for coin", "/*CONTROLES*/\nPL2JOYSELECT:0x9\n",
+         [] { EXPECT_EQ(joy_function_maps[1].inputs[13], 9); }, "PL2JOYSELECT:0x9"},
         {"masks outside the pages' set", "/*CONTROLES*/\nPL1JOYVALUES:0x55,0xfe,0x3f,0xfc,-1,0x1ef\n",
          [] {
              const uint8_t expected[6] = {0xFF, 0xFE, 0x3F, 0xFF, 0xFF, 0xFF};
@@ -496,9 +533,10 @@ TEST_F(ConfigTest, OutOfRangeNumbersAreClampedAndWrittenBackClamped) {
              for (int k = 0; k < 4; ++k) EXPECT_EQ(hotkey_masks[1][k], expected[k]) << k;
          },
          "PL2HOTKEYVALUES:0xff,0x5f,0xff,0xff"},
-        {"key code above a byte", "/*CONTROLES*/\nPL1KEYHOT3:0x1FF\n", [] { EXPECT_EQ(key_map.keys[kKeyHot3], 0xFF); },
-         "PL1KEYHOT3:0xff"},
-        {"negative key code", "/*CONTROLES*/\nPL1KEYUP:-1\n", [] { EXPECT_EQ(key_map.keys[kKeyUp], 0); }, "PL1KEYUP:0x0"},
+        {"key code above a byte", "/*CONTROLES*/\nPL1KEYHOT3:0x1FF\n",
+         [] { EXPECT_EQ(key_map.keys[kKeyHot3], 0xFF); }, "PL1KEYHOT3:0xff"},
+        {"negative key code", "/*CONTROLES*/\nPL1KEYUP:-1\n", [] { EXPECT_EQ(key_map.keys[kKeyUp], 0); },
+         "PL1KEYUP:0x0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,7 +550,7 @@ TEST_F(ConfigTest, OutOfRangeNumbersAreClampedAndWrittenBackClamped) {
 
 // Settings that the options pages can make, drawn at random.
 class ValidSettings {
-public:
+   public:
     explicit ValidSettings(uint32_t seed) : state_(seed) {}
     void apply() {
         joystick_count = 2;
@@ -521,15 +559,16 @@ public:
                              path_settings.photo_path, path_settings.state_path, path_settings.record_path,
                              path_settings.sound_path}) {
             const uint32_t length = 1 + next(99);
-            for (uint32_t k = 0; k < length; ++k) folder[k] = kFolderAlphabet[next(sizeof kFolderAlphabet - 1)];
+            for (uint32_t k = 0; k < length; ++k)
+                folder[k] = kFolderAlphabet[next(sizeof kFolderAlphabet - 1)];
             folder[length] = '\0';
         }
         input_ports.machine_region = static_cast<uint8_t>(next(3));
         input_ports.system_type = next(2) ? 0x80 : 0x00;
         input_ports.dip_switches = next(2) ? 0xFE : 0xBE;
-        static constexpr uint32_t kVideoBits[] = {VIDEO_FLAG_8BIT,       VIDEO_FLAG_SCANLINES, VIDEO_FLAG_SCANLINES50,
-                                                  VIDEO_FLAG_INTERPOLATION, VIDEO_FLAG_VSYNC, VIDEO_FLAG_MMX,
-                                                  VIDEO_FLAG_EDGE,       VIDEO_FLAG_TRIPLE_BUFFER};
+        static constexpr uint32_t kVideoBits[] = {
+            VIDEO_FLAG_8BIT,  VIDEO_FLAG_SCANLINES, VIDEO_FLAG_SCANLINES50, VIDEO_FLAG_INTERPOLATION,
+            VIDEO_FLAG_VSYNC, VIDEO_FLAG_MMX,       VIDEO_FLAG_EDGE,        VIDEO_FLAG_TRIPLE_BUFFER};
         video_flags = 0;
         for (uint32_t bit : kVideoBits) video_flags |= next(2) ? bit : 0;
         video_flags = video_normalise_flags(video_flags);
@@ -539,13 +578,14 @@ public:
         sound_flags = next(SOUND_FLAG_RECORDING);  // any mix of the option bits below it
         autofire_flags = next(4);
         static constexpr uint32_t kDevices[2][3] = {{0x80000001u, 0x00010001u, 0x00010002u},
-                                                   {0x80000002u, 0x00010001u, 0x00010002u}};
+                                                    {0x80000002u, 0x00010001u, 0x00010002u}};
         for (int player = 0; player < 2; ++player) player_devices[player] = kDevices[player][next(3)];
         for (auto& key : key_map.keys) key = static_cast<uint8_t>(next(256));
         static constexpr uint8_t kDirections[] = {0xFE, 0xFD, 0xFB, 0xF7};
         for (int slot = 0; slot < 2; ++slot) {
             for (int k = 0; k < 12; ++k) joy_function_maps[slot].inputs[k] = static_cast<uint8_t>(next(15));
-            for (int k = 12; k < 14; ++k) joy_function_maps[slot].inputs[k] = static_cast<uint8_t>(4 + next(11));
+            for (int k = 12; k < 14; ++k)
+                joy_function_maps[slot].inputs[k] = static_cast<uint8_t>(4 + next(11));
             for (int k = 0; k < 14; ++k) {
                 joy_mask_tables[slot].masks[k] =
                     next(3) == 0 ? kDirections[next(4)] : static_cast<uint8_t>((next(16) << 4) | 0x0F);
@@ -554,7 +594,7 @@ public:
         }
     }
 
-private:
+   private:
     uint32_t next(uint32_t bound) {
         state_ = state_ * 1664525u + 1013904223u;
         return (state_ >> 8) % bound;
@@ -591,12 +631,55 @@ TEST_F(ConfigTest, WritingThenReadingIsTheIdentityForValidSettings) {
 // Random lines of every length, read under the sanitizers: the reader stays in bounds, every
 // setting it leaves is one the options pages could make, and a second round trip changes nothing.
 TEST_F(ConfigTest, RandomLinesStress) {
-    static const char* const kTokens[] = {
-        "/*RUTAS*/", "/*MAQUINA*/", "/*VIDEO/AUDIO*/", "/*CONTROLES*/", "/*ROMS*/", "\n", "\n", "\r\n", ":", ",", ",",
-        "0x", "-", "9", "0", "7f", "ff", "12", "100", "500", "28", "542", "VOLUMEN:", "FRAMESKIP:", "PL1", "PL2",
-        "JOYUP:", "JOYSTART:", "JOYSELECT:", "JOYVALUES:", "HOTKEYVALUES:", "KEYUP:", "KEYHOT4:", "JUGADOR 1:",
-        "JOYSTICK2", "TECLADO", "SCANLINES:SI", "EDGEENHANCEMENT:SI", "COLOR A :8  ", "FREEPLAY:SI", "SONIDO:NO",
-        "x.zip", "ROMS\\", "\\", " ", "", "\xFF", "\t", "AUTO"};  // "" stands for a NUL byte
+    static const char* const kTokens[] = {"/*RUTAS*/",
+                                          "/*MAQUINA*/",
+                                          "/*VIDEO/AUDIO*/",
+                                          "/*CONTROLES*/",
+                                          "/*ROMS*/",
+                                          "\n",
+                                          "\n",
+                                          "\r\n",
+                                          ":",
+                                          ",",
+                                          ",",
+                                          "0x",
+                                          "-",
+                                          "9",
+                                          "0",
+                                          "7f",
+                                          "ff",
+                                          "12",
+                                          "100",
+                                          "500",
+                                          "28",
+                                          "542",
+                                          "VOLUMEN:",
+                                          "FRAMESKIP:",
+                                          "PL1",
+                                          "PL2",
+                                          "JOYUP:",
+                                          "JOYSTART:",
+                                          "JOYSELECT:",
+                                          "JOYVALUES:",
+                                          "HOTKEYVALUES:",
+                                          "KEYUP:",
+                                          "KEYHOT4:",
+                                          "JUGADOR 1:",
+                                          "JOYSTICK2",
+                                          "TECLADO",
+                                          "SCANLINES:SI",
+                                          "EDGEENHANCEMENT:SI",
+                                          "COLOR A :8  ",
+                                          "FREEPLAY:SI",
+                                          "SONIDO:NO",
+                                          "x.zip",
+                                          "ROMS\\",
+                                          "\\",
+                                          " ",
+                                          "",
+                                          "\xFF",
+                                          "\t",
+                                          "AUTO"};  // "" stands for a NUL byte
     uint32_t seed = 20240611;
     auto next = [&seed](uint32_t bound) {
         seed = seed * 1103515245u + 12345u;
@@ -619,7 +702,8 @@ TEST_F(ConfigTest, RandomLinesStress) {
         prepare_reader(next(2) ? VIDEO_FLAG_MMX : 0);
         write_text(kIniFileName, text);
         ASSERT_EQ(ini_read(), 1);
-        for (const char* folder : {path_settings.rom_path, path_settings.sound_path}) EXPECT_LT(strnlen(folder, 100), 100u);
+        for (const char* folder : {path_settings.rom_path, path_settings.sound_path})
+            EXPECT_LT(strnlen(folder, 100), 100u);
         EXPECT_GE(sound_volume, 0);
         EXPECT_LE(sound_volume, 100);
         EXPECT_LE(frameskip_setting, 12u);

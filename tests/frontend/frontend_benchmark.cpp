@@ -14,7 +14,8 @@ using namespace frontend_test;
 struct Scratch {
     Scratch() {
         previous = std::filesystem::current_path();
-        directory = std::filesystem::temp_directory_path() / ("kolvanta_frontend_bench_" + std::to_string(::getpid()));
+        directory = std::filesystem::temp_directory_path() /
+                    ("kolvanta_frontend_bench_" + std::to_string(::getpid()));
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory / "ROMS");
         std::filesystem::current_path(directory);

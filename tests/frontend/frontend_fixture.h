@@ -33,7 +33,7 @@ using board_test::write_zip;
 using board_test::ZipMember;
 
 class FrontendTest : public board_test::ScratchDirectory {
-protected:
+   protected:
     void SetUp() override {
         ScratchDirectory::SetUp();
         reset_frontend_settings();

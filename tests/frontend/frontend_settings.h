@@ -20,7 +20,8 @@ inline void reset_frontend_settings() {
     game_list_reset();
     log_clear();
     input_reset_defaults();
-    path_settings = PathSettings{"ROMS\\", "D:\\", "IMAGENES\\", "FOTOS\\", "ESTADOS\\", "RECORDS\\", "SONIDOS\\"};
+    path_settings =
+        PathSettings{"ROMS\\", "D:\\", "IMAGENES\\", "FOTOS\\", "ESTADOS\\", "RECORDS\\", "SONIDOS\\"};
     video_flags = 0;
     frameskip_setting = 12;
     speed_flags = kSpeedAutoSkip;

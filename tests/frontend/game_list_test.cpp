@@ -32,10 +32,14 @@ TEST_F(GameListTest, BuiltInTableCountAndEndRecord) {
         const char* title;
         uint32_t id, alt_id;
     };
-    const Expected samples[] = {{"VF: Gowcaizer", 261120, 0},        {"Metal Slug X", 140886, 141099},
-                                {"Zintrick (H/B)", 76682, 0},        {"King of Fighters 94", 542, 0},
-                                {"Metal Slug", 28, 0},               {"Soccer Brawl", 71133, 61563},
-                                {"C.Tiger H.Dragon 2003sp", 154467, 0}, {"Baseball Stars Pro", 161396, 221917}};
+    const Expected samples[] = {{"VF: Gowcaizer", 261120, 0},
+                                {"Metal Slug X", 140886, 141099},
+                                {"Zintrick (H/B)", 76682, 0},
+                                {"King of Fighters 94", 542, 0},
+                                {"Metal Slug", 28, 0},
+                                {"Soccer Brawl", 71133, 61563},
+                                {"C.Tiger H.Dragon 2003sp", 154467, 0},
+                                {"Baseball Stars Pro", 161396, 221917}};
     for (const Expected& e : samples) {
         uint32_t how = 0;
         const int index = game_list_find(e.id, &how);
@@ -163,7 +167,8 @@ TEST_F(GameListTest, UnknownSetTakesASlotOnlyForAFileThatIsThere) {
 
 // A new-scheme program ROM whose header names the set: "NEO-" at 0x100 (host-order words),
 // the name's offset at 0x11C/0x11E, the name in 68000 byte order ended by 0xFF.
-std::vector<uint8_t> program_with_header(const std::string& name, uint32_t name_offset, size_t header_at = 0) {
+std::vector<uint8_t> program_with_header(const std::string& name, uint32_t name_offset,
+                                         size_t header_at = 0) {
     std::vector<uint8_t> data(header_at + 0x1400, 0);
     uint8_t* header = data.data() + header_at;
     const char tag[] = {'E', 'N', '-', 'O'};
@@ -233,7 +238,8 @@ TEST_F(GameListTest, HeaderNames) {
     const Case cases[] = {
         {"plain", program_with_header("METAL SLUG", 0x200), "METAL SLUG (?)"},
         {"odd length", program_with_header("PUZZLED", 0x300), "PUZZLED (?)"},
-        {"cut to the title", program_with_header("A VERY LONG GAME NAME INDEED", 0x200), "A VERY LONG GAME NAM (?)"},
+        {"cut to the title", program_with_header("A VERY LONG GAME NAME INDEED", 0x200),
+         "A VERY LONG GAME NAM (?)"},
         {"second megabyte", program_with_header("LATE HEADER", 0x400, 0x100000), "LATE HEADER (?)"},
         {"no header", no_tag, ""},
         {"offset 0", zero_offset, ""},
@@ -264,7 +270,8 @@ TEST_F(GameListTest, RescanOverFoldersOfZipFiles) {
     write_zip("here.zip", {{"HB-P1.ROM", program_with_header("HERE", 0x200)}});
     write_file("notazip.txt", {1, 2});
     const uint32_t homebrew_id = byte_sum(program_with_header("HOMEBREW", 0x200));
-    game_list[game_list_find(137918)].cpu_clock = 14000000;  // a clock the list holds is written with the line
+    game_list[game_list_find(137918)].cpu_clock =
+        14000000;  // a clock the list holds is written with the line
 
     menu_state.menu_action = 1;
     romscan_rescan();
@@ -276,9 +283,9 @@ TEST_F(GameListTest, RescanOverFoldersOfZipFiles) {
     ASSERT_NE(roms, lines.end());
     const std::vector<std::string> cache(roms + 1, lines.end());
     const uint32_t here_id = byte_sum(program_with_header("HERE", 0x200));
-    const std::vector<std::string> expected = {"140886,MSlugX.ZIP", std::to_string(homebrew_id) + ",homebrew.zip",
-                                               "141099,msx2.zip", "137918,Puzzled.Zip,14000000",
-                                               std::to_string(here_id) + ",here.zip"};
+    const std::vector<std::string> expected = {
+        "140886,MSlugX.ZIP", std::to_string(homebrew_id) + ",homebrew.zip", "141099,msx2.zip",
+        "137918,Puzzled.Zip,14000000", std::to_string(here_id) + ",here.zip"};
     EXPECT_EQ(cache, expected);
 
     const int slug = game_list_find(140886);

@@ -10,7 +10,7 @@ namespace frontend_test {
 namespace {
 
 class MenuFrameTest : public FrontendTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendTest::SetUp();
         std::memset(key_state, 0, sizeof key_state);
@@ -46,9 +46,9 @@ TEST_F(MenuFrameTest, ButtonHotAreasHaveExclusiveBounds) {
         int x, y;
         uint32_t button;
     };
-    const Case cases[] = {{255, 291, 1}, {333, 309, 1}, {254, 300, 0}, {334, 300, 0}, {300, 290, 0}, {300, 310, 0},
-                          {393, 300, 2}, {471, 300, 2}, {472, 300, 0}, {531, 300, 3}, {609, 300, 3}, {610, 300, 0},
-                          {362, 300, 0}};
+    const Case cases[] = {{255, 291, 1}, {333, 309, 1}, {254, 300, 0}, {334, 300, 0}, {300, 290, 0},
+                          {300, 310, 0}, {393, 300, 2}, {471, 300, 2}, {472, 300, 0}, {531, 300, 3},
+                          {609, 300, 3}, {610, 300, 0}, {362, 300, 0}};
     for (const Case& c : cases) {
         menu_state.click_state = 1;
         mouse_state.x = static_cast<uint16_t>(c.x);
@@ -250,7 +250,7 @@ TEST_F(MenuFrameTest, SetNotFoundAnywhereAbandonsTheLoad) {
     EXPECT_EQ(menu_state.load_stage, 5u);
     EXPECT_STREQ(message_log.log_lines[0], "Falla al cargar el juego!");
     EXPECT_STREQ(path_settings.rom_path, "ROMS\\");  // the backslash is appended to the setting
-    EXPECT_STREQ(menu_text, "mslug.zip");              // the last attempt: the bare name
+    EXPECT_STREQ(menu_text, "mslug.zip");            // the last attempt: the bare name
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ namespace {
 uint32_t python_set_id(const std::string& zip) {
     const std::string command =
         "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-        "n = [m for m in z.namelist() if m.lower().endswith('p1.rom')][0]; print(sum(z.read(n)[:1024]))\" " + zip;
+        "n = [m for m in z.namelist() if m.lower().endswith('p1.rom')][0]; print(sum(z.read(n)[:1024]))\" " +
+        zip;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return 0;
     unsigned long value = 0;
@@ -31,7 +32,7 @@ uint32_t python_set_id(const std::string& zip) {
 }
 
 class StagedLoadTest : public FrontendTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendTest::SetUp();
         platform.quiet = true;
@@ -41,7 +42,8 @@ protected:
         fs::create_directories("Second");
         fs::copy_file(fs::path(KOLVANTA_CART_DIR) / "neogeo.zip", "neogeo.zip");
         fs::copy_file(fs::path(KOLVANTA_CART_DIR) / "kvtest.zip", "Second/KVTest.zip");
-        std::strcpy(path_settings.rom_path, "ROMS");  // a folder that does not exist, typed without its backslash
+        std::strcpy(path_settings.rom_path,
+                    "ROMS");  // a folder that does not exist, typed without its backslash
         std::strcpy(path_settings.rom_path2, "second");
         std::memset(key_state, 0, sizeof key_state);
         mouse_state = MouseState{};
@@ -83,7 +85,8 @@ TEST_F(StagedLoadTest, ScanFindsTheCartridgeAndTheLoadStartsItInTheEleventhFrame
         uint32_t clock;
         uint32_t game_sound;
     };
-    const Case cases[] = {{"sound on, default clock", 0x0F, 0, 1}, {"sound chips off, own clock", 0x0C, 12000000, 0}};
+    const Case cases[] = {{"sound on, default clock", 0x0F, 0, 1},
+                          {"sound chips off, own clock", 0x0C, 12000000, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sound_flags = c.sound_flags;

@@ -13,16 +13,17 @@
 using FuzzEntry = int (*)(const uint8_t* data, size_t size);
 
 #if defined(KOLVANTA_FUZZ_LIBFUZZER)
-#define KOLVANTA_FUZZ_TARGET(name)                                                                \
-    static int fuzz_entry_##name(const uint8_t* data, size_t size);                               \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {                     \
-        return fuzz_entry_##name(data, size);                                                     \
-    }                                                                                             \
+#define KOLVANTA_FUZZ_TARGET(name)                                            \
+    static int fuzz_entry_##name(const uint8_t* data, size_t size);           \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
+        return fuzz_entry_##name(data, size);                                 \
+    }                                                                         \
     static int fuzz_entry_##name(const uint8_t* data, size_t size)
 #else
 bool fuzz_register_target(const char* name, FuzzEntry entry);
-#define KOLVANTA_FUZZ_TARGET(name)                                                                \
-    static int fuzz_entry_##name(const uint8_t* data, size_t size);                               \
-    [[maybe_unused]] static const bool fuzz_registered_##name = fuzz_register_target(#name, fuzz_entry_##name); \
+#define KOLVANTA_FUZZ_TARGET(name)                                  \
+    static int fuzz_entry_##name(const uint8_t* data, size_t size); \
+    [[maybe_unused]] static const bool fuzz_registered_##name =     \
+        fuzz_register_target(#name, fuzz_entry_##name);             \
     static int fuzz_entry_##name(const uint8_t* data, size_t size)
 #endif

@@ -129,7 +129,8 @@ void stop_game() {
     stream_stop_all(0);
     if (!loaded_program.empty() && rom_set.prom && rom_set.prom_size == loaded_program.size())
         std::memcpy(rom_set.prom, loaded_program.data(), loaded_program.size());
-    if (!loaded_sound_rom.empty() && rom_set.m1) std::memcpy(rom_set.m1, loaded_sound_rom.data(), loaded_sound_rom.size());
+    if (!loaded_sound_rom.empty() && rom_set.m1)
+        std::memcpy(rom_set.m1, loaded_sound_rom.data(), loaded_sound_rom.size());
     sound_enabled = 1;
     osd_message[0] = '\0';
     osd_message_frames = 0;
@@ -162,7 +163,8 @@ void load_and_play(const char* zip_name) {
     menu_state.menu_action = 2;
     menu_state.load_stage = 6;
     bool started = false;
-    for (int stage = 0; stage < 6 && !started && menu_state.menu_action == 2; ++stage) started = menu_load_step() == 1;
+    for (int stage = 0; stage < 6 && !started && menu_state.menu_action == 2; ++stage)
+        started = menu_load_step() == 1;
     if (no_game_loaded) {
         // A stage failed: the loader released what it had allocated.
         rom_free_buffers();

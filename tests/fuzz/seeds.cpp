@@ -58,7 +58,8 @@ Bytes member(const char* zip, const char* name) {
         unz_file_info64 info{};
         unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0);
         bytes.resize(info.uncompressed_size);
-        if (unzReadCurrentFile(archive, bytes.data(), static_cast<unsigned>(bytes.size())) != static_cast<int>(bytes.size()))
+        if (unzReadCurrentFile(archive, bytes.data(), static_cast<unsigned>(bytes.size())) !=
+            static_cast<int>(bytes.size()))
             bytes.clear();
         unzCloseCurrentFile(archive);
     }
@@ -84,7 +85,8 @@ Bytes stored_zip(const std::vector<std::pair<std::string, Bytes>>& members) {
     for (const auto& [name, bytes] : members) {
         zip_fileinfo info{};
         if (zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0) != ZIP_OK ||
-            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK || zipCloseFileInZip(zip) != ZIP_OK)
+            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK ||
+            zipCloseFileInZip(zip) != ZIP_OK)
             fuzz::fail("cannot write a zip seed");
     }
     zipClose(zip, nullptr);
@@ -93,7 +95,9 @@ Bytes stored_zip(const std::vector<std::pair<std::string, Bytes>>& members) {
     return bytes;
 }
 
-Bytes slice(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + std::min(length, bytes.size())); }
+Bytes slice(const Bytes& bytes, size_t length) {
+    return Bytes(bytes.begin(), bytes.begin() + std::min(length, bytes.size()));
+}
 
 void plant(Bytes& image, size_t offset, std::initializer_list<uint8_t> bytes) {
     if (image.size() < offset + bytes.size()) image.resize(offset + bytes.size(), 0);
@@ -206,7 +210,8 @@ void from_the_cartridge_files(const fs::path& resources) {
     seed("rom_zip", "kvtold", fuzz::read_file(fs::path(KOLVANTA_CART_DIR) / "kvtold.zip"));
 
     std::vector<std::pair<std::string, Bytes>> stored;
-    for (const char* name : {"kvtest-p1.rom", "kvtest-m1.rom", "kvtest-s1.rom", "kvtest-c1.rom", "kvtest-c2.rom"})
+    for (const char* name :
+         {"kvtest-p1.rom", "kvtest-m1.rom", "kvtest-s1.rom", "kvtest-c1.rom", "kvtest-c2.rom"})
         stored.emplace_back(name, trimmed(member("kvtest.zip", name)));
     stored.emplace_back("kvtest-v1.rom", slice(member("kvtest.zip", "kvtest-v1.rom"), 0x1000));
     seed("rom_zip", "kvtest-stored-short", stored_zip(stored));
@@ -220,8 +225,10 @@ void from_the_cartridge_files(const fs::path& resources) {
                      {"kvtest-c1.rom", 5}, {"kvtest-c2.rom", 6}, {"kvtest-v1.rom", 9}},
       old_files[] = {{"kvt001a.038", 15}, {"kvt001a.478", 16}, {"kvt001a.378", 18},
                      {"kvt001a.538", 19}, {"kvt001a.638", 20}, {"kvt001a.1f8", 25}};
-    for (const auto& f : new_files) fuzz::bundle_append(plain_new, f.index, trimmed(member("kvtest.zip", f.member)));
-    for (const auto& f : old_files) fuzz::bundle_append(plain_old, f.index, trimmed(member("kvtold.zip", f.member)));
+    for (const auto& f : new_files)
+        fuzz::bundle_append(plain_new, f.index, trimmed(member("kvtest.zip", f.member)));
+    for (const auto& f : old_files)
+        fuzz::bundle_append(plain_old, f.index, trimmed(member("kvtold.zip", f.member)));
     seed("rom_plain", "new-scheme", plain_new);
     seed("rom_plain", "old-scheme", plain_old);
 
@@ -233,7 +240,8 @@ void from_the_cartridge_files(const fs::path& resources) {
     seed("bios", "plain", with_prefix(1, plain_bios));
 
     const Bytes program = member("kvtest.zip", "kvtest-p1.rom");
-    for (size_t length : {64u, 21000u, 21001u, 30000u}) seed("cheat", "program-" + std::to_string(length), slice(program, length));
+    for (size_t length : {64u, 21000u, 21001u, 30000u})
+        seed("cheat", "program-" + std::to_string(length), slice(program, length));
 
     // The cartridge's sound driver, and copies carrying the texts and bytes of each family of
     // drivers the patcher knows.
@@ -261,7 +269,8 @@ void from_the_cartridge_files(const fs::path& resources) {
 
     // The program's own resources.
     seed("riff", "click", fuzz::read_file(resources / "click.wav"));
-    const Bytes pointer = fuzz::read_file(resources / "pointer.bmp"), busy = fuzz::read_file(resources / "busy.bmp");
+    const Bytes pointer = fuzz::read_file(resources / "pointer.bmp"),
+                busy = fuzz::read_file(resources / "busy.bmp");
     seed("bmp", "pointer", with_prefix(1, pointer));
     seed("bmp", "busy", with_prefix(2, busy));
     seed("bmp", "background-from-pointer", with_prefix(3, pointer));

@@ -15,7 +15,8 @@ const std::map<std::string, uint32_t>& symbols_of(const std::string& name) {
 }  // namespace
 
 const std::map<std::string, uint32_t>& load_asm_fixture(const std::string& name) {
-    load_image(fixture_path("m68k_asm_" + name + ".rom"), (name == "exceptions" || name == "system") ? 0 : kAsmOrigin);
+    load_image(fixture_path("m68k_asm_" + name + ".rom"),
+               (name == "exceptions" || name == "system") ? 0 : kAsmOrigin);
     return symbols_of(name);
 }
 

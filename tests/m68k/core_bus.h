@@ -15,14 +15,14 @@ namespace core_test {
 inline constexpr uint32_t kMemSize = 0x100000;
 
 struct Access {
-  char kind;  // 'r' or 'w'
-  int size;
-  uint32_t address;
-  uint32_t value;
-  bool operator==(const Access&) const = default;
+    char kind;  // 'r' or 'w'
+    int size;
+    uint32_t address;
+    uint32_t value;
+    bool operator==(const Access&) const = default;
 };
 
-extern std::vector<Access> accesses;     // recorded while `recording` is set
+extern std::vector<Access> accesses;  // recorded while `recording` is set
 extern bool recording;
 extern std::function<void(uint32_t address, uint32_t value)> on_write;  // optional hook
 

@@ -92,7 +92,7 @@ Family line4(uint16_t w) {
         case 0xE:
             if (size == 2) return ea.control() ? Family::jump : Family::unhandled;  // JSR
             if (size == 3) return ea.control() ? Family::jump : Family::unhandled;  // JMP
-            if (size == 0) return Family::unhandled;                               // 0x4E00-0x4E3F
+            if (size == 0) return Family::unhandled;                                // 0x4E00-0x4E3F
             switch ((w >> 3) & 7) {
                 case 0:
                 case 1: return Family::trap;  // TRAP #0-15
@@ -135,7 +135,7 @@ Family line8c(uint16_t w) {
     if (opmode == 3 || opmode == 7) return ea.data() ? Family::muldiv : Family::unhandled;
     if (opmode <= 2) return ea.data() ? Family::logic : Family::unhandled;
     if (ea.mode <= 1) {
-        if (opmode == 4) return Family::bcd;  // SBCD / ABCD
+        if (opmode == 4) return Family::bcd;    // SBCD / ABCD
         if (!line_c) return Family::unhandled;  // 68020 PACK / UNPK
         if (opmode == 5 || (opmode == 6 && ea.mode == 1)) return Family::exg;
         return Family::unhandled;
@@ -163,7 +163,7 @@ Family lineb(uint16_t w) {
         if (opmode == 0 && ea.is_an()) return Family::unhandled;
         return ea.any() ? Family::compare : Family::unhandled;
     }
-    if (ea.is_an()) return Family::compare;  // CMPM
+    if (ea.is_an()) return Family::compare;                          // CMPM
     return ea.data_alterable() ? Family::logic : Family::unhandled;  // EOR
 }
 
@@ -206,11 +206,10 @@ bool is_deliberate_extra(uint16_t w) {
 
 std::string_view family_name(Family family) {
     static constexpr std::string_view names[] = {
-        "unhandled", "immediate", "immediate_sr", "bit",       "movep",     "move",        "unary",
-        "move_sr",   "chk",       "lea_pea",      "movem",     "swap_ext",  "trap",        "link_unlk",
-        "jump",      "system",    "slice_end",    "countdown", "quick",     "scc",         "dbcc",
-        "branch",    "moveq",     "logic",        "addsub",    "compare",   "muldiv",      "bcd",
-        "exg",       "idle_branch", "shift",      "line_f"};
+        "unhandled", "immediate", "immediate_sr", "bit",      "movep", "move",        "unary", "move_sr",
+        "chk",       "lea_pea",   "movem",        "swap_ext", "trap",  "link_unlk",   "jump",  "system",
+        "slice_end", "countdown", "quick",        "scc",      "dbcc",  "branch",      "moveq", "logic",
+        "addsub",    "compare",   "muldiv",       "bcd",      "exg",   "idle_branch", "shift", "line_f"};
     static_assert(sizeof names / sizeof names[0] == static_cast<int>(Family::count));
     return names[static_cast<int>(family)];
 }

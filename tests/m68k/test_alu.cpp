@@ -19,9 +19,10 @@ struct OpInfo {
     Op op;
     const char* name;
 };
-const OpInfo kOps[] = {{Op::add, "add"},   {Op::sub, "sub"},   {Op::cmp, "cmp"},   {Op::addx, "addx"}, {Op::subx, "subx"},
-                       {Op::and_, "and"},  {Op::or_, "or"},    {Op::eor, "eor"},   {Op::neg, "neg"},   {Op::negx, "negx"},
-                       {Op::not_, "not"},  {Op::tst, "tst"},   {Op::clr, "clr"}};
+const OpInfo kOps[] = {{Op::add, "add"},   {Op::sub, "sub"},   {Op::cmp, "cmp"},  {Op::addx, "addx"},
+                       {Op::subx, "subx"}, {Op::and_, "and"},  {Op::or_, "or"},   {Op::eor, "eor"},
+                       {Op::neg, "neg"},   {Op::negx, "negx"}, {Op::not_, "not"}, {Op::tst, "tst"},
+                       {Op::clr, "clr"}};
 
 struct Expected {
     uint32_t value;  // the destination's sized result (the operand itself when nothing is written)
@@ -83,10 +84,14 @@ Expected reference(Op op, int bits, uint32_t d, uint32_t s, uint16_t ccr_in) {
 TEST(M68kAlu, ResultsAndFlagsMatchWideArithmetic) {
     prepare("alu");
     std::mt19937 rng(2026);
-    const uint32_t edges[] = {0, 1, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    const uint32_t edges[] = {0,      1,      0x7F,       0x80,       0xFF,      0x7FFF,
+                              0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
     for (const OpInfo& info : kOps)
         for (int bits : {8, 16, 32}) {
-            const std::string name = std::string(info.name) + "_" + (bits == 8 ? "b" : bits == 16 ? "w" : "l");
+            const std::string name = std::string(info.name) + "_" +
+                                     (bits == 8    ? "b"
+                                      : bits == 16 ? "w"
+                                                   : "l");
             const uint32_t address = label("alu", name);
             for (int i = 0; i < 1500; ++i) {
                 const uint32_t d = i < 121 ? edges[i % 11] : rng();
@@ -101,9 +106,10 @@ TEST(M68kAlu, ResultsAndFlagsMatchWideArithmetic) {
                 const uint32_t expected_d0 = (d & keep) | e.value;
                 if (m68k_context.d[0] != expected_d0 || (m68k_context.sr & 0x1F) != e.ccr ||
                     m68k_context.d[1] != s) {
-                    ADD_FAILURE() << name << " d=0x" << std::hex << d << " s=0x" << s << " ccr_in=0x" << ccr_in
-                                  << ": got 0x" << m68k_context.d[0] << " ccr 0x" << (m68k_context.sr & 0x1F)
-                                  << ", expected 0x" << expected_d0 << " ccr 0x" << e.ccr;
+                    ADD_FAILURE() << name << " d=0x" << std::hex << d << " s=0x" << s << " ccr_in=0x"
+                                  << ccr_in << ": got 0x" << m68k_context.d[0] << " ccr 0x"
+                                  << (m68k_context.sr & 0x1F) << ", expected 0x" << expected_d0 << " ccr 0x"
+                                  << e.ccr;
                     break;
                 }
             }

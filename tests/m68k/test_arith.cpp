@@ -16,7 +16,7 @@ using namespace m68k_test;
 constexpr uint16_t X = 0x10, N = 0x08, Z = 0x04, V = 0x02, C = 0x01;
 
 class M68kArith : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { prepare("arith"); }
     // Runs the labelled instruction once with the given registers and CCR; returns the CCR.
     uint16_t run(const std::string& name, uint32_t d0, uint32_t d1, uint16_t ccr) {
@@ -80,15 +80,18 @@ TEST_F(M68kArith, AbcdSbcdOnAllDecimalPairsMatchDigitArithmetic) {
                 const uint32_t high = 0xABCDEF00u;
                 run("abcd_dd", high | to_bcd(a), to_bcd(b), uint16_t(x ? X | Z : Z));
                 const unsigned sum = a + b + x;
-                if ((m68k_context.d[0] != (high | to_bcd(sum % 100))) || bool(m68k_context.sr & C) != (sum >= 100)) {
-                    ADD_FAILURE() << "ABCD " << a << "+" << b << "+X" << x << " gave " << std::hex << m68k_context.d[0];
+                if ((m68k_context.d[0] != (high | to_bcd(sum % 100))) ||
+                    bool(m68k_context.sr & C) != (sum >= 100)) {
+                    ADD_FAILURE() << "ABCD " << a << "+" << b << "+X" << x << " gave " << std::hex
+                                  << m68k_context.d[0];
                     ++failures;
                 }
                 run("sbcd_dd", high | to_bcd(a), to_bcd(b), uint16_t(x ? X | Z : Z));
                 const int diff = int(a) - int(b) - int(x);
                 if ((m68k_context.d[0] != (high | to_bcd(unsigned(diff + 100) % 100))) ||
                     bool(m68k_context.sr & C) != (diff < 0)) {
-                    ADD_FAILURE() << "SBCD " << a << "-" << b << "-X" << x << " gave " << std::hex << m68k_context.d[0];
+                    ADD_FAILURE() << "SBCD " << a << "-" << b << "-X" << x << " gave " << std::hex
+                                  << m68k_context.d[0];
                     ++failures;
                 }
             }
@@ -102,11 +105,12 @@ TEST_F(M68kArith, AbcdSbcdNbcdOnAllBytesMatchDefinition) {
                 for (uint16_t z : {uint16_t(0), Z}) {
                     if (failures > 20) return;
                     const uint16_t before = uint16_t((x ? X : 0) | z | V);
-                    const std::string what = "a=" + std::to_string(a) + " b=" + std::to_string(b) + " x=" +
-                                             std::to_string(x) + " z=" + std::to_string(z != 0);
+                    const std::string what = "a=" + std::to_string(a) + " b=" + std::to_string(b) +
+                                             " x=" + std::to_string(x) + " z=" + std::to_string(z != 0);
                     BcdResult r = abcd_definition(uint8_t(a), uint8_t(b), x);
                     uint16_t ccr = run("abcd_dd", 0x1200 | a, 0x3400 | b, before);
-                    if (m68k_context.d[0] != (0x1200u | r.value) || m68k_context.d[1] != (0x3400u | b)) ++failures;
+                    if (m68k_context.d[0] != (0x1200u | r.value) || m68k_context.d[1] != (0x3400u | b))
+                        ++failures;
                     EXPECT_EQ(m68k_context.d[0], 0x1200u | r.value) << "ABCD " << what;
                     expect_bcd_flags(ccr, before, r, "ABCD " + what);
 
@@ -138,14 +142,13 @@ TEST_F(M68kArith, BcdExamples) {
         {"abcd_dd", 0x45, 0x38, 0, 0x83, N},          // 45 + 38 = 83
         {"abcd_dd", 0x99, 0x01, Z, 0x00, X | Z | C},  // Z kept set by a zero result
         {"abcd_dd", 0x99, 0x01, 0, 0x00, X | C},      // and kept clear
-        {"nbcd_d", 0x01, 0, 0, 0x99, X | N | C},
-        {"nbcd_d", 0x00, 0, Z, 0x00, Z},
-        {"nbcd_d", 0x00, 0, X, 0x99, X | N | C},
-        {"sbcd_dd", 0x10, 0x01, X, 0x08, 0},
+        {"nbcd_d", 0x01, 0, 0, 0x99, X | N | C},     {"nbcd_d", 0x00, 0, Z, 0x00, Z},
+        {"nbcd_d", 0x00, 0, X, 0x99, X | N | C},     {"sbcd_dd", 0x10, 0x01, X, 0x08, 0},
     };
     for (const Row& row : rows) {
         const uint16_t ccr = run(row.insn, row.d0, row.d1, row.ccr_in);
-        EXPECT_EQ(m68k_context.d[0] & 0xFF, row.result) << row.insn << " " << int(row.d0) << "," << int(row.d1);
+        EXPECT_EQ(m68k_context.d[0] & 0xFF, row.result)
+            << row.insn << " " << int(row.d0) << "," << int(row.d1);
         EXPECT_EQ(ccr, row.ccr_out) << row.insn << " " << int(row.d0) << "," << int(row.d1);
     }
 }
@@ -319,7 +322,8 @@ ShiftResult shift_reference(ShiftOp op, int bits, uint32_t value, unsigned count
         }
         if (op != ShiftOp::rol && op != ShiftOp::ror) x = c;
     }
-    uint16_t ccr = uint16_t((x ? X : 0) | ((value & msb) ? N : 0) | (value == 0 ? Z : 0) | (v ? V : 0) | (c ? C : 0));
+    uint16_t ccr =
+        uint16_t((x ? X : 0) | ((value & msb) ? N : 0) | (value == 0 ? Z : 0) | (v ? V : 0) | (c ? C : 0));
     if (count == 0 || op == ShiftOp::rol || op == ShiftOp::ror) ccr = uint16_t((ccr & ~X) | (ccr_in & X));
     return {value, ccr};
 }
@@ -328,13 +332,13 @@ struct ShiftName {
     ShiftOp op;
     const char* name;
 };
-const ShiftName kShifts[] = {{ShiftOp::asl, "asl"}, {ShiftOp::asr, "asr"}, {ShiftOp::lsl, "lsl"},
-                             {ShiftOp::lsr, "lsr"}, {ShiftOp::rol, "rol"}, {ShiftOp::ror, "ror"},
+const ShiftName kShifts[] = {{ShiftOp::asl, "asl"},   {ShiftOp::asr, "asr"},  {ShiftOp::lsl, "lsl"},
+                             {ShiftOp::lsr, "lsr"},   {ShiftOp::rol, "rol"},  {ShiftOp::ror, "ror"},
                              {ShiftOp::roxl, "roxl"}, {ShiftOp::roxr, "roxr"}};
 
 TEST_F(M68kArith, RegisterShiftsForCounts0To127MatchBitLoop) {
-    const uint32_t values[] = {0, 1, 0x80000000, 0xFFFFFFFF, 0x12345678, 0x87654321, 0x40404040, 0x00008001,
-                               0x000000C0, 0x7FFF7FFF, 0xAAAA5555, 0x00000080};
+    const uint32_t values[] = {0,          1,          0x80000000, 0xFFFFFFFF, 0x12345678, 0x87654321,
+                               0x40404040, 0x00008001, 0x000000C0, 0x7FFF7FFF, 0xAAAA5555, 0x00000080};
     for (const ShiftName& s : kShifts)
         for (char size : {'b', 'w', 'l'}) {
             const int bits = size == 'b' ? 8 : size == 'w' ? 16 : 32;
@@ -349,9 +353,10 @@ TEST_F(M68kArith, RegisterShiftsForCounts0To127MatchBitLoop) {
                         const uint32_t keep = bits == 32 ? 0 : ~((1u << bits) - 1);
                         const uint32_t expected = (value & keep) | r.value;
                         if (m68k_context.d[0] != expected || ccr != r.ccr) {
-                            ADD_FAILURE() << name << " value 0x" << std::hex << value << " count " << std::dec << count
-                                          << " ccr_in 0x" << std::hex << ccr_in << ": got 0x" << m68k_context.d[0]
-                                          << " ccr 0x" << ccr << ", expected 0x" << expected << " ccr 0x" << r.ccr;
+                            ADD_FAILURE()
+                                << name << " value 0x" << std::hex << value << " count " << std::dec << count
+                                << " ccr_in 0x" << std::hex << ccr_in << ": got 0x" << m68k_context.d[0]
+                                << " ccr 0x" << ccr << ", expected 0x" << expected << " ccr 0x" << r.ccr;
                             return;
                         }
                     }
@@ -370,7 +375,8 @@ TEST_F(M68kArith, ImmediateAndMemoryShiftsMatchBitLoop) {
 
                 ccr = run(std::string(s.name) + "_b_imm1", value, 0, ccr_in);
                 r = shift_reference(s.op, 8, value, 1, ccr_in);
-                EXPECT_EQ(m68k_context.d[0], (value & 0xFFFFFF00u) | r.value) << s.name << ".b #1 of " << std::hex << value;
+                EXPECT_EQ(m68k_context.d[0], (value & 0xFFFFFF00u) | r.value)
+                    << s.name << ".b #1 of " << std::hex << value;
                 EXPECT_EQ(ccr, r.ccr) << s.name << ".b #1 of " << std::hex << value;
 
                 poke16(0x100000, uint16_t(value));

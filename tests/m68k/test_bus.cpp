@@ -80,9 +80,7 @@ std::vector<BusAccess> stop_recording() {
     return std::move(recorded);
 }
 
-void set_fetch_range(uint32_t first, uint32_t last) {
-    regions[0] = {first, last, memory.data() + first};
-}
+void set_fetch_range(uint32_t first, uint32_t last) { regions[0] = {first, last, memory.data() + first}; }
 
 const FetchRegion* fetch_regions() { return regions; }
 
@@ -117,7 +115,9 @@ std::map<std::string, uint32_t> read_symbols(const std::string& path) {
     return symbols;
 }
 
-std::string fixture_path(const std::string& name) { return std::string(KOLVANTA_M68K_FIXTURE_DIR) + "/" + name; }
+std::string fixture_path(const std::string& name) {
+    return std::string(KOLVANTA_M68K_FIXTURE_DIR) + "/" + name;
+}
 
 uint32_t run_until_stopped(int64_t limit, int32_t slice, int64_t* used) {
     uint32_t result = kM68kSliceDone;

@@ -16,8 +16,8 @@
 namespace {
 
 using m68k_reference::Family;
-using m68k_reference::family_of;
 using m68k_reference::family_name;
+using m68k_reference::family_of;
 using namespace m68k_test;
 
 constexpr uint32_t kOpcodeAddress = 0x1000;
@@ -75,14 +75,17 @@ TEST(M68kCensus, ReferenceDecoderMatchesFamilyWordCounts) {
     };
     // Words per handler family of the dispatch table.
     const Row rows[] = {
-        {Family::immediate, 900}, {Family::immediate_sr, 6}, {Family::bit, 1827},   {Family::movep, 256},
-        {Family::move, 10126},    {Family::unary, 800},      {Family::move_sr, 172}, {Family::chk, 424},
-        {Family::lea_pea, 252},   {Family::movem, 140},      {Family::swap_ext, 24}, {Family::trap, 19},
-        {Family::link_unlk, 16},  {Family::jump, 59},        {Family::system, 3},    {Family::slice_end, 1},
-        {Family::countdown, 1},   {Family::quick, 2656},     {Family::scc, 800},     {Family::dbcc, 128},
-        {Family::branch, 4096},   {Family::moveq, 2048},     {Family::logic, 5760},  {Family::addsub, 7536},
-        {Family::compare, 2568},  {Family::muldiv, 1696},    {Family::bcd, 306},     {Family::exg, 192},
-        {Family::idle_branch, 4096}, {Family::shift, 3408},  {Family::line_f, 4096}, {Family::unhandled, 11124},
+        {Family::immediate, 900}, {Family::immediate_sr, 6},   {Family::bit, 1827},
+        {Family::movep, 256},     {Family::move, 10126},       {Family::unary, 800},
+        {Family::move_sr, 172},   {Family::chk, 424},          {Family::lea_pea, 252},
+        {Family::movem, 140},     {Family::swap_ext, 24},      {Family::trap, 19},
+        {Family::link_unlk, 16},  {Family::jump, 59},          {Family::system, 3},
+        {Family::slice_end, 1},   {Family::countdown, 1},      {Family::quick, 2656},
+        {Family::scc, 800},       {Family::dbcc, 128},         {Family::branch, 4096},
+        {Family::moveq, 2048},    {Family::logic, 5760},       {Family::addsub, 7536},
+        {Family::compare, 2568},  {Family::muldiv, 1696},      {Family::bcd, 306},
+        {Family::exg, 192},       {Family::idle_branch, 4096}, {Family::shift, 3408},
+        {Family::line_f, 4096},   {Family::unhandled, 11124},
     };
     std::array<int, int(Family::count)> counts{};
     for (uint32_t w = 0; w < 65536; ++w) ++counts[int(family_of(uint16_t(w)))];
@@ -114,8 +117,8 @@ TEST(M68kCensus, ReferenceDecoderAgreesWithCrossDisassembler) {
             } else if ((w >> 12) == 0xF) {
                 ++line_f_accepted;  // coprocessor words the disassembler knows; line F is all handled
             } else {
-                ADD_FAILURE() << hex(w) << ": disassembler accepts a word listed as a non-68000 extra (" << text
-                              << ")";
+                ADD_FAILURE() << hex(w) << ": disassembler accepts a word listed as a non-68000 extra ("
+                              << text << ")";
             }
             continue;
         }
@@ -172,8 +175,7 @@ TEST(M68kCensus, CoreHandledWordsPerFamily) {
         ++words[int(f)];
         handled[int(f)] += census.handled[w];
     }
-    for (int f = 1; f < int(Family::count); ++f)
-        EXPECT_EQ(handled[f], words[f]) << family_name(Family(f));
+    for (int f = 1; f < int(Family::count); ++f) EXPECT_EQ(handled[f], words[f]) << family_name(Family(f));
     EXPECT_EQ(handled[0], 0);
 }
 

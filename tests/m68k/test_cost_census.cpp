@@ -110,7 +110,7 @@ int expected_cost(uint16_t w) {
             const unsigned op = (w >> 8) & 0xF;
             if (op == 0xA) {
                 if (size == 3) return ea < 8 ? 4 : 14 + ea_time(ea, false);  // TAS
-                return 4 + ea_time(ea, is_long);                           // TST
+                return 4 + ea_time(ea, is_long);                             // TST
             }
             if (ea < 8) return is_long ? 6 : 4;
             return (is_long ? 12 : 8) + ea_time(ea, is_long);
@@ -183,8 +183,8 @@ int expected_cost(uint16_t w) {
             const unsigned opmode = (w >> 6) & 7;
             const bool long_op = (opmode & 3) == 2 || opmode == 7;
             const bool register_or_immediate = ea < 16 || ea == 0x3C;
-            if (opmode == 3) return 8 + ea_time(ea, false);                                   // ADDA.W
-            if (opmode == 7) return (register_or_immediate ? 8 : 6) + ea_time(ea, true);      // ADDA.L
+            if (opmode == 3) return 8 + ea_time(ea, false);                               // ADDA.W
+            if (opmode == 7) return (register_or_immediate ? 8 : 6) + ea_time(ea, true);  // ADDA.L
             if (opmode <= 2) {
                 if (!long_op) return 4 + ea_time(ea, false);
                 return (register_or_immediate ? 8 : 6) + ea_time(ea, true);
@@ -268,7 +268,8 @@ TEST(M68kCostCensus, EveryHandledWordCostsWhatTheTimingTablesSay) {
         // Put back what the instruction wrote.
         for (const BusAccess& a : writes) {
             if (a.kind != 'w') continue;
-            for (uint32_t i = 0; i < uint32_t(a.size) + 1; ++i) poke8(a.address + i, ((a.address + i) & 1) ? 0x01 : 0x00);
+            for (uint32_t i = 0; i < uint32_t(a.size) + 1; ++i)
+                poke8(a.address + i, ((a.address + i) & 1) ? 0x01 : 0x00);
         }
     }
     EXPECT_EQ(checked, 65536 - 11124);

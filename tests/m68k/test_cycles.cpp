@@ -225,8 +225,8 @@ TEST(M68kCycles, OneInstructionSliceLeavesOneMinusCost) {
             m68k_context.a[7] = kStackTop - 0x8000;
         }
         const uint32_t result = run_at(address, 1);
-        EXPECT_EQ(result, kM68kSliceDone) << row.label << " (D0=" << std::hex << row.d0 << " D1=" << row.d1
-                                          << " SR=" << row.sr << ")";
+        EXPECT_EQ(result, kM68kSliceDone)
+            << row.label << " (D0=" << std::hex << row.d0 << " D1=" << row.d1 << " SR=" << row.sr << ")";
         EXPECT_EQ(m68k_context.cycle_balance, 1 - row.cost)
             << row.label << " (D0=" << std::hex << row.d0 << " D1=" << row.d1 << " SR=" << row.sr << ")";
     }

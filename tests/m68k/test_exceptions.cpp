@@ -14,7 +14,7 @@ using namespace m68k_test;
 constexpr uint32_t kSsp = 0x1F0000, kUsp = 0x1E0000;
 
 class M68kExceptions : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         reset_machine();
         load_asm_fixture("exceptions");
@@ -77,9 +77,12 @@ TEST_F(M68kExceptions, InterruptLevelAgainstMask) {
         const char* handler;
     };
     const Row rows[] = {
-        {0x2200, 1, false, nullptr},          {0x2200, 2, true, "level2_handler"},
-        {0x2200, 3, true, "level3_handler"},  {0x2700, 6, false, nullptr},
-        {0x2700, 7, true, "level7_handler"},  {0x2000, 0, false, nullptr},
+        {0x2200, 1, false, nullptr},
+        {0x2200, 2, true, "level2_handler"},
+        {0x2200, 3, true, "level3_handler"},
+        {0x2700, 6, false, nullptr},
+        {0x2700, 7, true, "level7_handler"},
+        {0x2000, 0, false, nullptr},
         {0x2000, 8, false, nullptr},  // only the low three bits count: level 0
         {0x2000, 0x0D, true, "level5_handler"},
     };
@@ -127,12 +130,9 @@ TEST_F(M68kExceptions, ExceptionVectorsAndStackedPc) {
         uint16_t sr = 0x2000;
     };
     const Row rows[] = {
-        {"do_trap15", "trap15_handler", false, 34},
-        {"do_illegal", "illegal_handler", true, 34},
-        {"do_illegal_4afb", "illegal_handler", true, 34},
-        {"do_line_f", "line_f_handler", true, 34},
-        {"do_trapv", "trapv_handler", false, 38, 0x2002},
-        {"do_chk", "chk_handler", false, 40 + 4},
+        {"do_trap15", "trap15_handler", false, 34},         {"do_illegal", "illegal_handler", true, 34},
+        {"do_illegal_4afb", "illegal_handler", true, 34},   {"do_line_f", "line_f_handler", true, 34},
+        {"do_trapv", "trapv_handler", false, 38, 0x2002},   {"do_chk", "chk_handler", false, 40 + 4},
         {"do_divu_zero", "zero_divide_handler", false, 38},
     };
     for (const Row& row : rows) {
@@ -304,9 +304,7 @@ TEST_F(M68kExceptions, CountdownDecrementsAndFoldsTheHighByte) {
     const Row rows[] = {
         {0x0000, 0x00FF, 0x19},  // X N C
         {0xFF81, 0x0080, 0x08},  // 0xFF80: N, high byte folded
-        {0x0005, 0x0004, 0x00},
-        {0x0001, 0x0000, 0x04},
-        {0x8000, 0x7FFF, 0x02},  // overflow
+        {0x0005, 0x0004, 0x00}, {0x0001, 0x0000, 0x04}, {0x8000, 0x7FFF, 0x02},  // overflow
     };
     for (const Row& row : rows) {
         SetUp();
@@ -375,11 +373,14 @@ TEST_F(M68kExceptions, FetchWordIsAPureLookup) {
 // look the PC up again and never read outside the buffer (the sanitizer build checks that).
 TEST_F(M68kExceptions, RunningOffARegionEndLooksUpAgain) {
     std::vector<uint8_t> low(0x100), high(0x100);
-    auto put = [](std::vector<uint8_t>& buf, uint32_t offset, uint16_t w) { std::memcpy(&buf[offset], &w, 2); };
+    auto put = [](std::vector<uint8_t>& buf, uint32_t offset, uint16_t w) {
+        std::memcpy(&buf[offset], &w, 2);
+    };
     for (uint32_t i = 0; i < 0x100; i += 2) put(low, i, 0x4E71);  // NOPs to the very end
     for (uint32_t i = 0; i < 0x100; i += 2) put(high, i, 0x4E71);
     put(high, 0x10, 0x4E74);  // slice end
-    FetchRegion list[] = {{0x20000, 0x200FF, low.data()}, {0x20100, 0x201FF, high.data()}, {kRegionListEnd, 0, nullptr}};
+    FetchRegion list[] = {
+        {0x20000, 0x200FF, low.data()}, {0x20100, 0x201FF, high.data()}, {kRegionListEnd, 0, nullptr}};
     m68k_context.fetch_regions = list;
     // Straight on from the last NOP of the first region into the second one.
     EXPECT_EQ(run_at(0x200F0, 1000), kM68kSliceDone);
@@ -419,8 +420,8 @@ TEST_F(M68kExceptions, ContextSavedFormIs104BytesWithPointersZero) {
     std::memset(saved, 0xEE, sizeof saved);
     m68k_get_context(saved);
     auto u32 = [&](int offset) {
-        return uint32_t(saved[offset]) | uint32_t(saved[offset + 1]) << 8 | uint32_t(saved[offset + 2]) << 16 |
-               uint32_t(saved[offset + 3]) << 24;
+        return uint32_t(saved[offset]) | uint32_t(saved[offset + 1]) << 8 |
+               uint32_t(saved[offset + 2]) << 16 | uint32_t(saved[offset + 3]) << 24;
     };
     for (int offset = 0; offset < 24; offset += 4) EXPECT_EQ(u32(offset), 0u) << offset;
     EXPECT_EQ(u32(24 + 12), 0x01020304u);
@@ -503,7 +504,8 @@ namespace {
 TEST_F(M68kExceptions, ExtensionWordsPastTheRegionEndStayInside) {
     // The last word of an exactly sized region is an opcode whose extension words would lie
     // past the storage: the core must not read them from outside the buffer.
-    for (uint16_t opcode : {uint16_t(0x203C), uint16_t(0x4EF9), uint16_t(0x0C80), uint16_t(0x6000), uint16_t(0x48E7)}) {
+    for (uint16_t opcode :
+         {uint16_t(0x203C), uint16_t(0x4EF9), uint16_t(0x0C80), uint16_t(0x6000), uint16_t(0x48E7)}) {
         std::vector<uint8_t> storage(0x10);
         for (uint32_t i = 0; i < 0x0E; i += 2) {
             const uint16_t nop = 0x4E71;

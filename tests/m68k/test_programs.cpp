@@ -32,11 +32,11 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"crc32", host_crc32_main},      {"sort", host_sort_main},       {"muldiv", host_muldiv_main},
-    {"bcd", host_bcd_main},          {"structs", host_structs_main}, {"misc", host_misc_main},
-    {"crc32_O1", host_crc32_main},   {"sort_O1", host_sort_main},    {"muldiv_O1", host_muldiv_main},
-    {"bcd_O1", host_bcd_main},       {"structs_O1", host_structs_main}, {"misc_O1", host_misc_main},
-    {"wide", host_wide_main},        {"wide_O1", host_wide_main},
+    {"crc32", host_crc32_main},    {"sort", host_sort_main},          {"muldiv", host_muldiv_main},
+    {"bcd", host_bcd_main},        {"structs", host_structs_main},    {"misc", host_misc_main},
+    {"crc32_O1", host_crc32_main}, {"sort_O1", host_sort_main},       {"muldiv_O1", host_muldiv_main},
+    {"bcd_O1", host_bcd_main},     {"structs_O1", host_structs_main}, {"misc_O1", host_misc_main},
+    {"wide", host_wide_main},      {"wide_O1", host_wide_main},
 };
 
 void PrintTo(const Program& p, std::ostream* out) { *out << p.name; }
@@ -53,20 +53,22 @@ TEST_P(M68kProgram, AgreesWithHostBuild) {
     m68k_reset();
     int64_t cycles = 0;
     const uint32_t result = run_until_stopped(400'000'000, 100'000, &cycles);
-    ASSERT_TRUE(m68k_context.stopped) << "program did not finish; last result 0x" << std::hex << result
-                                      << " pc 0x" << m68k_context.pc;
+    ASSERT_TRUE(m68k_context.stopped)
+        << "program did not finish; last result 0x" << std::hex << result << " pc 0x" << m68k_context.pc;
     ASSERT_NE(m68k_context.d[7], kFaultMark) << "program took an exception";
     std::vector<uint32_t> got(peek32(kCountAddress));
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) got[i] = peek32(kResultAddress + 4 * uint32_t(i));
     for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], expected[i]) << p.name << " result " << i << std::hex << ": 0x" << got[i] << " vs 0x"
-                                       << expected[i];
+        EXPECT_EQ(got[i], expected[i])
+            << p.name << " result " << i << std::hex << ": 0x" << got[i] << " vs 0x" << expected[i];
     RecordProperty("cycles", std::to_string(cycles));
 }
 
 INSTANTIATE_TEST_SUITE_P(CompiledC, M68kProgram, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Program>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(M68kProgramHost, CrcCheckValue) {
     // The host twin itself gives the standard CRC-32 check value, so the reference is sound.

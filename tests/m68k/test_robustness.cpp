@@ -52,8 +52,8 @@ TEST(M68kRobustness, RandomCodeKeepsEveryExitWellFormed) {
                 std::memcpy(&w, m68k_last_host_pc.word_at(0), 2);
                 EXPECT_EQ(uint32_t(w), m68k_fetch_word(c.pc))
                     << std::hex << "pc " << c.pc << " offset " << m68k_last_host_pc.offset << " size "
-                    << m68k_last_host_pc.size << " in buffer " << (m68k_last_host_pc.storage == storage.data())
-                    << " result " << result;
+                    << m68k_last_host_pc.size << " in buffer "
+                    << (m68k_last_host_pc.storage == storage.data()) << " result " << result;
             }
             if (result == kM68kSliceDone) {
                 ++done;

@@ -122,7 +122,7 @@ const SemanticCase kCases[] = {
     {"addq_w_a0", [] { cpu().a[0] = 0x0000FFFF, cpu().sr = 0x2700 | Z; },
      [](uint32_t) {
          EXPECT_EQ(cpu().a[0], 0x00010000u);  // all 32 bits
-         EXPECT_EQ(ccr(), Z);                // no flag changes
+         EXPECT_EQ(ccr(), Z);                 // no flag changes
      }},
     {"subq_l_8_a0", [] { cpu().a[0] = 4; }, [](uint32_t) { EXPECT_EQ(cpu().a[0], 0xFFFFFFFCu); }},
     {"addq_l_8_d0", [] {}, [](uint32_t) { EXPECT_EQ(cpu().d[0], 12u); }},
@@ -193,7 +193,8 @@ const SemanticCase kCases[] = {
          EXPECT_EQ(ccr(), 0);  // last bit out was bit 8 (0)
      }},
     {"move_to_usp_a0", [] {}, [](uint32_t) { EXPECT_EQ(cpu().other_sp, A0); }},
-    {"move_from_usp_a2", [] { cpu().other_sp = 0x00ABCDEF; }, [](uint32_t) { EXPECT_EQ(cpu().a[2], 0x00ABCDEFu); }},
+    {"move_from_usp_a2", [] { cpu().other_sp = 0x00ABCDEF; },
+     [](uint32_t) { EXPECT_EQ(cpu().a[2], 0x00ABCDEFu); }},
     {"move_w_postinc_sp_byte", [] { cpu().d[0] = 0x55; },
      [](uint32_t) {
          EXPECT_EQ(cpu().a[7], SP - 2);
@@ -223,7 +224,8 @@ const SemanticCase kCases[] = {
          EXPECT_EQ(peek32(SP - 4), at + 4);
      }},
     {"bra_w_back", [] {}, [](uint32_t at) { EXPECT_EQ(cpu().pc, at); }},
-    {"bcc_b_ff", [] { cpu().sr = 0x2700 | C; }, [](uint32_t at) { EXPECT_EQ(cpu().pc, at + 2); }},  // not taken
+    {"bcc_b_ff", [] { cpu().sr = 0x2700 | C; },
+     [](uint32_t at) { EXPECT_EQ(cpu().pc, at + 2); }},  // not taken
 };
 
 TEST(M68kSemantics, SingleInstructionEffects) {
@@ -252,10 +254,11 @@ TEST(M68kSemantics, LinkA7PushesTheStackPointerFromBeforeThePushInBothModes) {
     std::vector<BusAccess> writes;
     for (const BusAccess& access : stop_recording())
         if (access.kind == 'w') writes.push_back(access);
-    const std::vector<BusAccess> expected = {{'w', 4, 0x00F4A38C, 0x00F4A390}, {'w', 4, 0x00F674D2, 0x00F674D6}};
+    const std::vector<BusAccess> expected = {{'w', 4, 0x00F4A38C, 0x00F4A390},
+                                             {'w', 4, 0x00F674D2, 0x00F674D6}};
     EXPECT_EQ(writes, expected);
     EXPECT_EQ(cpu().sr & 0x2000, 0);
-    EXPECT_EQ(cpu().a[7], 0x00F674D2u + 0x10);  // USP
+    EXPECT_EQ(cpu().a[7], 0x00F674D2u + 0x10);   // USP
     EXPECT_EQ(cpu().other_sp, 0x00F4A38Cu - 8);  // SSP
 }
 

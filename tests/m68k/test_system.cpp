@@ -10,7 +10,7 @@ namespace {
 using namespace m68k_test;
 
 class M68kSystem : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         reset_machine();
         load_asm_fixture("system");

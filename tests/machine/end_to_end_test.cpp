@@ -215,8 +215,10 @@ TEST(EndToEnd, FmAndSsgTonesAtTheirDataSheetPitch) {
     EXPECT_NEAR(ssg, 1000.0, 10.0);
     // Silence before the first tone, sound after the sample starts.
     int peak_before = 0, peak_adpcm = 0;
-    for (size_t i = 0; i < 8 * per_frame; ++i) peak_before = std::max(peak_before, std::abs(int(wav.samples[i])));
-    for (size_t i = 135 * per_frame; i < 150 * per_frame; ++i) peak_adpcm = std::max(peak_adpcm, std::abs(int(wav.samples[i])));
+    for (size_t i = 0; i < 8 * per_frame; ++i)
+        peak_before = std::max(peak_before, std::abs(int(wav.samples[i])));
+    for (size_t i = 135 * per_frame; i < 150 * per_frame; ++i)
+        peak_adpcm = std::max(peak_adpcm, std::abs(int(wav.samples[i])));
     EXPECT_LT(peak_before, 64);
     EXPECT_GT(peak_adpcm, 256);
 }
@@ -250,7 +252,8 @@ TEST(EndToEnd, RecordingFromGameStartHoldsEachRenderedSampleOnce) {
     ASSERT_GT(file.size(), 44u);
     const std::vector<uint8_t> recorded(file.begin() + 44, file.end());
     // The segment (frame) at which `heard` first departs from what was rendered; -1 for none.
-    const auto first_departure = [&](std::vector<uint8_t>::const_iterator from, std::vector<uint8_t>::const_iterator to) {
+    const auto first_departure = [&](std::vector<uint8_t>::const_iterator from,
+                                     std::vector<uint8_t>::const_iterator to) {
         const size_t length = std::min<size_t>(to - from, rendered.size());
         const auto at = std::mismatch(from, from + length, rendered.begin());
         return at.first == from + length ? -1 : int((at.first - from) / kSegmentBytes);
@@ -260,13 +263,16 @@ TEST(EndToEnd, RecordingFromGameStartHoldsEachRenderedSampleOnce) {
     EXPECT_LE(recorded.size(), rendered.size());
     EXPECT_EQ(first_departure(recorded.begin(), recorded.end()), -1);
     ASSERT_GT(played.size(), kSegmentBytes + 80 * kSegmentBytes);
-    EXPECT_TRUE(std::all_of(played.begin(), played.begin() + kSegmentBytes, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(played.begin(), played.begin() + kSegmentBytes, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(first_departure(played.begin() + kSegmentBytes, played.end()), -1);
     // The tone is in what was compared.
-    EXPECT_TRUE(std::any_of(rendered.begin() + 20 * kSegmentBytes, rendered.end(), [](uint8_t b) { return b != 0; }));
+    EXPECT_TRUE(
+        std::any_of(rendered.begin() + 20 * kSegmentBytes, rendered.end(), [](uint8_t b) { return b != 0; }));
 }
 
-std::vector<uint64_t> hashes_of(RunnerOptions options, int frames, const InputScript* script, std::vector<uint8_t>* wav) {
+std::vector<uint64_t> hashes_of(RunnerOptions options, int frames, const InputScript* script,
+                                std::vector<uint8_t>* wav) {
     if (wav) options.wav_path = options.work_dir + "/run.wav";
     std::vector<uint64_t> hashes;
     {
@@ -353,7 +359,8 @@ TEST(EndToEnd, GoldenFrameHashes) {
             if (!rebaseline && golden[key] != value) {
                 const std::string bmp = std::string(key) + "_actual.bmp";
                 run.write_bmp(bmp);
-                ADD_FAILURE() << key << ": " << value << ", golden " << golden[key] << " (picture in " << fs::absolute(bmp)
+                ADD_FAILURE() << key << ": " << value << ", golden " << golden[key] << " (picture in "
+                              << fs::absolute(bmp)
                               << "; after checking it, rebaseline on purpose with KOLVANTA_REBASELINE=1)";
             }
         }
@@ -369,7 +376,12 @@ TEST(EndToEnd, InputScriptErrors) {
         const char* text;
         bool ok;
     };
-    const Case cases[] = {{"1 A\n", true}, {"3-2 A\n", false}, {"x A\n", false}, {"1 NOSUCHKEY\n", false}, {"# only a comment\n\n", true}, {"7 0x27\n", true}};
+    const Case cases[] = {{"1 A\n", true},
+                          {"3-2 A\n", false},
+                          {"x A\n", false},
+                          {"1 NOSUCHKEY\n", false},
+                          {"# only a comment\n\n", true},
+                          {"7 0x27\n", true}};
     for (const Case& c : cases) {
         InputScript script;
         std::string error;

@@ -40,7 +40,7 @@ TEST_F(StartedMachine, GameStartLeavesTheMachineInItsResetState) {
     start();
     EXPECT_EQ(input_ports.dip_switches, 0xFF);
     EXPECT_EQ(0, std::memcmp(rom_set.prom, bios_image, 128));  // the BIOS vectors are mapped
-    EXPECT_EQ(vector_save_area[1], 0xF300);                     // the cartridge's own stack vector
+    EXPECT_EQ(vector_save_area[1], 0xF300);                    // the cartridge's own stack vector
     EXPECT_EQ(vector_save_area[0], 0x0010);
     const uint8_t* bios = bytes_of(bios_image);
     EXPECT_EQ(bios[0x400], 1);
@@ -164,7 +164,8 @@ TEST_F(StartedMachine, SoundPartsCycle) {
         texts.push_back(osd_message);
         EXPECT_EQ(osd_message_frames, 70u);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"SILENCIO", "SOLO AUDIO ADPCM", "SOLO AUDIO FM", "SOLO AUDIO FM/ADPCM"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"SILENCIO", "SOLO AUDIO ADPCM", "SOLO AUDIO FM",
+                                               "SOLO AUDIO FM/ADPCM"}));
     EXPECT_EQ(sound_flags, upper | SOUND_FLAG_CHIP_PARTS);
     game_sound_enabled = 0;  // without sound the key is only cleared
     press(0x71);
@@ -243,7 +244,8 @@ TEST_F(StartedMachine, DisplayKeysTable) {
 
 TEST_F(StartedMachine, ColourDepthKeyDropsSixteenBitOnlyFilters) {
     start();
-    video_flags = (video_flags & ~(VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES | VIDEO_FLAG_EDGE)) | VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION;
+    video_flags = (video_flags & ~(VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES | VIDEO_FLAG_EDGE)) |
+                  VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION;
     ASSERT_TRUE(video_set_mode());
     press(0x74);
     EXPECT_TRUE(video_flags & VIDEO_FLAG_8BIT);
@@ -327,7 +329,8 @@ TEST_F(StartedMachine, RecordingTakesTheFirstFreeNumberAndClosesOnEscape) {
     start();
     std::strcpy(path_settings.sound_path, "SONIDOS");
     fs::create_directories(fs::path(work_dir_) / "SONIDOS");
-    for (const char* name : {"kvtest1.wav", "kvtest2.wav"}) std::ofstream(fs::path(work_dir_) / "SONIDOS" / name) << "x";
+    for (const char* name : {"kvtest1.wav", "kvtest2.wav"})
+        std::ofstream(fs::path(work_dir_) / "SONIDOS" / name) << "x";
     wav_file_number = 0;
     press(0x37);
     EXPECT_STREQ(osd_message, "GRABANDO SONIDO COMO: kvtest3.wav");

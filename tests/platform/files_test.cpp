@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class FilesTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         old_dir_ = fs::current_path();
         char pattern[] = "/tmp/kolvanta_files_XXXXXX";
@@ -68,18 +68,16 @@ TEST_F(FilesTest, LooksUpEachComponentWithoutRegardToCase) {
         const char* path;
         const char* expect;  // host path relative to the root, or null
     } cases[] = {
-        {"ROMS\\mslug.zip", "Roms/MsLug.ZIP"},
-        {"roms\\SUB\\NEO-GEO.ROM", "Roms/Sub/neo-geo.rom"},
-        {"Roms/other.zip", "Roms/other.zip"},
-        {"KOLVANT.INI", "kolvant.ini"},
-        {"ROMS\\missing.zip", nullptr},
-        {"D:\\kolvant.ini", nullptr},
+        {"ROMS\\mslug.zip", "Roms/MsLug.ZIP"}, {"roms\\SUB\\NEO-GEO.ROM", "Roms/Sub/neo-geo.rom"},
+        {"Roms/other.zip", "Roms/other.zip"},  {"KOLVANT.INI", "kolvant.ini"},
+        {"ROMS\\missing.zip", nullptr},        {"D:\\kolvant.ini", nullptr},
     };
     for (const auto& c : cases) {
         auto result = path_resolve_existing(c.path);
         if (c.expect) {
             ASSERT_TRUE(result.has_value()) << c.path;
-            EXPECT_EQ(result->lexically_normal().string(), fs::path(c.expect).lexically_normal().string()) << c.path;
+            EXPECT_EQ(result->lexically_normal().string(), fs::path(c.expect).lexically_normal().string())
+                << c.path;
         } else {
             EXPECT_FALSE(result.has_value()) << c.path;
         }
@@ -120,7 +118,8 @@ TEST_F(FilesTest, OpenReadsThroughTheLookUpAndWritesBesideMatchingFolders) {
 
 TEST_F(FilesTest, FindsZipFilesWithAnyCaseOfTheExtension) {
     auto names = dir_find("ROMS\\", "*.zip");
-    EXPECT_EQ(names, (std::vector<std::string>{"MsLug.ZIP", "other.zip"}));  // the folder named .zip is no file
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"MsLug.ZIP", "other.zip"}));  // the folder named .zip is no file
     EXPECT_EQ(dir_find("roms", "README.TXT"), std::vector<std::string>{"readme.txt"});
     EXPECT_TRUE(dir_find("nowhere", "*.zip").empty());
     EXPECT_TRUE(dir_find("D:\\", "*.zip").empty());
@@ -175,9 +174,10 @@ TEST(FileNameComponent, RefusesAnythingButOneName) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"mslug", "mslug"},         {"ROMS\\mslug", "mslug"}, {"a/b/kof98", "kof98"}, {"..", nullptr},
-        {".", nullptr},             {"", nullptr},            {"ROMS\\", nullptr},    {"a..b", nullptr},
-        {"bad\x01name", nullptr},   {"x\ny", nullptr},
+        {"mslug", "mslug"},  {"ROMS\\mslug", "mslug"}, {"a/b/kof98", "kof98"},
+        {"..", nullptr},     {".", nullptr},           {"", nullptr},
+        {"ROMS\\", nullptr}, {"a..b", nullptr},        {"bad\x01name", nullptr},
+        {"x\ny", nullptr},
     };
     for (const auto& c : cases) {
         auto result = file_name_component(c.in);

@@ -14,7 +14,7 @@ intptr_t record(WindowHandle, uint32_t message, uintptr_t, intptr_t) {
 }
 
 class QueueTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         platform_install(&backend);
         message_queue_reset();

@@ -16,7 +16,8 @@ void present_mode(benchmark::State& state, int width, int height, int bpp) {
     SdlPlatform backend;
     platform_install(&backend);
     display_construct();
-    WindowHandle window = window_create("bench", [](WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+    WindowHandle window =
+        window_create("bench", [](WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
     if (!window || display_create(window) != 0 || display_set_mode(width, height, bpp, 1) != 0) {
         state.SkipWithError("no display");
         return;

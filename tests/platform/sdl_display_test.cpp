@@ -14,7 +14,7 @@
 namespace {
 
 class SdlDisplayTest : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -68,8 +68,18 @@ TEST_F(SdlDisplayTest, OnlyAChangedPictureOrARedrawRequestIsSent) {
         {"first picture", [&] { draw(0, 0); }, 1},
         {"the same again", [&] { draw(0, 0); }, 1},
         {"a pixel changed", [&] { draw(5, 1); }, 2},
-        {"only a colour changed", [&] { palette->set_entries(1, 1, &red); draw(5, 1); }, 3},
-        {"the window was uncovered", [&] { uncover(); draw(5, 1); }, 4},
+        {"only a colour changed",
+         [&] {
+             palette->set_entries(1, 1, &red);
+             draw(5, 1);
+         },
+         3},
+        {"the window was uncovered",
+         [&] {
+             uncover();
+             draw(5, 1);
+         },
+         4},
         {"the same again after that", [&] { draw(5, 1); }, 4},
     };
     const int before = backend.pictures_sent();
@@ -94,7 +104,7 @@ TEST_F(SdlDisplayTest, TenMegahertzCounterAndSleepsOfAtLeastTheTimeAskedFor) {
         const uint64_t counted = backend.counter_now() - start;
         const uint64_t sdl_us = (SDL_GetPerformanceCounter() - sdl_start) * 1000000 / sdl_frequency;
         EXPECT_GE(counted, uint64_t{us} * 10) << us;
-        EXPECT_GE(sdl_us + 1, us) << us;   // the two clocks agree to a count's rounding
+        EXPECT_GE(sdl_us + 1, us) << us;  // the two clocks agree to a count's rounding
         EXPECT_LE(counted, (sdl_us + 1) * 10) << us;
     }
 }

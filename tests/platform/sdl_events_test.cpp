@@ -11,7 +11,7 @@
 namespace {
 
 class SdlEventsTest : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -51,10 +51,26 @@ TEST_F(SdlEventsTest, KeysBecomeVirtualKeysWithScanCodes) {
         {SDL_SCANCODE_PAUSE, true, 0, false, {{0, kMsgKeyDown, 0x13, key_lparam(0x45)}}},
         {SDL_SCANCODE_F12, true, 0, false, {{0, kMsgKeyDown, 0x7B, key_lparam(0x58)}}},
         {SDL_SCANCODE_0, true, 0, false, {{0, kMsgKeyDown, '0', key_lparam(0x0B)}}},
-        {SDL_SCANCODE_ESCAPE, true, 0, false, {{0, kMsgKeyDown, 0x1B, key_lparam(0x01)}, {0, kMsgChar, 0x1B, 0}}},
-        {SDL_SCANCODE_BACKSPACE, true, 0, false, {{0, kMsgKeyDown, 0x08, key_lparam(0x0E)}, {0, kMsgChar, 0x08, 0}}},
-        {SDL_SCANCODE_RETURN, true, 0, false, {{0, kMsgKeyDown, 0x0D, key_lparam(0x1C)}, {0, kMsgChar, 0x0D, 0}}},
-        {SDL_SCANCODE_TAB, true, 0, false, {{0, kMsgKeyDown, 0x09, key_lparam(0x0F)}, {0, kMsgChar, 0x09, 0}}},
+        {SDL_SCANCODE_ESCAPE,
+         true,
+         0,
+         false,
+         {{0, kMsgKeyDown, 0x1B, key_lparam(0x01)}, {0, kMsgChar, 0x1B, 0}}},
+        {SDL_SCANCODE_BACKSPACE,
+         true,
+         0,
+         false,
+         {{0, kMsgKeyDown, 0x08, key_lparam(0x0E)}, {0, kMsgChar, 0x08, 0}}},
+        {SDL_SCANCODE_RETURN,
+         true,
+         0,
+         false,
+         {{0, kMsgKeyDown, 0x0D, key_lparam(0x1C)}, {0, kMsgChar, 0x0D, 0}}},
+        {SDL_SCANCODE_TAB,
+         true,
+         0,
+         false,
+         {{0, kMsgKeyDown, 0x09, key_lparam(0x0F)}, {0, kMsgChar, 0x09, 0}}},
         {SDL_SCANCODE_LALT, true, KMOD_LALT, false, {}},  // Alt itself never arrives
         {SDL_SCANCODE_X, true, KMOD_LALT, false, {{0, kMsgSysKeyDown, 'X', key_lparam(0x2D)}}},
         {SDL_SCANCODE_X, false, KMOD_LALT, false, {{0, kMsgSysKeyUp, 'X', key_lparam(0x2D)}}},

@@ -25,9 +25,9 @@ struct KeyName {
     uint8_t code;
 };
 constexpr KeyName kKeyNames[] = {
-    {"UP", 0x26},    {"DOWN", 0x28}, {"LEFT", 0x25},  {"RIGHT", 0x27}, {"A", 'A'},        {"B", 'S'},
-    {"C", 'D'},      {"D", 'F'},     {"START", '1'},  {"COIN", '3'},   {"P2UP", 0x68},    {"P2DOWN", 0x62},
-    {"P2LEFT", 0x64}, {"P2RIGHT", 0x66}, {"P2A", 'B'}, {"P2START", '2'}, {"ESCAPE", 0x1B}, {"PAUSE", 0x13},
+    {"UP", 0x26},     {"DOWN", 0x28},    {"LEFT", 0x25}, {"RIGHT", 0x27},  {"A", 'A'},       {"B", 'S'},
+    {"C", 'D'},       {"D", 'F'},        {"START", '1'}, {"COIN", '3'},    {"P2UP", 0x68},   {"P2DOWN", 0x62},
+    {"P2LEFT", 0x64}, {"P2RIGHT", 0x66}, {"P2A", 'B'},   {"P2START", '2'}, {"ESCAPE", 0x1B}, {"PAUSE", 0x13},
 };
 
 bool parse_key(const std::string& word, uint8_t* code) {
@@ -134,7 +134,8 @@ bool HeadlessRun::start() {
     std::error_code ec;
     fs::create_directories(options_.work_dir, ec);
     for (const std::string& name : {std::string("neogeo.zip"), options_.set + ".zip"}) {
-        fs::copy_file(fs::path(options_.roms_dir) / name, fs::path(options_.work_dir) / name, fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(fs::path(options_.roms_dir) / name, fs::path(options_.work_dir) / name,
+                      fs::copy_options::overwrite_existing, ec);
         if (ec) {
             error_ = "cannot copy " + name + ": " + ec.message();
             return false;
@@ -178,7 +179,8 @@ bool HeadlessRun::start() {
 
     char path[NAME_CAPACITY];
     std::snprintf(path, sizeof path, "%s.zip", options_.set.c_str());
-    if (!rom_probe_zip(path) || !rom_allocate() || !rom_load_graphics() || !rom_load_program() || !rom_load_samples()) {
+    if (!rom_probe_zip(path) || !rom_allocate() || !rom_load_graphics() || !rom_load_program() ||
+        !rom_load_samples()) {
         error_ = "cannot load set " + options_.set;
         return false;
     }

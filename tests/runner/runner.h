@@ -11,9 +11,9 @@
 #include "platform/headless_platform.h"
 
 struct RunnerOptions {
-    std::string work_dir;          // current directory of the run (neogeo.zip and the set are copied here)
-    std::string roms_dir;          // where neogeo.zip and <set>.zip are found
-    std::string set = "kvtest";    // set name (zip without .zip)
+    std::string work_dir;        // current directory of the run (neogeo.zip and the set are copied here)
+    std::string roms_dir;        // where neogeo.zip and <set>.zip are found
+    std::string set = "kvtest";  // set name (zip without .zip)
     bool sound = true;
     bool depth8 = false;           // 8-bit colour instead of 16-bit
     bool draw_every_frame = true;  // turbo: no pacing, no skipping
@@ -41,7 +41,7 @@ struct InputScript {
 std::string input_script_key_names();
 
 class HeadlessRun {
-public:
+   public:
     explicit HeadlessRun(RunnerOptions options);
     ~HeadlessRun();
     HeadlessRun(const HeadlessRun&) = delete;
@@ -65,7 +65,7 @@ public:
 
     HeadlessPlatform platform;
 
-private:
+   private:
     RunnerOptions options_;
     std::string error_;
     uint32_t frames_ = 0;

@@ -25,7 +25,8 @@ struct CommandLine {
 
 // A frame number or count: decimal digits only, so a typing error is refused instead of read as 0.
 bool parse_number(const std::string& text, uint32_t* out) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     *out = uint32_t(std::strtoul(text.c_str(), nullptr, 10));
     return true;
 }
@@ -42,17 +43,33 @@ struct Option {
 // The one description of the command line: it parses the arguments and makes the usage text.
 constexpr Option kOptions[] = {
     {"--roms", "DIR", "folder holding neogeo.zip and the set's zip (required)",
-     [](CommandLine& l, const std::string& v) { l.options.roms_dir = v; return true; }},
+     [](CommandLine& l, const std::string& v) {
+         l.options.roms_dir = v;
+         return true;
+     }},
     {"--work", "DIR", "folder to run in, made when missing; the BIOS and the set are copied there (required)",
-     [](CommandLine& l, const std::string& v) { l.options.work_dir = v; return true; }},
+     [](CommandLine& l, const std::string& v) {
+         l.options.work_dir = v;
+         return true;
+     }},
     {"--set", "NAME", "the set: its zip's name without .zip (default kvtest)",
-     [](CommandLine& l, const std::string& v) { l.options.set = v; return true; }},
+     [](CommandLine& l, const std::string& v) {
+         l.options.set = v;
+         return true;
+     }},
     {"--frames", "N", "frames to run (default 60)",
      [](CommandLine& l, const std::string& v) { return parse_number(v, &l.frames); }},
-    {"--input", "FILE", "keys to hold: lines \"<first>[-<last>] <key> ...\", '#' starts a comment (keys below)",
-     [](CommandLine& l, const std::string& v) { l.input_path = v; return true; }},
+    {"--input", "FILE",
+     "keys to hold: lines \"<first>[-<last>] <key> ...\", '#' starts a comment (keys below)",
+     [](CommandLine& l, const std::string& v) {
+         l.input_path = v;
+         return true;
+     }},
     {"--hashes", "FILE", "the frame hashes go to FILE instead of standard output",
-     [](CommandLine& l, const std::string& v) { l.hashes_path = v; return true; }},
+     [](CommandLine& l, const std::string& v) {
+         l.hashes_path = v;
+         return true;
+     }},
     {"--bmp", "FRAME:FILE", "the picture of frame FRAME as a BMP file (may be given again)",
      [](CommandLine& l, const std::string& v) {
          const auto colon = v.find(':');
@@ -62,35 +79,51 @@ constexpr Option kOptions[] = {
          return true;
      }},
     {"--wav", "FILE", "records the sound as a WAV file",
-     [](CommandLine& l, const std::string& v) { l.options.wav_path = v; return true; }},
+     [](CommandLine& l, const std::string& v) {
+         l.options.wav_path = v;
+         return true;
+     }},
     {"--depth", "8|16", "colour depth (default 16)",
      [](CommandLine& l, const std::string& v) {
          l.options.depth8 = v == "8";
          return v == "8" || v == "16";
      }},
     {"--no-sound", nullptr, "runs without the sound CPU and the sound chip",
-     [](CommandLine& l, const std::string&) { l.options.sound = false; return true; }},
+     [](CommandLine& l, const std::string&) {
+         l.options.sound = false;
+         return true;
+     }},
     {"--paced", nullptr, "paces and skips frames as the program does (default: no pacing, every frame drawn)",
-     [](CommandLine& l, const std::string&) { l.options.draw_every_frame = false; return true; }},
+     [](CommandLine& l, const std::string&) {
+         l.options.draw_every_frame = false;
+         return true;
+     }},
     {"--bench", nullptr, "measures the speed only: no hashes, frames blitted to a back buffer never shown",
      [](CommandLine& l, const std::string&) {
          l.bench = true;
          l.options.flip_chain = true;
          return true;
      }},
-    {"--help", nullptr, "prints this text", [](CommandLine& l, const std::string&) { l.help = true; return true; }},
+    {"--help", nullptr, "prints this text",
+     [](CommandLine& l, const std::string&) {
+         l.help = true;
+         return true;
+     }},
 };
 
 void print_usage(std::FILE* to) {
-    std::fputs("usage: kolvanta_headless --roms DIR --work DIR [options]\n"
-               "Runs a ROM set with no window, through the program's own loaders, and prints \"frame <n> <hash>\"\n"
-               "for every frame, then \"frames <n> seconds <s> fps <f> realtime <x>\".\n",
-               to);
+    std::fputs(
+        "usage: kolvanta_headless --roms DIR --work DIR [options]\n"
+        "Runs a ROM set with no window, through the program's own loaders, and prints \"frame <n> <hash>\"\n"
+        "for every frame, then \"frames <n> seconds <s> fps <f> realtime <x>\".\n",
+        to);
     for (const Option& option : kOptions) {
-        const std::string head = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+        const std::string head =
+            std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
         std::fprintf(to, "  %-17s %s\n", head.c_str(), option.text);
     }
-    std::fprintf(to, "Keys in --input: %s, or a virtual-key number such as 0x27.\n", input_script_key_names().c_str());
+    std::fprintf(to, "Keys in --input: %s, or a virtual-key number such as 0x27.\n",
+                 input_script_key_names().c_str());
 }
 
 // Applies the arguments to `line`. False, with the reason and the usage text on standard error,
@@ -113,7 +146,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& line) {
             if (!option->apply(line, value)) problem = "wrong value for";
         }
         if (problem) {
-            std::fprintf(stderr, "%s %s%s%s\n", problem, arg.c_str(), option && option->value ? ", which wants " : "",
+            std::fprintf(stderr, "%s %s%s%s\n", problem, arg.c_str(),
+                         option && option->value ? ", which wants " : "",
                          option && option->value ? option->value : "");
             print_usage(stderr);
             return false;
@@ -143,7 +177,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The run changes into its work folder: name every file by its absolute path first.
-    auto absolute = [](const std::string& path) { return path.empty() ? path : std::filesystem::absolute(path).string(); };
+    auto absolute = [](const std::string& path) {
+        return path.empty() ? path : std::filesystem::absolute(path).string();
+    };
     options.roms_dir = absolute(options.roms_dir);
     options.work_dir = absolute(options.work_dir);
     options.wav_path = absolute(options.wav_path);
@@ -155,7 +191,8 @@ int main(int argc, char** argv) {
         text << in.rdbuf();
         std::string error;
         if (!in || !script.parse(text.str(), &error)) {
-            std::fprintf(stderr, "input script %s: %s\n", input_path.c_str(), error.empty() ? "cannot read" : error.c_str());
+            std::fprintf(stderr, "input script %s: %s\n", input_path.c_str(),
+                         error.empty() ? "cannot read" : error.c_str());
             return 2;
         }
     }
@@ -171,7 +208,8 @@ int main(int argc, char** argv) {
     const auto begin = std::chrono::steady_clock::now();
     for (uint32_t f = 1; f <= frames; ++f) {
         run.run_frame(&script);
-        if (!bench) std::fprintf(hashes, "frame %u %016llx\n", f, static_cast<unsigned long long>(run.frame_hash()));
+        if (!bench)
+            std::fprintf(hashes, "frame %u %016llx\n", f, static_cast<unsigned long long>(run.frame_hash()));
         if (auto it = bmps.find(f); it != bmps.end()) run.write_bmp(it->second);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class SaveStateTest : public StartedMachine {
-protected:
+   protected:
     void SetUp() override {
         start();
         std::strcpy(path_settings.state_path, "ESTADOS");
@@ -67,7 +67,8 @@ TEST_F(SaveStateTest, LoadingReturnsToTheSavedMoment) {
     const std::vector<uint64_t> again = run_hashes(40);
     EXPECT_EQ(first, again);
     EXPECT_EQ(runner_work_ram_long(0x100000), vbl + 40);
-    EXPECT_EQ(uint16_t(rom_set.m1[0xF800] | rom_set.m1[0xF801] << 8), timer_b_after);  // the sound CPU and chip timers too
+    EXPECT_EQ(uint16_t(rom_set.m1[0xF800] | rom_set.m1[0xF801] << 8),
+              timer_b_after);  // the sound CPU and chip timers too
 }
 
 TEST_F(SaveStateTest, MissingSlotChangesNothing) {
@@ -162,7 +163,7 @@ TEST_F(SaveStateTest, SlotMenusSaveLoadAndGoBack) {
     run_->run_frame_keeping_keys();
     EXPECT_STREQ(slot_labels[0], "---");
     EXPECT_EQ(std::strlen(slot_labels[1]), 24u);  // e.g. "Sun Dec 13 16:42:00 2026"
-    key_state[0x26] = 1;  // up from slot 1 goes to REGRESR
+    key_state[0x26] = 1;                          // up from slot 1 goes to REGRESR
     run_->run_frame_keeping_keys();
     EXPECT_EQ(slot_menu_cursor, 8u);
     key_state[0x28] = 1;  // and down from REGRESR to slot 1
@@ -263,7 +264,7 @@ TEST_F(StartedMachine, InGameTextsMatchTheirPictures) {
     frames_with('5', 2);
     ASSERT_STREQ(osd_message, "VOLUME 70%");
     check("osd_volume");
-    frames_with(0, 80);  // the message has gone
+    frames_with(0, 80);    // the message has gone
     frames_with(0x7A, 3);  // F11: the save menu, its labels filled on its first frame
     frames_with(0x28, 2);  // down to slot 2 (a menu draws itself before it reads its keys)
     ASSERT_EQ(save_menu_open, 1u);

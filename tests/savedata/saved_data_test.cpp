@@ -73,7 +73,8 @@ TEST(ZeroRun, RoundTripsWithMaskAndWorstCase) {
         std::vector<uint8_t> packed = pack(in, backup_ram_mask);
         EXPECT_LE(packed.size(), zrun_packed_bound(in.size()));
         std::vector<uint8_t> out(in.size());
-        EXPECT_EQ(zrun_unpack(packed.data(), packed.size(), out.data(), out.size(), backup_ram_mask), in.size());
+        EXPECT_EQ(zrun_unpack(packed.data(), packed.size(), out.data(), out.size(), backup_ram_mask),
+                  in.size());
         EXPECT_EQ(out, in);
     }
     EXPECT_EQ(pack(alternating).size(), 98304u);  // one and a half times the input
@@ -99,24 +100,23 @@ TEST(ZeroRun, UnpackTakesOnlyWholePackings) {
         {{}, 3, 0, {0, 0, 0}},
         {{0x00, 0xFF, 0x00, 0xFF}, 10, std::nullopt, {}},  // more than the output holds
         {{1, 2, 3, 4, 5}, 3, std::nullopt, {}},
-        {{9, 0x00}, 4, std::nullopt, {}},  // a 0x00 without its count
+        {{9, 0x00}, 4, std::nullopt, {}},        // a 0x00 without its count
         {{0x00, 0x00, 7}, 3, std::nullopt, {}},  // a run of 0 is never written
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> packed = pack_bytes(c.packed, backup_ram_mask);
         const std::vector<uint8_t> kept = packed;
         std::vector<uint8_t> out(c.limit, 0xEE);
-        EXPECT_EQ(zrun_unpack(packed.data(), packed.size(), out.data(), out.size(), backup_ram_mask), c.produced)
+        EXPECT_EQ(zrun_unpack(packed.data(), packed.size(), out.data(), out.size(), backup_ram_mask),
+                  c.produced)
             << c.packed.size() << " bytes, limit " << c.limit;
-        if (c.produced) {
-            EXPECT_EQ(out, c.out);
-        }
+        if (c.produced) { EXPECT_EQ(out, c.out); }
         EXPECT_EQ(packed, kept);
     }
 }
 
 class BackupRamFileTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("kv_brm_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
@@ -214,13 +214,14 @@ TEST_F(BackupRamFileTest, MissingFileClearsTheRamAndBadNamesWriteNothing) {
 // On-screen drawing into a work buffer with a font whose glyph c has pixel (row, col) = 2
 // (background) unless col == row, where it holds ink.
 class OsdTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         buffer_.assign(0x100000, 0x5A);
         font_.assign(0x200000, 0);
         for (int c = 0; c < 256; ++c)
             for (int row = 0; row < 8; ++row)
-                for (int col = 0; col < 8; ++col) font_[0x100000 + c * 64 + row * 8 + col] = col == row ? 7 : 2;
+                for (int col = 0; col < 8; ++col)
+                    font_[0x100000 + c * 64 + row * 8 + col] = col == row ? 7 : 2;
         saved_work_ = work_buffer;
         saved_fix_ = fix_tiles;
         work_buffer = buffer_.data();
@@ -247,8 +248,8 @@ TEST_F(OsdTest, TextCells16And8) {
     video_flags &= ~VIDEO_FLAG_8BIT;
     const char text[] = "0123456789012345678901234567890123456789012";  // 43 characters
     osd_draw_text(text, 8, 16, 0);
-    EXPECT_EQ(pixel16(8, 16), 0xFFFF);   // glyph diagonal
-    EXPECT_EQ(pixel16(9, 16), 0x0000);   // background
+    EXPECT_EQ(pixel16(8, 16), 0xFFFF);  // glyph diagonal
+    EXPECT_EQ(pixel16(9, 16), 0x0000);  // background
     EXPECT_EQ(pixel16(351, 23), 0xFFFF);
     EXPECT_EQ(pixel16(352, 23), 0x5A5A);  // past the 43rd cell
     EXPECT_EQ(pixel16(7, 16), 0x5A5A);
@@ -284,7 +285,8 @@ TEST_F(OsdTest, TextIsClippedToItsLines) {
     EXPECT_EQ(pixel16(500, 100), 0xFFFF);
     EXPECT_EQ(pixel16(511, 100), 0x0000);  // the second cell, cut at the line's end
     for (int line = 100; line < 109; ++line)
-        for (int column = 0; column < 16; ++column) EXPECT_EQ(pixel16(column, line), 0x5A5A) << column << "," << line;
+        for (int column = 0; column < 16; ++column)
+            EXPECT_EQ(pixel16(column, line), 0x5A5A) << column << "," << line;
 
     video_flags |= VIDEO_FLAG_8BIT;
     osd_draw_text("AB", 1020, 200, 0);
@@ -300,24 +302,24 @@ TEST_F(OsdTest, TextIsClippedToItsLines) {
 TEST_F(OsdTest, WindowAndSelectBoxGeometry) {
     video_flags &= ~VIDEO_FLAG_8BIT;
     osd_draw_window(10, 10, 284, 204);
-    EXPECT_EQ(pixel16(18, 27), 0xFFFF);     // outer frame top-left
-    EXPECT_EQ(pixel16(301, 230), 0xFFFF);   // bottom-right
+    EXPECT_EQ(pixel16(18, 27), 0xFFFF);    // outer frame top-left
+    EXPECT_EQ(pixel16(301, 230), 0xFFFF);  // bottom-right
     EXPECT_EQ(pixel16(302, 230), 0x5A5A & 0xFFFF);
-    EXPECT_EQ(pixel16(19, 28), 0x0000);     // gap between the frames
-    EXPECT_EQ(pixel16(20, 29), 0xFFFF);     // inner frame
-    EXPECT_EQ(pixel16(100, 41), 0xFFFF);    // title rule on row 14
+    EXPECT_EQ(pixel16(19, 28), 0x0000);   // gap between the frames
+    EXPECT_EQ(pixel16(20, 29), 0xFFFF);   // inner frame
+    EXPECT_EQ(pixel16(100, 41), 0xFFFF);  // title rule on row 14
     EXPECT_EQ(pixel16(100, 42), 0x0000);
-    EXPECT_EQ(pixel16(0, 17), 0x0000);      // checkerboard outside the window
+    EXPECT_EQ(pixel16(0, 17), 0x0000);  // checkerboard outside the window
     EXPECT_EQ(pixel16(1, 17), 0x5A5A);
     EXPECT_EQ(pixel16(1, 18), 0x0000);
-    EXPECT_EQ(pixel16(0, 16), 0x5A5A);      // above the picture
+    EXPECT_EQ(pixel16(0, 16), 0x5A5A);  // above the picture
 
     osd_draw_select_box(90, 31, 202, 12);
     EXPECT_EQ(pixel16(90, 48), 0xFFFF);
     EXPECT_EQ(pixel16(290, 48), 0xFFFF);
     EXPECT_EQ(pixel16(290, 60), 0xFFFF);
     EXPECT_EQ(pixel16(91, 49), 0x0000);
-    EXPECT_EQ(pixel16(291, 48), 0x0000);    // column w-1 is left as the window drew it
+    EXPECT_EQ(pixel16(291, 48), 0x0000);  // column w-1 is left as the window drew it
 }
 
 }  // namespace
@@ -325,7 +327,7 @@ TEST_F(OsdTest, WindowAndSelectBoxGeometry) {
 namespace {
 
 class ScreenshotTest : public BackupRamFileTest {
-protected:
+   protected:
     void SetUp() override {
         BackupRamFileTest::SetUp();
         std::strcpy(path_settings.photo_path, "FOTOS\\");
@@ -347,8 +349,8 @@ protected:
 
 TEST_F(ScreenshotTest, SixteenBitScreenGivesA24BitFileBottomUp) {
     std::vector<uint16_t> screen(640 * 480, 0);
-    screen[0] = 0xFFFF;                // top-left white
-    screen[479 * 640 + 1] = 0xF800;    // bottom row, second pixel: red
+    screen[0] = 0xFFFF;              // top-left white
+    screen[479 * 640 + 1] = 0xF800;  // bottom row, second pixel: red
     char label[40];
     ASSERT_EQ(shot_write_bmp(screen.data(), 16, 640, 480, 1280, label), 1);
     EXPECT_STREQ(label, "MSLUG1.BMP");

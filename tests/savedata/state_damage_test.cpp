@@ -88,7 +88,7 @@ constexpr size_t kOperatorBytes = 92;
 // Ends the process when a frame or a load does not come back: a hang must fail the test, not
 // stall the suite until its time-out.
 class Watchdog {
-public:
+   public:
     explicit Watchdog(int seconds) : thread_([this, seconds] { watch(seconds); }) {}
     ~Watchdog() {
         {
@@ -104,7 +104,7 @@ public:
         ++ticks_;
     }
 
-private:
+   private:
     void watch(int seconds) {
         std::unique_lock<std::mutex> lock(mutex_);
         uint64_t seen = ticks_;
@@ -153,7 +153,7 @@ void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
 }
 
 class DamagedStateTest : public ::testing::Test {
-protected:
+   protected:
     void start(bool sound = true) {
         RunnerOptions options;
         options.sound = sound;
@@ -386,9 +386,7 @@ TEST_F(DamagedStateTest, SeededRandomDamageOfTheBackupRamFile) {
         const std::vector<uint8_t> before(bytes_of(backup_ram), bytes_of(backup_ram) + 0x10000);
         const bool accepted = sram_load_bytes(bytes.data(), bytes.size());
         const std::vector<uint8_t> taken(bytes_of(backup_ram), bytes_of(backup_ram) + 0x10000);
-        if (!accepted) {
-            EXPECT_TRUE(taken == before) << "a refused file changed the backup RAM";
-        }
+        if (!accepted) { EXPECT_TRUE(taken == before) << "a refused file changed the backup RAM"; }
         std::memcpy(backup_ram, before.data(), 0x10000);
         write_file(brm, bytes);
         sram_load_file();

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class StartedCartridge {
-public:
+   public:
     StartedCartridge() {
         ok_ = start_cartridge(run_, "state_bench", RunnerOptions{}, work_dir_);
         std::strcpy(path_settings.state_path, "ESTADOS");
@@ -32,7 +32,7 @@ public:
     }
     bool ok() const { return ok_; }
 
-private:
+   private:
     std::unique_ptr<HeadlessRun> run_;
     std::string work_dir_;
     bool ok_ = false;

@@ -16,8 +16,8 @@
 namespace adpcm_a_reference {
 
 inline constexpr std::array<int, 49> kSteps = {
-    16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,  50,  55,  60,  66,  73,
-    80,  88,  97,  107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371,
+    16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,   45,   50,   55,   60,  66,  73,
+    80,  88,  97,  107, 118, 130, 143, 157, 173, 190, 209,  230,  253,  279,  307, 337, 371,
     408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
 inline constexpr int kRowMoves[8] = {-1, -1, -1, -1, 2, 5, 7, 9};
 inline constexpr int kAccumulatorMax = 2047;
@@ -30,7 +30,8 @@ struct Decoder {
   // The accumulator that a nibble would give, without decoding it.
   int peek(int nibble) const {
     const int magnitude = (2 * (nibble & 7) + 1) * kSteps[static_cast<size_t>(row)] / 8;
-    return std::clamp(accumulator + ((nibble & 8) ? -magnitude : magnitude), kAccumulatorMin, kAccumulatorMax);
+    return std::clamp(accumulator + ((nibble & 8) ? -magnitude : magnitude), kAccumulatorMin,
+                      kAccumulatorMax);
   }
   int decode(int nibble) {
     accumulator = peek(nibble);
@@ -53,7 +54,8 @@ inline std::vector<uint8_t> encode(const std::vector<int>& targets) {
   for (size_t k = 0; k < targets.size(); ++k) {
     int best = 0;
     for (int nibble = 1; nibble < 16; ++nibble)
-      if (std::abs(decoder.peek(nibble) - targets[k]) < std::abs(decoder.peek(best) - targets[k])) best = nibble;
+      if (std::abs(decoder.peek(nibble) - targets[k]) < std::abs(decoder.peek(best) - targets[k]))
+        best = nibble;
     decoder.decode(best);
     bytes[k / 2] |= static_cast<uint8_t>((k & 1) ? best : best << 4);
   }
@@ -61,6 +63,8 @@ inline std::vector<uint8_t> encode(const std::vector<int>& targets) {
 }
 
 // The 16-bit output of one ADPCM-A channel at full volume (65,535) alone in the mix.
-inline int full_volume_sample(int accumulator) { return std::clamp((accumulator * 65535) >> 12, -32760, 32760); }
+inline int full_volume_sample(int accumulator) {
+  return std::clamp((accumulator * 65535) >> 12, -32760, 32760);
+}
 
 }  // namespace adpcm_a_reference

@@ -294,8 +294,8 @@ TEST_F(AdpcmTest, RoutingInStereoAndMono) {
     int pan;
     bool left, right;
   };
-  for (const Case c : {Case{0xC0, true, true}, Case{0x80, true, false}, Case{0x40, false, true},
-                       Case{0x00, false, true}}) {
+  for (const Case c :
+       {Case{0xC0, true, true}, Case{0x80, true, false}, Case{0x40, false, true}, Case{0x00, false, true}}) {
     start(true, true, SOUND_FLAG_ADPCM);
     a_setup(0, 1, 2, c.pan);
     write_b(0x00, 0x01);

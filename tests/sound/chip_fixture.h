@@ -23,8 +23,8 @@ class ChipFixture : public ::testing::Test {
   bool sixteen = true;
   bool stereo = false;
   // The sound option bits that start() sets; the recording bit is left as it is.
-  static constexpr uint32_t kOptionBits =
-      SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT | SOUND_FLAG_STEREO | SOUND_FLAG_44KHZ | SOUND_FLAG_INTERPOLATION;
+  static constexpr uint32_t kOptionBits = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT | SOUND_FLAG_STEREO |
+                                          SOUND_FLAG_44KHZ | SOUND_FLAG_INTERPOLATION;
 
   void TearDown() override {
     ym2610_shutdown();
@@ -82,17 +82,17 @@ class ChipFixture : public ::testing::Test {
 
   // One FM operator (S4 of channel 2, algorithm 7) at F-number, block and MUL.
   static void fm_single_operator(int fnum, int block, int mul, int total_level = 0, int pan = 0xC0) {
-    write_a(0xB1, 0x07);          // channel 2: algorithm 7, no feedback
+    write_a(0xB1, 0x07);  // channel 2: algorithm 7, no feedback
     write_a(0xB5, pan);
-    write_a(0x3D, mul & 0xF);     // S4: detune 0, MUL
+    write_a(0x3D, mul & 0xF);  // S4: detune 0, MUL
     write_a(0x4D, total_level);
-    write_a(0x5D, 0x1F);          // fastest attack
+    write_a(0x5D, 0x1F);  // fastest attack
     write_a(0x6D, 0x00);
     write_a(0x7D, 0x00);
-    write_a(0x8D, 0x0F);          // SL 0, RR 15
+    write_a(0x8D, 0x0F);  // SL 0, RR 15
     write_a(0xA5, (block << 3) | (fnum >> 8));
     write_a(0xA1, fnum & 0xFF);
-    write_a(0x28, 0x80 | 0x01);   // key on S4 of channel 2
+    write_a(0x28, 0x80 | 0x01);  // key on S4 of channel 2
   }
 };
 

@@ -80,15 +80,13 @@ TEST_F(FmTest, SingleOperatorPeaks) {
     bool sixteen, stereo;
     int expected;
   };
-  for (const Case c : {Case{true, false, 10922}, Case{true, true, 10922}, Case{false, false, 42},
-                       Case{false, true, 42}}) {
+  for (const Case c :
+       {Case{true, false, 10922}, Case{true, true, 10922}, Case{false, false, 42}, Case{false, true, 42}}) {
     start(c.sixteen, c.stereo, SOUND_FLAG_FM);
     fm_single_operator(1038, 4, 1);
     const std::vector<int> out = render(2000);
     EXPECT_EQ(peak(out, c.stereo ? 2 : 1, 0), c.expected) << c.sixteen << c.stereo;
-    if (c.stereo) {
-      EXPECT_EQ(peak(out, 2, 1), c.expected);
-    }
+    if (c.stereo) { EXPECT_EQ(peak(out, 2, 1), c.expected); }
   }
 }
 
@@ -109,7 +107,8 @@ TEST_F(FmTest, PanRoutesToEachSideAndZeroIsSilent) {
     int pan;
     int left, right;
   };
-  for (const Case c : {Case{0xC0, 10922, 10922}, Case{0x80, 10922, 0}, Case{0x40, 0, 10922}, Case{0x00, 0, 0}}) {
+  for (const Case c :
+       {Case{0xC0, 10922, 10922}, Case{0x80, 10922, 0}, Case{0x40, 0, 10922}, Case{0x00, 0, 0}}) {
     start(true, true, SOUND_FLAG_FM);
     fm_single_operator(1038, 4, 1, 0, c.pan);
     const std::vector<int> out = render(2000);
@@ -314,9 +313,9 @@ TEST_F(FmTest, CsmKeysChannelThreeOnAtTimerAOverflow) {
   write_a(0xA6, 4 << 3 | 4);
   write_a(0xA2, 0x0E);
   write_a(0x24, 0xFF);
-  write_a(0x25, 0x03);       // timer A value 1023
+  write_a(0x25, 0x03);  // timer A value 1023
   write_a(0x27, 0x80 | 0x01);
-  write_a(0x28, 0xF2);       // ignored for channel 3 in CSM mode
+  write_a(0x28, 0xF2);  // ignored for channel 3 in CSM mode
   EXPECT_EQ(ym2610_chip->channels[2].op[3].envelope_phase, kEnvOff);
   test_z80::run_frames(1);
   EXPECT_NE(ym2610_chip->channels[2].op[3].envelope_phase, kEnvOff);

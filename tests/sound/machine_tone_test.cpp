@@ -31,8 +31,8 @@ namespace {
 // Runs the register-list program with `table` (port, register, value entries, 0xFF at the end)
 // for `frames` frames, 16-bit mono, with `adpcm_a_rom` as the chip's ADPCM-A ROM, recording
 // into `path`.
-void record_register_list(const std::vector<uint8_t>& table, int frames, const std::vector<uint8_t>& adpcm_a_rom,
-                          const std::filesystem::path& path) {
+void record_register_list(const std::vector<uint8_t>& table, int frames,
+                          const std::vector<uint8_t>& adpcm_a_rom, const std::filesystem::path& path) {
   HeadlessPlatform host;
   platform_install(&host);
   std::vector<uint8_t> image(0x40000, 0);
@@ -48,7 +48,8 @@ void record_register_list(const std::vector<uint8_t>& table, int frames, const s
     ym2610_interface.adpcm_a_size = static_cast<uint32_t>(adpcm_a_rom.size());
   }
   sound_enabled = 1;
-  sound_flags = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT;  // FM and ADPCM on; 16-bit mono asked, and the headless device takes it
+  sound_flags = SOUND_FLAG_CHIP_PARTS |
+                SOUND_FLAG_16BIT;  // FM and ADPCM on; 16-bit mono asked, and the headless device takes it
   ASSERT_EQ(dsound_init(0, nullptr, 22050), 1);
   sched_set_clock(4162560);
   sched_reset_time();
@@ -73,19 +74,23 @@ void record_register_list(const std::vector<uint8_t>& table, int frames, const s
 }
 
 std::filesystem::path recording_path(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("kolvanta_" + name + "_" + std::to_string(getpid()) + ".wav");
+  return std::filesystem::temp_directory_path() /
+         ("kolvanta_" + name + "_" + std::to_string(getpid()) + ".wav");
 }
 
 TEST(MachineTone, Z80ProgramPlays440HzIntoTheRecording) {
   // Channel 2, algorithm 7, only S4: MUL 1, TL 0, fastest attack; F-number 1038, block 4; key on.
-  const std::vector<uint8_t> table = {4, 0xB1, 0x07, 4, 0x3D, 0x01, 4, 0x4D, 0x00, 4, 0x5D, 0x1F, 4, 0x8D, 0x0F,
-                                      4, 0xA5, 4 << 3 | 4, 4, 0xA1, 0x0E, 4, 0x28, 0x81, 0xFF};
+  const std::vector<uint8_t> table = {4, 0xB1, 0x07, 4, 0x3D, 0x01, 4,   0x4D, 0x00,
+                                      4, 0x5D, 0x1F, 4, 0x8D, 0x0F, 4,   0xA5, 4 << 3 | 4,
+                                      4, 0xA1, 0x0E, 4, 0x28, 0x81, 0xFF};
   const std::filesystem::path path = recording_path("machine_tone");
   ASSERT_NO_FATAL_FAILURE(record_register_list(table, 120, {}, path));
 
   const std::string script =
       "import wave, struct\n"
-      "w = wave.open('" + path.string() + "')\n"
+      "w = wave.open('" +
+      path.string() +
+      "')\n"
       "n = w.getnframes(); rate = w.getframerate()\n"
       "s = struct.unpack('<%dh' % n, w.readframes(n))\n"
       "mean = sum(s) / len(s)\n"
@@ -128,8 +133,8 @@ TEST(MachineTone, LoudAdpcmASampleReachesItsPeakWithoutFlatRuns) {
   ASSERT_LT(lowest, -1024);
 
   // Total level and channel 1 at full volume, start unit 0, end unit 7, key on.
-  const std::vector<uint8_t> table = {6, 0x01, 0x3F, 6, 0x08, 0xDF, 6, 0x10, 0x00, 6, 0x18, 0x00,
-                                      6, 0x20, 0x07, 6, 0x28, 0x00, 6, 0x00, 0x01, 0xFF};
+  const std::vector<uint8_t> table = {6,    0x01, 0x3F, 6,    0x08, 0xDF, 6,    0x10, 0x00, 6,    0x18,
+                                      0x00, 6,    0x20, 0x07, 6,    0x28, 0x00, 6,    0x00, 0x01, 0xFF};
   const std::filesystem::path path = recording_path("machine_adpcm_a");
   ASSERT_NO_FATAL_FAILURE(record_register_list(table, 30, rom, path));
 
@@ -137,7 +142,9 @@ TEST(MachineTone, LoudAdpcmASampleReachesItsPeakWithoutFlatRuns) {
   // samples and length.
   const std::string script =
       "import wave, struct\n"
-      "w = wave.open('" + path.string() + "')\n"
+      "w = wave.open('" +
+      path.string() +
+      "')\n"
       "n = w.getnframes()\n"
       "s = struct.unpack('<%dh' % n, w.readframes(n))\n"
       "heard = [i for i in range(n) if s[i] != 0]\n"

@@ -42,8 +42,8 @@ TEST_F(SsgTest, FullVolumeChannelAnchorsAndClipping) {
 
 TEST_F(SsgTest, VolumeTableWithGainZero) {
   start(true, false, SOUND_FLAG_FM);
-  const int32_t expected[32] = {0,    184,  218,  260,  309,  367,  436,   519,   617,   733,   871,
-                                1036, 1231, 1463, 1739, 2067, 2457, 2920,  3470,  4125,  4902,  5826,
+  const int32_t expected[32] = {0,    184,  218,  260,   309,   367,   436,   519,   617,   733,  871,
+                                1036, 1231, 1463, 1739,  2067,  2457,  2920,  3470,  4125,  4902, 5826,
                                 6925, 8230, 9782, 11626, 13817, 16422, 19518, 23197, 27569, 32767};
   for (int i = 0; i < 32; ++i) EXPECT_EQ(ssg_chips[0].volume_table[i], expected[i]) << i;
 }

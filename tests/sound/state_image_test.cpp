@@ -41,21 +41,21 @@ TEST_F(StateImageTest, OffsetsOfTheStoredForms) {
   std::vector<uint8_t> image(kYm2610ImageSize + 16, 0xEE);
   ASSERT_EQ(ym2610_save_image(image.data()), kYm2610ImageSize);
   EXPECT_EQ(image[kYm2610ImageSize], 0xEE);
-  EXPECT_EQ(image[0], 45);                                    // type
-  EXPECT_EQ(image[2], 0);                                     // gap
-  EXPECT_EQ(u32_at(image, 8), 8000000u);                      // clock
-  EXPECT_EQ(u32_at(image, 16), 10319u);                       // frequency base
+  EXPECT_EQ(image[0], 45);                // type
+  EXPECT_EQ(image[2], 0);                 // gap
+  EXPECT_EQ(u32_at(image, 8), 8000000u);  // clock
+  EXPECT_EQ(u32_at(image, 16), 10319u);   // frequency base
   EXPECT_EQ(u32_at(image, 1888 + 4 * 1038), ym2610_chip->fnum_table[1038]);
-  EXPECT_EQ(image[10080 + 400 + 369], 7);                     // channel 2 algorithm
-  EXPECT_EQ(image[13360 + 1], 0xBF);                          // end-flag mask
-  EXPECT_EQ(u32_at(image, 13368 + 44), 2890u);                // SSG step
-  EXPECT_EQ(image[13368 + 28 + 7], 0x36);                     // SSG enable register
-  EXPECT_EQ(u32_at(image, 13368 + 120 + 31 * 4), 32767u);     // SSG volume table
+  EXPECT_EQ(image[10080 + 400 + 369], 7);                  // channel 2 algorithm
+  EXPECT_EQ(image[13360 + 1], 0xBF);                       // end-flag mask
+  EXPECT_EQ(u32_at(image, 13368 + 44), 2890u);             // SSG step
+  EXPECT_EQ(image[13368 + 28 + 7], 0x36);                  // SSG enable register
+  EXPECT_EQ(u32_at(image, 13368 + 120 + 31 * 4), 32767u);  // SSG volume table
   EXPECT_EQ(u32_at(image, 13616), ym2610_chip->adpcm_a_tl_base);
-  EXPECT_EQ(image[13620], 3);                                 // ADPCM-A 1: both sides
-  const uint8_t channel1[4] = {5, 6, 7, 4};                   // algorithm 0, both outputs
+  EXPECT_EQ(image[13620], 3);                // ADPCM-A 1: both sides
+  const uint8_t channel1[4] = {5, 6, 7, 4};  // algorithm 0, both outputs
   EXPECT_EQ(std::memcmp(&image[13627], channel1, 4), 0);
-  const uint8_t channel2[4] = {4, 4, 4, 4};                   // algorithm 7
+  const uint8_t channel2[4] = {4, 4, 4, 4};  // algorithm 7
   EXPECT_EQ(std::memcmp(&image[13631], channel2, 4), 0);
   // Channel 2, operator S1: detune row 0, attack from entry 62 (byte 248).
   EXPECT_EQ(u32_at(image, 13667 + 20 * 4 + 0), 0u);

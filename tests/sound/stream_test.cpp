@@ -60,8 +60,8 @@ class StreamTest : public ::testing::Test {
 
   // Opens the device in the given format and sets up slot 0.
   void open(int bits, int channels, uint32_t extra_flags = 0) {
-    sound_flags = SOUND_FLAG_CHIP_PARTS | (bits == 16 ? SOUND_FLAG_16BIT : 0) | (channels == 2 ? SOUND_FLAG_STEREO : 0) |
-                  extra_flags;
+    sound_flags = SOUND_FLAG_CHIP_PARTS | (bits == 16 ? SOUND_FLAG_16BIT : 0) |
+                  (channels == 2 ? SOUND_FLAG_STEREO : 0) | extra_flags;
     ASSERT_EQ(dsound_init(0, nullptr, sound_flags_output_rate(extra_flags)), 1);
     stream_reset_all(0);
     ASSERT_EQ(stream_init(1, sound_chip_rate, int(sound_sample_bits), 0, ym2610_update), 0);
@@ -326,8 +326,9 @@ TEST_F(StreamTest, RecordingOfTenSegments) {
   EXPECT_EQ(u32_at(bytes, 40), 14680u);
   EXPECT_EQ(std::memcmp(bytes.data() + 44, source.data(), 1468), 0);
 
-  const std::string py = run("python3 -c \"import wave; w = wave.open('" + path +
-                             "'); print(w.getframerate(), w.getsampwidth(), w.getnchannels(), w.getnframes())\"");
+  const std::string py =
+      run("python3 -c \"import wave; w = wave.open('" + path +
+          "'); print(w.getframerate(), w.getsampwidth(), w.getnchannels(), w.getnframes())\"");
   EXPECT_EQ(py, "22050 2 2 3670\n");
   EXPECT_EQ(run("soxi -r '" + path + "'"), "22050\n");
   EXPECT_EQ(run("soxi -c '" + path + "'"), "2\n");
@@ -354,8 +355,9 @@ TEST_F(StreamTest, RecordingStoppedAtOnceAndInEightBitMono) {
     stream_write_segment(0, source.data(), 367, 22050, 80, 0, 8);
   }
   wav_fix_header();
-  const std::string py = run("python3 -c \"import wave; w = wave.open('" + path2 +
-                             "'); print(w.getframerate(), w.getsampwidth(), w.getnchannels(), w.getnframes())\"");
+  const std::string py =
+      run("python3 -c \"import wave; w = wave.open('" + path2 +
+          "'); print(w.getframerate(), w.getsampwidth(), w.getnchannels(), w.getnframes())\"");
   EXPECT_EQ(py, "22050 1 1 1101\n");
   EXPECT_EQ(run("soxi -s '" + path2 + "'"), "1101\n");
   EXPECT_EQ(run("soxi -b '" + path2 + "'"), "8\n");
@@ -431,9 +433,7 @@ TEST_F(StreamTest, ChipStartOutOfMemoryLeavesNoChip) {
     mem_fail_allocation(0);
     EXPECT_EQ(ym2610_chip, nullptr) << c.name;
     EXPECT_EQ(fm_tl_table, nullptr) << c.name;
-    if (c.failing_allocation == 1) {
-      EXPECT_EQ(ym2610_stream, -1) << c.name;
-    }
+    if (c.failing_allocation == 1) { EXPECT_EQ(ym2610_stream, -1) << c.name; }
     ym2610_write(0, 0, 0x28);
     ym2610_write(0, 1, 0xF1);
     EXPECT_EQ(ym2610_read(0, 0), 0) << c.name;

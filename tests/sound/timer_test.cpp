@@ -40,9 +40,9 @@ TEST_P(TimerPeriodTest, InterruptsPerEmulatedSecondMatchTheDataSheet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSheet, TimerPeriodTest,
-                         ::testing::Values(TimerCase{0, 0}, TimerCase{0, 512}, TimerCase{0, 900}, TimerCase{0, 1000},
-                                           TimerCase{0, 1023}, TimerCase{1, 0}, TimerCase{1, 128}, TimerCase{1, 200},
-                                           TimerCase{1, 255}));
+                         ::testing::Values(TimerCase{0, 0}, TimerCase{0, 512}, TimerCase{0, 900},
+                                           TimerCase{0, 1000}, TimerCase{0, 1023}, TimerCase{1, 0},
+                                           TimerCase{1, 128}, TimerCase{1, 200}, TimerCase{1, 255}));
 
 TEST_F(TimerTest, LoadBitWhileRunningDoesNotRestart) {
   start(true, false, SOUND_FLAG_CHIP_PARTS);
@@ -134,7 +134,8 @@ TEST_F(TimerTest, CatchUpBeforeAllButSsgWrites) {
     const int before = test_z80::catch_up_calls;
     ym2610_write(0, c.port_pair * 2, c.address);
     ym2610_write(0, c.port_pair * 2 + 1, 0);
-    EXPECT_EQ(test_z80::catch_up_calls - before, c.catch_up ? 1 : 0) << c.port_pair << " " << std::hex << c.address;
+    EXPECT_EQ(test_z80::catch_up_calls - before, c.catch_up ? 1 : 0)
+        << c.port_pair << " " << std::hex << c.address;
   }
 }
 

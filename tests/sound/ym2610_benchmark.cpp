@@ -35,7 +35,8 @@ void setup(bool sixteen, bool stereo) {
   iface.adpcm_a_rom = iface.adpcm_b_rom = rom.data();
   iface.adpcm_a_size = iface.adpcm_b_size = uint32_t(rom.size());
   ssg_start(&iface, "YM2610(SSG)");
-  ym2610_init(8000000, 22050, sixteen ? 16 : 8, rom.data(), rom.data(), uint32_t(rom.size()), uint32_t(rom.size()));
+  ym2610_init(8000000, 22050, sixteen ? 16 : 8, rom.data(), rom.data(), uint32_t(rom.size()),
+              uint32_t(rom.size()));
   // FM: channels 2, 3, 5, 6 in algorithm 7 with feedback, all four operators on.
   for (int port = 0; port < 2; ++port) {
     auto w = port ? write_b : write_a;
@@ -111,10 +112,16 @@ void BM_UpdateOneFrame(benchmark::State& state) {
     for (const FmOperator& op : ch.op) sounding += op.envelope_phase != kEnvOff;
   state.counters["adpcm_voices"] = playing;
   state.counters["fm_operators"] = sounding;
-  state.SetLabel(sixteen ? (stereo ? "16-bit stereo" : "16-bit mono") : (stereo ? "8-bit stereo" : "8-bit mono"));
+  state.SetLabel(sixteen ? (stereo ? "16-bit stereo" : "16-bit mono")
+                         : (stereo ? "8-bit stereo" : "8-bit mono"));
 }
 
-BENCHMARK(BM_UpdateOneFrame)->Args({1, 1})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateOneFrame)
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -69,10 +69,11 @@ double sched_now_seconds() {
 
 void sched_sound_catch_up(int32_t minimum, int32_t end_of_frame) {
   ++test_z80::catch_up_calls;
-  const int32_t c = static_cast<int32_t>((sched_now_seconds() - sched_seconds) * z80_clock) - sched_second_cycles;
+  const int32_t c =
+      static_cast<int32_t>((sched_now_seconds() - sched_seconds) * z80_clock) - sched_second_cycles;
   const uint32_t s = stream_slots[0].samples_per_frame;
-  int32_t due = c > int32_t(z80_cycles_per_frame) - 5 ? int32_t(s)
-                                                       : int32_t(double(c) / z80_cycles_per_frame * s);
+  int32_t due =
+      c > int32_t(z80_cycles_per_frame) - 5 ? int32_t(s) : int32_t(double(c) / z80_cycles_per_frame * s);
   if (due > int32_t(s)) due = int32_t(s);
   if (due - int32_t(stream_rendered_samples) > minimum) {
     uint8_t* at = stream_sample_pointer(0, stream_gen_segment, stream_rendered_samples);
@@ -124,7 +125,8 @@ void run_frames(int frames) {
         sched_timer_remove(e.id);
       }
     }
-    for (uint32_t i = 0; i < sched_timer_count; ++i) sched_timer_queue[i].expiry -= int32_t(z80_cycles_per_frame);
+    for (uint32_t i = 0; i < sched_timer_count; ++i)
+      sched_timer_queue[i].expiry -= int32_t(z80_cycles_per_frame);
     sched_end_frame();
     sched_sound_catch_up(0, 1);
     sched_frame_cycles -= int32_t(z80_cycles_per_frame);

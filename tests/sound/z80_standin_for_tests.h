@@ -16,12 +16,12 @@ void reset(uint32_t clock);
 void run_frames(int frames);
 // Called whenever the IRQ line goes from 0 to 1 (after the count is taken).
 extern std::function<void()> on_irq;
-extern int irq_raises;          // 0 -> 1 transitions of the IRQ line
-extern int irq_level;           // the level last driven
-extern int release_calls;       // z80_release_timeslice calls
-extern int catch_up_calls;      // sched_sound_catch_up calls
-extern int64_t total_cycles;    // Z80 cycles run since reset
-extern int64_t last_irq_cycle;  // total_cycles at the last raise
-extern int32_t elapsed_in_exec; // what z80_get_elapsed_cycles reports (a running exec's cycles)
+extern int irq_raises;           // 0 -> 1 transitions of the IRQ line
+extern int irq_level;            // the level last driven
+extern int release_calls;        // z80_release_timeslice calls
+extern int catch_up_calls;       // sched_sound_catch_up calls
+extern int64_t total_cycles;     // Z80 cycles run since reset
+extern int64_t last_irq_cycle;   // total_cycles at the last raise
+extern int32_t elapsed_in_exec;  // what z80_get_elapsed_cycles reports (a running exec's cycles)
 
 }  // namespace test_z80

@@ -17,7 +17,8 @@ void put_be32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 uint32_t get_be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
 void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
@@ -56,7 +57,8 @@ bool write_png(const std::string& path, int width, int height, const std::vector
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+        return false;
     packed.resize(packed_size);
     std::vector<uint8_t> file(kSignature, kSignature + 8);
     std::vector<uint8_t> header;
@@ -107,7 +109,8 @@ bool read_png(const std::string& path, RgbPicture* picture, std::string* error) 
     const size_t stride = static_cast<size_t>(width) * channels;
     std::vector<uint8_t> raw(static_cast<size_t>(height) * (stride + 1));
     uLongf raw_size = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &raw_size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || raw_size != raw.size())
+    if (uncompress(raw.data(), &raw_size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
+        raw_size != raw.size())
         return fail(error, "damaged image data");
     // Undo the row filters in place; `previous` is the unfiltered line above (zeros for the first).
     std::vector<uint8_t> zero(stride, 0);
@@ -139,14 +142,15 @@ bool read_png(const std::string& path, RgbPicture* picture, std::string* error) 
         const uint8_t* line = &raw[y * (stride + 1) + 1];
         for (uint32_t x = 0; x < width; ++x) {
             const uint8_t* p = line + static_cast<size_t>(x) * channels;
-            picture->pixels[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+            picture->pixels[static_cast<size_t>(y) * width + x] =
+                static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
         }
     }
     return true;
 }
 
-std::string check_golden_png(const std::string& golden_path, int width, int height, const std::vector<uint32_t>& rgb,
-                             const std::string& actual_dir) {
+std::string check_golden_png(const std::string& golden_path, int width, int height,
+                             const std::vector<uint32_t>& rgb, const std::string& actual_dir) {
     const char* rebaseline = std::getenv("KOLVANTA_REBASELINE");
     if (rebaseline && std::strcmp(rebaseline, "1") == 0)
         return write_png(golden_path, width, height, rgb) ? "" : "cannot write " + golden_path;
@@ -162,11 +166,12 @@ std::string check_golden_png(const std::string& golden_path, int width, int heig
         for (size_t k = 0; k < rgb.size(); ++k)
             if (rgb[k] != expected.pixels[k] && differing++ == 0) first = k;
         if (differing == 0) return "";
-        difference = std::to_string(differing) + " pixels differ, the first at (" + std::to_string(first % width) + ", " +
-                     std::to_string(first / width) + ")";
+        difference = std::to_string(differing) + " pixels differ, the first at (" +
+                     std::to_string(first % width) + ", " + std::to_string(first / width) + ")";
     }
     const std::string name = golden_path.substr(golden_path.find_last_of('/') + 1);
-    const std::string actual = actual_dir + (actual_dir.empty() || actual_dir.back() == '/' ? "" : "/") + name;
+    const std::string actual =
+        actual_dir + (actual_dir.empty() || actual_dir.back() == '/' ? "" : "/") + name;
     write_png(actual, width, height, rgb);
     return difference + "; the picture it got is " + actual;
 }

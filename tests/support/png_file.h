@@ -22,5 +22,5 @@ bool read_png(const std::string& path, RgbPicture* picture, std::string* error);
 // differs; the picture it got is then written to `actual_dir` under the golden's file name, for
 // a person to look at. With KOLVANTA_REBASELINE=1 in the environment the golden PNG is written
 // instead (look at it before committing it).
-std::string check_golden_png(const std::string& golden_path, int width, int height, const std::vector<uint32_t>& rgb,
-                             const std::string& actual_dir);
+std::string check_golden_png(const std::string& golden_path, int width, int height,
+                             const std::vector<uint32_t>& rgb, const std::string& actual_dir);

@@ -19,7 +19,7 @@
 #include <filesystem>
 
 class ShellFixture : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         // The menu's exit writes "kolvant.ini" and the first-run initialisation reads it: each
         // test runs in its own empty directory.

@@ -17,7 +17,7 @@
 #include "runner.h"
 
 class StartedMachine : public ::testing::Test {
-protected:
+   protected:
     void start(RunnerOptions options = {}) {
         ASSERT_TRUE(start_cartridge(run_, "keys", options, work_dir_)) << run_->error();
         std::memset(key_state, 0, sizeof key_state);

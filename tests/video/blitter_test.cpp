@@ -16,9 +16,9 @@ enum class Look { Copy, Double, Double50, InterpScan, InterpScan50, Smooth, Edge
 struct Routine {
   const char* name;
   BlitRoutine routine;
-  int depth;         // 16 or 8
+  int depth;  // 16 or 8
   Look look;
-  bool black_last;   // the vectorised interpolations make the last column black
+  bool black_last;  // the vectorised interpolations make the last column black
 };
 
 const Routine kRoutines[] = {
@@ -46,7 +46,9 @@ constexpr uint8_t kCanary = 0xE7;
 // A surface with a pitch wider than its lines and canary bytes before, after and beside.
 struct Surface {
   Surface(int width, int height, int bytes, int extra_pitch, int misalign = 0)
-      : pitch(width * bytes + extra_pitch), lines(height), storage(static_cast<size_t>(pitch) * (height + 2) + 64, kCanary) {
+      : pitch(width * bytes + extra_pitch),
+        lines(height),
+        storage(static_cast<size_t>(pitch) * (height + 2) + 64, kCanary) {
     // First pixel 32-byte aligned (or `misalign` bytes past such a boundary), one line of canary before it.
     uintptr_t at = reinterpret_cast<uintptr_t>(storage.data()) + static_cast<uintptr_t>(pitch);
     at = (at + 31) & ~static_cast<uintptr_t>(31);
@@ -68,7 +70,9 @@ uint32_t half(uint32_t p, uint32_t m) { return ((p & m) >> 1) & 0xFFFF; }
 // Expected surface content, 640x480 pixels, -1 where the routine must not write.
 struct Picture {
   std::vector<int32_t> pixels = std::vector<int32_t>(640 * 480, -1);
-  int32_t& operator[](std::pair<int, int> at) { return pixels[static_cast<size_t>(at.first) * 640 + at.second]; }
+  int32_t& operator[](std::pair<int, int> at) {
+    return pixels[static_cast<size_t>(at.first) * 640 + at.second];
+  }
 };
 Picture oracle(const Routine& r, const VideoWorld& world, bool scanlines, uint32_t m) {
   Picture out;
@@ -158,7 +162,8 @@ TEST_P(Blitters, PictureLandsAsDefinedAndNothingElseIsTouched) {
   } else {
     cases = {{640, 480, 0, false}, {640, 480, 160, false}};
   }
-  const uint32_t masks[] = {colour_blend_mask(0xF800, 0x07E0, 0x001F), colour_blend_mask(0x7C00, 0x03E0, 0x001F)};
+  const uint32_t masks[] = {colour_blend_mask(0xF800, 0x07E0, 0x001F),
+                            colour_blend_mask(0x7C00, 0x03E0, 0x001F)};
   uint32_t seed = 1;
   for (const SurfaceCase& c : cases) {
     for (uint32_t m : masks) {
@@ -179,14 +184,17 @@ TEST_P(Blitters, PictureLandsAsDefinedAndNothingElseIsTouched) {
           const ptrdiff_t off = surface.storage.data() + i - base;
           const int line = static_cast<int>(off >= 0 ? off / surface.pitch : -1 - (-off - 1) / surface.pitch);
           const int in_line = static_cast<int>(off - static_cast<ptrdiff_t>(line) * surface.pitch);
-          const int32_t expect =
-              (line >= 0 && line < c.height && in_line < c.width * bytes) ? want[{line, in_line / bytes}] : -1;
+          const int32_t expect = (line >= 0 && line < c.height && in_line < c.width * bytes)
+                                     ? want[{line, in_line / bytes}]
+                                     : -1;
           if (expect < 0) {
-            ASSERT_EQ(surface.storage[i], kCanary) << r.name << " wrote outside the picture at line " << line
-                                                   << " byte " << in_line << " (pitch " << surface.pitch << ")";
+            ASSERT_EQ(surface.storage[i], kCanary)
+                << r.name << " wrote outside the picture at line " << line << " byte " << in_line
+                << " (pitch " << surface.pitch << ")";
           } else {
             const uint32_t got = surface.get(line, in_line / bytes, bytes);
-            ASSERT_EQ(got, static_cast<uint32_t>(expect)) << r.name << " line " << line << " x " << in_line / bytes << " slot " << slot;
+            ASSERT_EQ(got, static_cast<uint32_t>(expect))
+                << r.name << " line " << line << " x " << in_line / bytes << " slot " << slot;
           }
         }
       }
@@ -226,9 +234,7 @@ TEST(BlitterTwins, PlainAndVectorisedAgree) {
       for (int line = 0; line < 480; ++line) {
         for (int x = 0; x < 640; ++x) {
           if (t.last_column_differs && x == 623) {
-            if (b.get(line, x, t.bytes) != kCanary * 0x101u) {
-              ASSERT_EQ(b.get(line, x, t.bytes), 0u);
-            }
+            if (b.get(line, x, t.bytes) != kCanary * 0x101u) { ASSERT_EQ(b.get(line, x, t.bytes), 0u); }
             continue;
           }
           ASSERT_EQ(a.get(line, x, t.bytes), b.get(line, x, t.bytes)) << "line " << line << " x " << x;

@@ -26,8 +26,9 @@ TEST_P(ColourTableVsSdl, EveryColourWordMapsLikeSdl) {
   ASSERT_NE(fmt, nullptr);
   ASSERT_TRUE(colour_build_table16(fmt->Rmask, fmt->Gmask, fmt->Bmask));
   for (uint32_t w = 0; w < 65536; ++w) {
-    const uint32_t expected = SDL_MapRGB(fmt, static_cast<Uint8>(red5(w) << 3), static_cast<Uint8>(green5(w) << 3),
-                                         static_cast<Uint8>(blue5(w) << 3));
+    const uint32_t expected =
+        SDL_MapRGB(fmt, static_cast<Uint8>(red5(w) << 3), static_cast<Uint8>(green5(w) << 3),
+                   static_cast<Uint8>(blue5(w) << 3));
     ASSERT_EQ(colour_table.host16[w], expected) << GetParam().name << " word " << std::hex << w;
   }
   SDL_FreeFormat(fmt);
@@ -52,9 +53,14 @@ TEST(ColourTable, KnownWords) {
 TEST(ColourTable, RefusedMasksLeaveBlackAndDoNotHang) {
   struct Case {
     uint32_t r, g, b;
-  } cases[] = {{0, 0, 0},          {0xF800, 0, 0x1F},      {0xF800, 0x07E0, 0x003F},
-               {0xF00, 0xF0, 0xF}, {0xFF0000, 0xFF00, 0xFF}, {0xF800, 0x0FE0, 0x001F},
-               {0xF800, 0x07A0, 0x001F}, {0xFC00, 0x03E0, 0x001F}};
+  } cases[] = {{0, 0, 0},
+               {0xF800, 0, 0x1F},
+               {0xF800, 0x07E0, 0x003F},
+               {0xF00, 0xF0, 0xF},
+               {0xFF0000, 0xFF00, 0xFF},
+               {0xF800, 0x0FE0, 0x001F},
+               {0xF800, 0x07A0, 0x001F},
+               {0xFC00, 0x03E0, 0x001F}};
   for (const Case& c : cases) {
     colour_table.host16[0x7FFF] = 0x1234;
     EXPECT_FALSE(colour_build_table16(c.r, c.g, c.b)) << std::hex << c.r << " " << c.g << " " << c.b;
@@ -67,7 +73,8 @@ TEST(BlendMask, AverageAndHalfMatchPerChannelArithmetic) {
   struct Case {
     const char* name;
     uint32_t r, g, b;
-  } cases[] = {{"565", 0xF800, 0x07E0, 0x001F}, {"555", 0x7C00, 0x03E0, 0x001F}, {"bgr565", 0x001F, 0x07E0, 0xF800}};
+  } cases[] = {
+      {"565", 0xF800, 0x07E0, 0x001F}, {"555", 0x7C00, 0x03E0, 0x001F}, {"bgr565", 0x001F, 0x07E0, 0xF800}};
   for (const Case& c : cases) {
     const uint32_t m = colour_blend_mask(c.r, c.g, c.b);
     EXPECT_EQ(m >> 16, m & 0xFFFF);
@@ -97,16 +104,17 @@ TEST(PaletteRefresh, DirtyPalettesOnlyAndBankSwitchConvertsAll) {
   ASSERT_TRUE(colour_build_table16(0xF800, 0x07E0, 0x001F));
   for (uint32_t i = 0; i < 8192; ++i) palette_ram[i] = static_cast<uint16_t>(i * 37 + 5);
   video_refresh_all_palettes16();
-  for (uint32_t i = 0; i < 4096; ++i) ASSERT_EQ(converted_palette.slot[i], colour_table.host16[palette_ram[i] & 0x7FFF]);
+  for (uint32_t i = 0; i < 4096; ++i)
+    ASSERT_EQ(converted_palette.slot[i], colour_table.host16[palette_ram[i] & 0x7FFF]);
 
   palette_ram[3 * 16 + 4] = 0x7FFF;
   palette_ram[9 * 16 + 0] = 0x7FFF;
-  palette_ram[10 * 16 + 1] = 0x7FFF;   // changed but not marked: stays stale
+  palette_ram[10 * 16 + 1] = 0x7FFF;  // changed but not marked: stays stale
   palette_dirty[3] = 1;
   palette_dirty[9] = 1;
   video_refresh_dirty_palettes16();
   EXPECT_EQ(converted_palette.slot[3 * 16 + 4], 0xFFDFu);
-  EXPECT_EQ(converted_palette.slot[9 * 16 + 0], 0xFFDFu);   // colour 0 is converted too
+  EXPECT_EQ(converted_palette.slot[9 * 16 + 0], 0xFFDFu);  // colour 0 is converted too
   EXPECT_NE(converted_palette.slot[10 * 16 + 1], 0xFFDFu);
   EXPECT_EQ(palette_dirty[3], 0);
   EXPECT_EQ(palette_dirty[9], 0);
@@ -114,7 +122,8 @@ TEST(PaletteRefresh, DirtyPalettesOnlyAndBankSwitchConvertsAll) {
   palette_dirty[5] = 1;
   palette_bank = 0xFF;
   video_refresh_all_palettes16();
-  for (uint32_t i = 0; i < 4096; ++i) ASSERT_EQ(converted_palette.slot[i], colour_table.host16[palette_ram[4096 + i] & 0x7FFF]);
+  for (uint32_t i = 0; i < 4096; ++i)
+    ASSERT_EQ(converted_palette.slot[i], colour_table.host16[palette_ram[4096 + i] & 0x7FFF]);
   EXPECT_EQ(palette_dirty[5], 1) << "a full refresh leaves the dirty bytes";
 }
 

@@ -11,8 +11,8 @@ void put_cell(uint32_t column, uint32_t row, uint32_t tile, uint32_t palette) {
   video_ram[0x7000 + 32 * column + row] = static_cast<uint16_t>((palette << 12) | tile);
 }
 
-class FixLayer : public ::testing::TestWithParam<int> {   // 16 or 8
-protected:
+class FixLayer : public ::testing::TestWithParam<int> {  // 16 or 8
+ protected:
   uint32_t at(VideoWorld& w, int line, int x) {
     if (GetParam() == 16) return w.pixel16(line, x);
     return w.work[static_cast<size_t>(FRAME_SLOT_PLAY_LINE + line) * WORK_LINE_BYTES + x];
@@ -30,12 +30,12 @@ TEST_P(FixLayer, OpaqueMixedAndEmptyCells) {
   prepare();
   std::memset(world.fix_tile(1), 3, 64);
   for (int i = 0; i < 64; ++i) world.fix_tile(2)[i] = (i % 2) ? 5 : 0;
-  world.fix_tile(3)[0] = 0;   // tile 3 stays empty
+  world.fix_tile(3)[0] = 0;  // tile 3 stays empty
   world.build_flags();
   put_cell(0, 2, 1, 5);
   put_cell(1, 2, 2, 6);
   put_cell(2, 2, 3, 7);
-  for (uint32_t r : {0u, 1u, 30u, 31u}) put_cell(5, r, 1, 1);   // rows never drawn
+  for (uint32_t r : {0u, 1u, 30u, 31u}) put_cell(5, r, 1, 1);  // rows never drawn
   draw();
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {

@@ -41,8 +41,8 @@ void build_scene(VideoWorld& world) {
       for (int x = 0; x < 16; ++x) {
         uint8_t v;
         switch (t % 4) {
-          case 0: v = static_cast<uint8_t>(1 + ((x + y + t) % 15)); break;               // opaque gradient
-          case 1: v = static_cast<uint8_t>((x * x + y * 3 + t) % 16); break;            // mixed
+          case 0: v = static_cast<uint8_t>(1 + ((x + y + t) % 15)); break;    // opaque gradient
+          case 1: v = static_cast<uint8_t>((x * x + y * 3 + t) % 16); break;  // mixed
           case 2: v = static_cast<uint8_t>((x == y || x == 15 - y) ? 1 + t % 15 : 0); break;   // a cross
           default: v = static_cast<uint8_t>(((x / 4 + y / 4) % 2) ? 1 + (t % 15) : 2); break;  // checks
         }
@@ -51,7 +51,8 @@ void build_scene(VideoWorld& world) {
     }
   }
   for (uint32_t n = 0; n < 256; ++n) {
-    for (int i = 0; i < 64; ++i) world.fix_tile(n)[i] = static_cast<uint8_t>(((i % 8) + (i / 8) + n) % 3 == 0 ? 0 : 1 + (n + i) % 15);
+    for (int i = 0; i < 64; ++i)
+      world.fix_tile(n)[i] = static_cast<uint8_t>(((i % 8) + (i / 8) + n) % 3 == 0 ? 0 : 1 + (n + i) % 15);
   }
   world.build_flags();
   uint32_t seed = 4242;
@@ -65,10 +66,12 @@ void build_scene(VideoWorld& world) {
     e.v = n % 4 == 0 ? 0x20 + next() % 0xDF : 0xFF;
     e.h = n % 7 == 0 ? next() % 7 : 15 - next() % 3;
     vram_put_sprite(e);
-    for (uint32_t t = 0; t < 32; ++t) vram_put_tile(n, t, next() % 64, 1 + next() % 40, next() & 3, n % 9 == 0 ? 1 : 0);
+    for (uint32_t t = 0; t < 32; ++t)
+      vram_put_tile(n, t, next() % 64, 1 + next() % 40, next() & 3, n % 9 == 0 ? 1 : 0);
   }
   for (uint32_t c = 2; c < 30; ++c) {
-    for (uint32_t r = 4; r < 8; ++r) video_ram[0x7000 + 32 * c + r] = static_cast<uint16_t>(((c % 16) << 12) | (c * 4 + r));
+    for (uint32_t r = 4; r < 8; ++r)
+      video_ram[0x7000 + 32 * c + r] = static_cast<uint16_t>(((c % 16) << 12) | (c * 4 + r));
   }
   anim_counter8 = 3;
   for (uint32_t i = 0; i < 8192; ++i) palette_ram[i] = static_cast<uint16_t>((i * 2654435761u) >> 13);
@@ -78,7 +81,7 @@ void build_scene(VideoWorld& world) {
 struct GoldenScene {
   const char* name;
   bool eight;
-  uint32_t flags;        // option bits for the blitter choice
+  uint32_t flags;  // option bits for the blitter choice
   BlitRoutine blit;
   bool rgb555;
 };
@@ -103,7 +106,8 @@ TEST_P(Golden, FrameMatchesBaseline) {
   const uint32_t r = g.rgb555 ? 0x7C00 : 0xF800, gm = g.rgb555 ? 0x03E0 : 0x07E0, b = 0x001F;
   const int bytes = g.eight ? 1 : 2;
   std::vector<uint8_t> surface(static_cast<size_t>(640 * bytes) * 480 + 32, 0);
-  uint8_t* first = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(surface.data()) + 31) & ~uintptr_t{31});
+  uint8_t* first =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(surface.data()) + 31) & ~uintptr_t{31});
   display.pitch = 640 * bytes;
   blit_dest = first;
   if (g.eight) {

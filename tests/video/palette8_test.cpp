@@ -12,7 +12,7 @@
 namespace {
 
 class Palette8 : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     display_construct();
     std::memset(pal8_frame_palette, 0, sizeof pal8_frame_palette);
@@ -80,8 +80,8 @@ protected:
         const uint32_t want_before = colour_table.rgb8[bank[slot] & 0x7FFF] & mask_before_allocation;
         const uint32_t got = shown[world.pixel8(y, 8 + x)];
         if (got != want && got != want_before) {
-          ADD_FAILURE() << where << ": pixel (" << x << "," << y << ") slot " << slot << " shows " << std::hex << got
-                        << " wants " << want;
+          ADD_FAILURE() << where << ": pixel (" << x << "," << y << ") slot " << slot << " shows " << std::hex
+                        << got << " wants " << want;
           ++wrong;
         }
       }
@@ -93,7 +93,9 @@ protected:
 
   // Sprite n: one 16x16 tile of tile number `tile` in palette `palette` at a grid place.
   void sprite(uint32_t n, uint32_t tile, uint32_t palette) {
-    vram_put_sprite({.index = n, .y_field = y_field_of(static_cast<int>((n / 18) * 16)), .size = 1,
+    vram_put_sprite({.index = n,
+                     .y_field = y_field_of(static_cast<int>((n / 18) * 16)),
+                     .size = 1,
                      .x_field = x_field_of(static_cast<int>(8 + (n % 18) * 16))});
     vram_put_tile(n, 0, tile, palette);
   }
@@ -109,19 +111,19 @@ protected:
 TEST_F(Palette8, RandomFramesShowIntendedColoursAndIdleFramesPushNothing) {
   std::mt19937 rng(9);
   for (uint32_t i = 0; i < 8192; ++i) palette_ram[i] = static_cast<uint16_t>(rng());
-  palette_ram[4095] = 0x0000;   // black backdrop
+  palette_ram[4095] = 0x0000;  // black backdrop
   for (int round = 0; round < 30; ++round) {
     std::memset(video_ram, 0, 0x8600 * 2);
     const uint32_t palettes = 1 + rng() % 14;
     for (uint32_t n = 1; n < 60; ++n) sprite(n, rng() % 2 ? 20 : 1 + rng() % 15, 1 + rng() % palettes);
-    video_ram[0x7000 + 32 * 3 + 4] = static_cast<uint16_t>(0x2000 | 1);   // fix cell in palette 2
+    video_ram[0x7000 + 32 * 3 + 4] = static_cast<uint16_t>(0x2000 | 1);  // fix cell in palette 2
     // Some palettes change between frames, as the game's writes mark them.
     for (int k = 0; k < 3; ++k) {
       const uint32_t p = rng() % 16;
       for (uint32_t c = 0; c < 16; ++c) palette_ram[p * 16 + c] = static_cast<uint16_t>(rng());
       palette_dirty[p] = 1;
     }
-    if (round == 10) palette_ram[4095] = 0x7FFF;   // white backdrop
+    if (round == 10) palette_ram[4095] = 0x7FFF;  // white backdrop
     if (round == 20) palette_ram[4095] = 0x1234;
     frame();
     expect_exact_picture("changed frame");
@@ -134,7 +136,8 @@ TEST_F(Palette8, CrowdedFrameLowersPrecisionThenRecovers) {
   // 40 palettes of 15 distinct colours each (600 colours), then 10 palettes.
   uint32_t k = 0;
   for (uint32_t p = 1; p <= 40; ++p) {
-    for (uint32_t c = 1; c < 16; ++c, ++k) palette_ram[p * 16 + c] = static_cast<uint16_t>(((k * 2654435761u) >> 9) & 0x7FFF);
+    for (uint32_t c = 1; c < 16; ++c, ++k)
+      palette_ram[p * 16 + c] = static_cast<uint16_t>(((k * 2654435761u) >> 9) & 0x7FFF);
   }
   palette_ram[4095] = 0x0F00;
   for (uint32_t n = 1; n <= 80; ++n) sprite(n, 20, 1 + (n - 1) % 40);
@@ -158,13 +161,14 @@ TEST_F(Palette8, CrowdedFrameLowersPrecisionThenRecovers) {
 TEST_F(Palette8, BackdropWithNoFreeEntryNeverTakesEntry0) {
   uint32_t k = 0;
   for (uint32_t p = 1; p <= 20; ++p) {
-    for (uint32_t c = 1; c < 16; ++c, ++k) palette_ram[p * 16 + c] = static_cast<uint16_t>((k * 97 + 1) & 0x7FFF);
+    for (uint32_t c = 1; c < 16; ++c, ++k)
+      palette_ram[p * 16 + c] = static_cast<uint16_t>((k * 97 + 1) & 0x7FFF);
   }
   for (uint32_t n = 1; n <= 40; ++n) sprite(n, 20, 1 + (n - 1) % 20);
   palette_ram[4095] = 0x0000;
   frame();
-  frame();   // the 254 entries are taken by the palettes
-  palette_ram[4095] = 0x0F0F;   // a new backdrop colour with no free entry left
+  frame();                     // the 254 entries are taken by the palettes
+  palette_ram[4095] = 0x0F0F;  // a new backdrop colour with no free entry left
   frame();
   EXPECT_EQ(shown[0], 0u);
   EXPECT_EQ(video_display_entry(0), 0u);
@@ -179,7 +183,7 @@ TEST_F(Palette8, BlackColoursUseEntry0AndBankSwitchAssignsAfresh) {
   for (uint32_t c = 1; c < 16; c += 2) EXPECT_EQ(converted_palette.index[16 + c], 0);
   expect_exact_picture("bank 0");
   palette_bank = 0xFF;
-  pal8_previous_count = 0;   // what the frame driver does on a bank change
+  pal8_previous_count = 0;  // what the frame driver does on a bank change
   EXPECT_TRUE(frame());
   expect_exact_picture("bank 1");
 }
@@ -187,15 +191,19 @@ TEST_F(Palette8, BlackColoursUseEntry0AndBankSwitchAssignsAfresh) {
 TEST_F(Palette8, AllPalettesInTheListAreWalked) {
   std::memset(video_ram, 0, 0x8600 * 2);
   for (uint32_t n = 0; n < 256; ++n) {
-    vram_put_sprite({.index = n, .y_field = y_field_of(static_cast<int>((n / 18) * 8)), .size = 1,
-                     .x_field = x_field_of(static_cast<int>(8 + (n % 18) * 16)), .v = 0xFF});
+    vram_put_sprite({.index = n,
+                     .y_field = y_field_of(static_cast<int>((n / 18) * 8)),
+                     .size = 1,
+                     .x_field = x_field_of(static_cast<int>(8 + (n % 18) * 16)),
+                     .v = 0xFF});
     vram_put_tile(n, 0, 1, n);
   }
   pal8_collect_sprite_palettes();
   EXPECT_EQ(pal8_used_count, 256u);
   for (uint32_t p = 0; p < 256; ++p) palette_ram[p * 16 + 1] = static_cast<uint16_t>(p | 0x4000);
   pal8_allocate();
-  for (uint32_t p = 0; p < 256; ++p) EXPECT_EQ(palette_dirty[p] == 0xFF || converted_palette.index[p * 16 + 1] != 0, true) << p;
+  for (uint32_t p = 0; p < 256; ++p)
+    EXPECT_EQ(palette_dirty[p] == 0xFF || converted_palette.index[p * 16 + 1] != 0, true) << p;
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ std::vector<int> shown_rows(int depth, int h, int flip, uint32_t row_mask) {
   return out;
 }
 
-constexpr uint32_t kBase = 5 * 16;   // palette 5
+constexpr uint32_t kBase = 5 * 16;  // palette 5
 constexpr size_t kScratchLines = 20;
 constexpr uint8_t kCanary = 0xC3;
 
@@ -88,8 +88,8 @@ uint32_t run_routine(int table, int depth, int h, int flip, const uint8_t* tile,
                      uint32_t row_mask, Output& out) {
   const uint32_t width_class = sprite_width_class(static_cast<uint32_t>(h));
   const uint32_t column_mask = h <= 6 ? (depth == 0 ? shrink_masks[h] : shrink_masks8[h]) : 0;
-  return render_jump_tables[table][depth * 40 + width_class * 4 + flip](tile, row_flags, row_mask, column_mask, kBase,
-                                                                        out.origin());
+  return render_jump_tables[table][depth * 40 + width_class * 4 + flip](tile, row_flags, row_mask,
+                                                                        column_mask, kBase, out.origin());
 }
 
 uint32_t row_flags_of(const uint8_t* tile) {
@@ -112,7 +112,7 @@ void set_nibble(uint8_t* tile, int x, int y, uint8_t v) {
 }
 
 class DrawRoutines : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     for (uint32_t i = 0; i < 4096; ++i) converted_palette.slot[i] = 0;
     for (uint32_t v = 0; v < 16; ++v) colours[v] = static_cast<uint32_t>(0xB000 + 0x11 * v);
@@ -154,7 +154,8 @@ TEST_F(DrawRoutines, ImpulsesLandWhereTheSelectionTablesSay) {
                 for (size_t line = 0; line < rows.size(); ++line) {
                   for (size_t col = 0; col < pixels.size(); ++col) {
                     const bool hit = rows[line] == py && pixels[col] == px;
-                    if (opaque) want[{static_cast<int>(line), static_cast<int>(col)}] = colour(depth, hit ? 2 : 1);
+                    if (opaque)
+                      want[{static_cast<int>(line), static_cast<int>(col)}] = colour(depth, hit ? 2 : 1);
                     else if (hit) want[{static_cast<int>(line), static_cast<int>(col)}] = colour(depth, 9);
                   }
                 }
@@ -165,14 +166,16 @@ TEST_F(DrawRoutines, ImpulsesLandWhereTheSelectionTablesSay) {
                   // Compare the whole scratch area: written pixels and untouched canaries.
                   for (int line = -2; line < 18; ++line) {
                     for (int col = -32 / bytes; col < 24; ++col) {
-                      const uint8_t* at = out.origin() + line * static_cast<int>(WORK_LINE_BYTES) + col * bytes;
+                      const uint8_t* at =
+                          out.origin() + line * static_cast<int>(WORK_LINE_BYTES) + col * bytes;
                       const uint32_t got = depth == 0 ? static_cast<uint32_t>(at[0] | (at[1] << 8)) : at[0];
                       const auto it = want.find({line, col});
-                      const uint32_t expect = it != want.end() ? it->second : (depth == 0 ? kCanary * 0x101u : kCanary);
-                      ASSERT_EQ(got, expect) << "depth " << depth << " h " << h << " flip " << flip << " mask 0x"
-                                             << std::hex << row_mask << std::dec << " opaque " << opaque
-                                             << " impulse (" << px << "," << py << ") table " << table << " at line "
-                                             << line << " col " << col;
+                      const uint32_t expect =
+                          it != want.end() ? it->second : (depth == 0 ? kCanary * 0x101u : kCanary);
+                      ASSERT_EQ(got, expect)
+                          << "depth " << depth << " h " << h << " flip " << flip << " mask 0x" << std::hex
+                          << row_mask << std::dec << " opaque " << opaque << " impulse (" << px << "," << py
+                          << ") table " << table << " at line " << line << " col " << col;
                     }
                   }
                   ++checked;
@@ -295,7 +298,8 @@ TEST(Renderers, SameFrameFromBothRenderers) {
     ASSERT_TRUE(plain == world.work) << "depth " << depth;
     // Nothing outside slot lines -16..239 is touched.
     for (size_t i = 0; i < (FRAME_SLOT_PLAY_LINE - 16) * WORK_LINE_BYTES; ++i) ASSERT_EQ(world.work[i], 0x5A);
-    for (size_t i = (FRAME_SLOT_PLAY_LINE + 240) * WORK_LINE_BYTES; i < world.work.size(); ++i) ASSERT_EQ(world.work[i], 0x5A);
+    for (size_t i = (FRAME_SLOT_PLAY_LINE + 240) * WORK_LINE_BYTES; i < world.work.size(); ++i)
+      ASSERT_EQ(world.work[i], 0x5A);
   }
 }
 
@@ -309,16 +313,17 @@ TEST_F(DrawRoutines, VectorisedWideRowsWithTransparencyMatchThePlainOnes) {
     set_depth(depth);
     for (int round = 0; round < 150; ++round) {
       uint8_t tile[128];
-      const int zero_share = 1 + round % 3;   // a nibble is 0 with chance 1/4, 2/4 or 3/4
+      const int zero_share = 1 + round % 3;  // a nibble is 0 with chance 1/4, 2/4 or 3/4
       for (auto& b : tile) {
         uint8_t v = 0;
         for (int half = 0; half < 2; ++half) {
-          const uint8_t nibble = static_cast<int>(rng() % 4) < zero_share ? 0 : static_cast<uint8_t>(1 + rng() % 15);
+          const uint8_t nibble =
+              static_cast<int>(rng() % 4) < zero_share ? 0 : static_cast<uint8_t>(1 + rng() % 15);
           v = static_cast<uint8_t>((v << 4) | nibble);
         }
         b = v;
       }
-      if (round % 7 == 0) std::memset(tile + 8 * (rng() % 16), 0x11, 8);   // an opaque row among them
+      if (round % 7 == 0) std::memset(tile + 8 * (rng() % 16), 0x11, 8);  // an opaque row among them
       const uint32_t flags = row_flags_of(tile);
       const uint32_t row_mask = round % 2 == 0 ? 0xFFFF : shrink_masks[rng() % 16];
       Output background;
@@ -328,7 +333,8 @@ TEST_F(DrawRoutines, VectorisedWideRowsWithTransparencyMatchThePlainOnes) {
           Output plain = background, vector = background;
           run_routine(0, depth, h, flip, tile, flags, row_mask, plain);
           run_routine(1, depth, h, flip, tile, flags, row_mask, vector);
-          ASSERT_EQ(plain.bytes, vector.bytes) << "depth " << depth << " h " << h << " flip " << flip << " round " << round;
+          ASSERT_EQ(plain.bytes, vector.bytes)
+              << "depth " << depth << " h " << h << " flip " << flip << " round " << round;
           ASSERT_NE(plain.bytes, background.bytes) << "depth " << depth << " h " << h << " flip " << flip;
         }
       }

@@ -24,14 +24,16 @@ struct Draw {
 std::string describe(const std::vector<Draw>& draws) {
   std::ostringstream out;
   for (const Draw& d : draws) {
-    out << "{tile " << d.tile << " line " << d.line << " x " << d.x << " lines " << d.lines << " mask 0x" << std::hex
-        << d.row_mask << std::dec << " class " << d.width_class << " flip " << d.flip << " pal " << d.palette << "}\n";
+    out << "{tile " << d.tile << " line " << d.line << " x " << d.x << " lines " << d.lines << " mask 0x"
+        << std::hex << d.row_mask << std::dec << " class " << d.width_class << " flip " << d.flip << " pal "
+        << d.palette << "}\n";
   }
   return out.str();
 }
 
 // A full-height 16-line draw at the given place.
-Draw full(uint32_t tile, int32_t line, int32_t x, uint32_t palette = 1, uint32_t width_class = 9, uint32_t flip = 0) {
+Draw full(uint32_t tile, int32_t line, int32_t x, uint32_t palette = 1, uint32_t width_class = 9,
+          uint32_t flip = 0) {
   return Draw{tile, line, x, 16, 0xFFFF, width_class, flip, palette};
 }
 Draw shrunk(uint32_t tile, int32_t line, int32_t x, uint32_t lines, uint32_t palette = 1) {
@@ -47,7 +49,7 @@ struct Scene {
   const char* name;
   std::function<void()> build;
   std::function<std::vector<Draw>()> expected;
-  int chain_count = -1;   // expected sprite_chain_count, -1: not checked
+  int chain_count = -1;  // expected sprite_chain_count, -1: not checked
 };
 
 std::vector<Draw> range_of(uint32_t first_tile, uint32_t count, int32_t first_line, int32_t step, int32_t x,
@@ -66,7 +68,10 @@ const Scene kScenes[] = {
        vram_put_sprite({.index = 1, .y_field = 0x1F0, .size = 2, .x_field = 16});
        tiles_for(1, 2, 5);
      },
-     [] { return std::vector<Draw>{full(5, 0, 16), full(6, 16, 16)}; }, 1},
+     [] {
+       return std::vector<Draw>{full(5, 0, 16), full(6, 16, 16)};
+     },
+     1},
     {"TopAtMinus15IsDrawn",
      [] {
        vram_put_sprite({.index = 0, .y_field = 0x1FF, .size = 1, .x_field = 40});
@@ -96,7 +101,9 @@ const Scene kScenes[] = {
        tiles_for(1, 1, 7);
        tiles_for(2, 1, 9);
      },
-     [] { return std::vector<Draw>{full(3, 224, 0), full(7, 224, -1)}; }},
+     [] {
+       return std::vector<Draw>{full(3, 224, 0), full(7, 224, -1)};
+     }},
     {"HorizontalEdges",
      [] {
        const int xs[] = {-7, -8, 311, 312};
@@ -105,7 +112,9 @@ const Scene kScenes[] = {
          tiles_for(10 + i, 1, i + 1);
        }
      },
-     [] { return std::vector<Draw>{full(1, 0, -7), full(3, 0, 311)}; }},
+     [] {
+       return std::vector<Draw>{full(1, 0, -7), full(3, 0, 311)};
+     }},
     {"ChainColumnsFollowShrinkWidths",
      [] {
        vram_put_sprite({.index = 5, .y_field = 0x1F0, .size = 1, .x_field = 40, .h = 15});
@@ -113,7 +122,10 @@ const Scene kScenes[] = {
        vram_put_sprite({.index = 7, .sticky = true, .h = 15});
        for (uint32_t n = 5; n < 8; ++n) tiles_for(n, 1, n);
      },
-     [] { return std::vector<Draw>{full(5, 0, 40), full(6, 0, 56, 1, 1), full(7, 0, 64)}; }, 1},
+     [] {
+       return std::vector<Draw>{full(5, 0, 40), full(6, 0, 56, 1, 1), full(7, 0, 64)};
+     },
+     1},
     {"ChainRunsPastRightEdgeAndWraps",
      [] {
        vram_put_sprite({.index = 0, .y_field = 0x1F0, .size = 1, .x_field = 300});
@@ -129,7 +141,9 @@ const Scene kScenes[] = {
        tiles_for(0, 2, 1);
        tiles_for(1, 2, 11);
      },
-     [] { return std::vector<Draw>{full(1, 0, 100), full(2, 16, 100), full(11, 0, 116), full(12, 16, 116)}; }},
+     [] {
+       return std::vector<Draw>{full(1, 0, 100), full(2, 16, 100), full(11, 0, 116), full(12, 16, 116)};
+     }},
     {"Size4Shrink7FGivesEightTilesOfEightLines",
      [] {
        vram_put_sprite({.index = 0, .y_field = 0x1F0, .size = 4, .x_field = 50, .v = 0x7F});
@@ -143,7 +157,8 @@ const Scene kScenes[] = {
      },
      [] {
        std::vector<Draw> out{shrunk(1, 0, 50, 9)};
-       for (uint32_t t = 1; t < 8; ++t) out.push_back(shrunk(1 + t, 9 + 8 * static_cast<int32_t>(t - 1), 50, 8));
+       for (uint32_t t = 1; t < 8; ++t)
+         out.push_back(shrunk(1 + t, 9 + 8 * static_cast<int32_t>(t - 1), 50, 8));
        return out;
      }},
     {"Size4ShrinkFEGivesFiveFullTiles",
@@ -170,8 +185,8 @@ const Scene kScenes[] = {
      },
      [] {
        // One line every eighth tile: tiles 0, 7, 15, 23 and 31 of the 32 take a line each.
-       return std::vector<Draw>{shrunk(1, 0, 50, 1), shrunk(8, 1, 50, 1), shrunk(16, 2, 50, 1), shrunk(24, 3, 50, 1),
-                                shrunk(32, 4, 50, 1)};
+       return std::vector<Draw>{shrunk(1, 0, 50, 1), shrunk(8, 1, 50, 1), shrunk(16, 2, 50, 1),
+                                shrunk(24, 3, 50, 1), shrunk(32, 4, 50, 1)};
      }},
     {"LoopMode1DrawsUpperHalfAbove",
      [] {
@@ -180,7 +195,7 @@ const Scene kScenes[] = {
      },
      [] {
        std::vector<Draw> out = range_of(1, 16, 0, 8, 50, 8);
-       out.push_back(shrunk(32, -8, 50, 8));   // tiles 16-31 at -128..-8; only the last clears the top
+       out.push_back(shrunk(32, -8, 50, 8));  // tiles 16-31 at -128..-8; only the last clears the top
        return out;
      }},
     {"LoopMode2Size33StopsAtBottom",
@@ -200,7 +215,9 @@ const Scene kScenes[] = {
        vram_put_sprite({.index = 0, .y_field = y_field_of(200), .size = 20, .x_field = 50});
        tiles_for(0, 20, 1);
      },
-     [] { return std::vector<Draw>{full(1, 200, 50), full(2, 216, 50), full(20, -8, 50)}; }},
+     [] {
+       return std::vector<Draw>{full(1, 200, 50), full(2, 216, 50), full(20, -8, 50)};
+     }},
     {"ShrunkTileWithPalette0IsSkipped",
      [] {
        vram_put_sprite({.index = 0, .y_field = 0x1F0, .size = 2, .x_field = 50, .v = 0xFE});
@@ -222,16 +239,20 @@ const Scene kScenes[] = {
          vram_put_tile(mode, 0, 32, 1, 0, mode);
        }
      },
-     [] { return std::vector<Draw>{full(33, 0, 20), full(37, 0, 40), full(41, 0, 60)}; }},
+     [] {
+       return std::vector<Draw>{full(33, 0, 20), full(37, 0, 40), full(41, 0, 60)};
+     }},
     {"BankExtensionMaskAndWrap",
      [] {
        video_tile_bank_mask = 0x10;
        video_tile_wrap = 32 * 128;
        vram_put_sprite({.index = 0, .y_field = 0x1F0, .size = 2, .x_field = 20});
-       vram_put_tile(0, 0, 0x0003, 1, 0, 0, 1);   // tile 0x10003: past the store even after the wrap
-       vram_put_tile(0, 1, 70, 1);                // 70 - 32 = 38
+       vram_put_tile(0, 0, 0x0003, 1, 0, 0, 1);  // tile 0x10003: past the store even after the wrap
+       vram_put_tile(0, 1, 70, 1);               // 70 - 32 = 38
      },
-     [] { return std::vector<Draw>{full(0, 0, 20), full(38, 16, 20)}; }},
+     [] {
+       return std::vector<Draw>{full(0, 0, 20), full(38, 16, 20)};
+     }},
     {"BankBitsIgnoredWithMask0",
      [] {
        vram_put_sprite({.index = 0, .y_field = 0x1F0, .size = 1, .x_field = 20});
@@ -249,18 +270,23 @@ const Scene kScenes[] = {
        vram_put_sprite({.index = 4, .y_field = 0x1F0, .size = 1, .x_field = 100});
        for (uint32_t n = 0; n < 5; ++n) tiles_for(n, 1, n + 1);
      },
-     [] { return std::vector<Draw>{full(1, 0, 20), full(5, 0, 100)}; }, 3},
+     [] {
+       return std::vector<Draw>{full(1, 0, 20), full(5, 0, 100)};
+     },
+     3},
     {"FlipsAndNarrowClass",
      [] {
        vram_put_sprite({.index = 0, .y_field = 0x1F0, .size = 2, .x_field = 20, .h = 3});
        vram_put_tile(0, 0, 1, 4, 1);
        vram_put_tile(0, 1, 2, 5, 3);
      },
-     [] { return std::vector<Draw>{full(1, 0, 20, 4, 0, 1), full(2, 16, 20, 5, 0, 3)}; }},
+     [] {
+       return std::vector<Draw>{full(1, 0, 20, 4, 0, 1), full(2, 16, 20, 5, 0, 3)};
+     }},
     {"EmptyTileAndEntry383",
      [] {
        vram_put_sprite({.index = 383, .y_field = 0x1F0, .size = 2, .x_field = 20});
-       vram_put_tile(383, 0, 63, 1);   // tile 63 is left empty by the fixture
+       vram_put_tile(383, 0, 63, 1);  // tile 63 is left empty by the fixture
        vram_put_tile(383, 1, 2, 1);
      },
      [] { return std::vector<Draw>{full(2, 16, 20)}; }},
@@ -291,9 +317,7 @@ TEST_P(SpriteWalkScenes, DrawLogMatches) {
       EXPECT_EQ(got, want) << "depth " << depth << " renderer " << renderer << "\ngot:\n"
                            << describe(got) << "want:\n"
                            << describe(want);
-      if (GetParam().chain_count >= 0) {
-        EXPECT_EQ(sprite_chain_count, GetParam().chain_count);
-      }
+      if (GetParam().chain_count >= 0) { EXPECT_EQ(sprite_chain_count, GetParam().chain_count); }
     }
   }
 }
@@ -312,7 +336,7 @@ TEST(SpriteWalk, NoSpriteStoreDrawsNothingButTheBackdrop) {
   video_render_sprites();
   EXPECT_EQ(world.pixel16(0, 20), test_colour16(4095));
   sprite_tiles = world.sprites.data();
-  rom_set.sprite_tiles_size = 100;   // smaller than one tile
+  rom_set.sprite_tiles_size = 100;  // smaller than one tile
   video_render_sprites();
   EXPECT_EQ(world.pixel16(0, 20), test_colour16(4095));
 }
@@ -321,7 +345,7 @@ TEST(SpriteWalk, TilePartlyOutsideStoreIsNotDrawn) {
   VideoWorld world(4);
   for (uint32_t t = 0; t < 4; ++t) world.fill_sprite_tile(t, 2);
   world.build_flags();
-  rom_set.sprite_tiles_size = 3 * 128 + 64;   // tile 3 only half inside
+  rom_set.sprite_tiles_size = 3 * 128 + 64;  // tile 3 only half inside
   vram_put_sprite({.index = 0, .y_field = 0x1F0, .size = 2, .x_field = 20});
   vram_put_tile(0, 0, 3, 1);
   vram_put_tile(0, 1, 2, 1);
@@ -343,7 +367,7 @@ TEST(SpriteWalk, ChainNumber256IsGovernedByHideBit0) {
     vram_put_tile(n, 0, 1, 1);
   }
   sprite_hide_enable = 1;
-  sprite_hide_bits[0] = 1;   // chain 0, and chain 256 counted as 0 again
+  sprite_hide_bits[0] = 1;  // chain 0, and chain 256 counted as 0 again
   std::vector<SpriteDrawRecord> records(400);
   SpriteDrawLog log{records.data(), records.size(), 0};
   video_set_sprite_draw_log(&log);

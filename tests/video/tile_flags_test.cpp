@@ -13,7 +13,7 @@ TEST(FixTileFlags, EmptyOpaqueMixedAndBothHalves) {
   std::memset(world.fix_tile(2), 15, 64);
   world.fix_tile(2)[37] = 0;
   std::memset(world.fix_tile(5, true), 3, 64);
-  std::memset(world.fix_flags.data(), 0xFF, world.fix_flags.size());   // a previous game's bits
+  std::memset(world.fix_flags.data(), 0xFF, world.fix_flags.size());  // a previous game's bits
   video_build_fix_tile_flags();
   EXPECT_EQ(world.fix_flags[0], FIX_TILE_EMPTY);
   EXPECT_EQ(world.fix_flags[1], FIX_TILE_OPAQUE);
@@ -47,7 +47,7 @@ TEST(SpriteRowFlags, OnlyWholeTilesAndMissingBuffers) {
   EXPECT_EQ(world.row_flags[0], SPRITE_ROWS_ALL_OPAQUE);
   EXPECT_EQ(world.row_flags[1], 77u);
   rom_set.sprite_row_flags = nullptr;
-  video_build_sprite_row_flags();   // nothing to fill, nothing touched
+  video_build_sprite_row_flags();  // nothing to fill, nothing touched
   rom_set.fix_tile_flags = nullptr;
   video_build_fix_tile_flags();
 }

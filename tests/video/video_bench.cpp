@@ -16,13 +16,14 @@ struct BusyScene {
       const int kind = static_cast<int>(t % 4);
       for (int i = 0; i < 128; ++i) {
         uint8_t b = static_cast<uint8_t>(rng());
-        if (kind == 0) b = static_cast<uint8_t>(((b >> 4) % 15 + 1) << 4 | ((b & 15) % 15 + 1));   // opaque
-        if (kind == 1 && (i / 8) % 3 == 0) b = 0;                                               // some empty rows
+        if (kind == 0) b = static_cast<uint8_t>(((b >> 4) % 15 + 1) << 4 | ((b & 15) % 15 + 1));  // opaque
+        if (kind == 1 && (i / 8) % 3 == 0) b = 0;  // some empty rows
         world.sprite_tile(t)[i] = b;
       }
     }
     for (uint32_t n = 0; n < 16384; ++n) {
-      for (int i = 0; i < 64; ++i) world.fix_tile(n)[i] = n % 2 ? static_cast<uint8_t>(1 + (i % 15)) : static_cast<uint8_t>(i % 3);
+      for (int i = 0; i < 64; ++i)
+        world.fix_tile(n)[i] = n % 2 ? static_cast<uint8_t>(1 + (i % 15)) : static_cast<uint8_t>(i % 3);
     }
     world.build_flags();
     for (uint32_t n = 0; n < 384; ++n) {
@@ -36,7 +37,8 @@ struct BusyScene {
       for (uint32_t t = 0; t < 32; ++t) vram_put_tile(n, t, rng() % 1024, 1 + rng() % 200, rng() & 3, 0);
     }
     for (uint32_t c = 0; c < 40; ++c) {
-      for (uint32_t r = 0; r < 32; ++r) video_ram[0x7000 + 32 * c + r] = static_cast<uint16_t>(((r % 16) << 12) | (c * 32 + r));
+      for (uint32_t r = 0; r < 32; ++r)
+        video_ram[0x7000 + 32 * c + r] = static_cast<uint16_t>(((r % 16) << 12) | (c * 32 + r));
     }
     for (uint32_t i = 0; i < 8192; ++i) palette_ram[i] = static_cast<uint16_t>(rng());
     display.pitch = 1280;
@@ -100,7 +102,8 @@ void BM_OpaqueSprites(benchmark::State& state, bool eight, bool vector) {
   BusyScene scene;
   for (uint32_t n = 0; n < 384; ++n) {
     video_ram[0x8000 + n] = 0x0FFF;
-    for (uint32_t t = 0; t < 32; ++t) vram_put_tile(n, t, 4 * ((n * 32 + t) % 256), 1 + n % 200, (n + t) & 3, 0);
+    for (uint32_t t = 0; t < 32; ++t)
+      vram_put_tile(n, t, 4 * ((n * 32 + t) % 256), 1 + n % 200, (n + t) & 3, 0);
   }
   render_sprites_loop(state, eight, vector);
 }
@@ -137,9 +140,11 @@ BENCHMARK_CAPTURE(BM_Blit, double16_mmx, blit_double16_mmx, 1280)->Unit(benchmar
 BENCHMARK_CAPTURE(BM_Blit, double8, blit_double8, 640)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Blit, double8_mmx, blit_double8_mmx, 640)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Blit, interp_scan50_16, blit_interp_scan50_16, 1280)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Blit, interp_scan50_16_mmx, blit_interp_scan50_16_mmx, 1280)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Blit, interp_scan50_16_mmx, blit_interp_scan50_16_mmx, 1280)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Blit, interp_smooth16, blit_interp_smooth16, 1280)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Blit, interp_smooth16_mmx, blit_interp_smooth16_mmx, 1280)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Blit, interp_smooth16_mmx, blit_interp_smooth16_mmx, 1280)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Blit, edge16_mmx, blit_edge16_mmx, 1280)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Blit, edge8_mmx, blit_edge8_mmx, 640)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

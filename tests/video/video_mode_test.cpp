@@ -15,7 +15,7 @@ namespace {
 using Mode = std::tuple<int, int, int>;
 
 class RefusingDisplay : public HeadlessPlatform {
-public:
+ public:
   std::set<Mode> refused;
   bool refuse_palette = false;
   bool clock_runs = false;
@@ -34,7 +34,7 @@ public:
     return HeadlessPlatform::display_create_palette(entries, out);
   }
   uint64_t counter_now() override {
-    if (clock_runs) counter += 1000;   // one tick per reading
+    if (clock_runs) counter += 1000;  // one tick per reading
     return counter;
   }
 };
@@ -46,7 +46,7 @@ struct ModeCase {
   uint32_t flags;
   std::set<Mode> refused;
   int result;
-  Mode mode;             // the mode in place afterwards (when result is 1)
+  Mode mode;  // the mode in place afterwards (when result is 1)
   bool wide320;
   BlitRoutine blitter;
   bool message;
@@ -56,38 +56,248 @@ struct ModeCase {
 
 const ModeCase kCases[] = {
     {"Plain320x240", M, {}, 1, {320, 240, 16}, true, blit_copy16_mmx, false, 1, 0, 0},
-    {"No320x240FallsBackWithMessage", M, {{320, 240, 16}}, 1, {640, 480, 16}, false, blit_double16_mmx, true, 1, 0, 0},
+    {"No320x240FallsBackWithMessage",
+     M,
+     {{320, 240, 16}},
+     1,
+     {640, 480, 16},
+     false,
+     blit_double16_mmx,
+     true,
+     1,
+     0,
+     0},
     {"No320x240No640x480Fails", M, {{320, 240, 16}, {640, 480, 16}}, 0, {}, false, blit_none, true, 0, 0, 0},
-    {"Scanlines320x480", M | VIDEO_FLAG_SCANLINES, {}, 1, {320, 480, 16}, true, blit_copy16_mmx, false, 1, 0, 0},
-    {"ScanlinesNo320x480", M | VIDEO_FLAG_SCANLINES, {{320, 480, 16}}, 1, {640, 480, 16}, false, blit_double16_mmx, false, 1, 0, 0},
-    {"HalfScanlines", M | VIDEO_FLAG_SCANLINES50, {}, 1, {640, 480, 16}, false, blit_double_scan50_16_mmx, false, 1, 0, 0},
-    {"Interpolation", M | VIDEO_FLAG_INTERPOLATION, {}, 1, {640, 480, 16}, false, blit_interp_smooth16_mmx, false, 1, 0, 0},
-    {"InterpolationScanlines", M | VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_SCANLINES, {}, 1, {640, 480, 16}, false, blit_interp_scan16_mmx, false, 1, 0, 0},
-    {"InterpolationHalfScanlines", M | VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_SCANLINES50, {}, 1, {640, 480, 16}, false, blit_interp_scan50_16_mmx, false, 1, 0, 0},
-    {"InterpolationRefused", M | VIDEO_FLAG_INTERPOLATION, {{640, 480, 16}}, 0, {}, false, blit_none, false, 0, 0, 0},
+    {"Scanlines320x480",
+     M | VIDEO_FLAG_SCANLINES,
+     {},
+     1,
+     {320, 480, 16},
+     true,
+     blit_copy16_mmx,
+     false,
+     1,
+     0,
+     0},
+    {"ScanlinesNo320x480",
+     M | VIDEO_FLAG_SCANLINES,
+     {{320, 480, 16}},
+     1,
+     {640, 480, 16},
+     false,
+     blit_double16_mmx,
+     false,
+     1,
+     0,
+     0},
+    {"HalfScanlines",
+     M | VIDEO_FLAG_SCANLINES50,
+     {},
+     1,
+     {640, 480, 16},
+     false,
+     blit_double_scan50_16_mmx,
+     false,
+     1,
+     0,
+     0},
+    {"Interpolation",
+     M | VIDEO_FLAG_INTERPOLATION,
+     {},
+     1,
+     {640, 480, 16},
+     false,
+     blit_interp_smooth16_mmx,
+     false,
+     1,
+     0,
+     0},
+    {"InterpolationScanlines",
+     M | VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_SCANLINES,
+     {},
+     1,
+     {640, 480, 16},
+     false,
+     blit_interp_scan16_mmx,
+     false,
+     1,
+     0,
+     0},
+    {"InterpolationHalfScanlines",
+     M | VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_SCANLINES50,
+     {},
+     1,
+     {640, 480, 16},
+     false,
+     blit_interp_scan50_16_mmx,
+     false,
+     1,
+     0,
+     0},
+    {"InterpolationRefused",
+     M | VIDEO_FLAG_INTERPOLATION,
+     {{640, 480, 16}},
+     0,
+     {},
+     false,
+     blit_none,
+     false,
+     0,
+     0,
+     0},
     {"Edge16", M | VIDEO_FLAG_EDGE, {}, 1, {640, 480, 16}, false, blit_edge16_mmx, false, 1, 0, 0},
-    {"Edge8", M | VIDEO_FLAG_EDGE | VIDEO_FLAG_8BIT, {}, 1, {640, 480, 8}, false, blit_edge8_mmx, false, 1, 0, 0},
-    {"EdgeRefused", M | VIDEO_FLAG_EDGE | VIDEO_FLAG_8BIT, {{640, 480, 8}}, 0, {}, false, blit_none, false, 0, 0, 0},
+    {"Edge8",
+     M | VIDEO_FLAG_EDGE | VIDEO_FLAG_8BIT,
+     {},
+     1,
+     {640, 480, 8},
+     false,
+     blit_edge8_mmx,
+     false,
+     1,
+     0,
+     0},
+    {"EdgeRefused",
+     M | VIDEO_FLAG_EDGE | VIDEO_FLAG_8BIT,
+     {{640, 480, 8}},
+     0,
+     {},
+     false,
+     blit_none,
+     false,
+     0,
+     0,
+     0},
     {"Eight320x240", M | VIDEO_FLAG_8BIT, {}, 1, {320, 240, 8}, true, blit_copy8_mmx, false, 1, 0, 0},
-    {"EightScanlines320x480", M | VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES, {}, 1, {320, 480, 8}, true, blit_copy8_mmx, false, 1, 0, 0},
-    {"EightNo320x240", M | VIDEO_FLAG_8BIT, {{320, 240, 8}}, 1, {640, 480, 8}, false, blit_double8_mmx, true, 1, 0, 0},
+    {"EightScanlines320x480",
+     M | VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES,
+     {},
+     1,
+     {320, 480, 8},
+     true,
+     blit_copy8_mmx,
+     false,
+     1,
+     0,
+     0},
+    {"EightNo320x240",
+     M | VIDEO_FLAG_8BIT,
+     {{320, 240, 8}},
+     1,
+     {640, 480, 8},
+     false,
+     blit_double8_mmx,
+     true,
+     1,
+     0,
+     0},
     {"PlainCopy16", 0, {}, 1, {320, 240, 16}, true, blit_copy16, false, 1, 0, 0},
     {"PlainDouble16", 0, {{320, 240, 16}}, 1, {640, 480, 16}, false, blit_double16, true, 1, 0, 0},
-    {"PlainHalfScanlines", VIDEO_FLAG_SCANLINES50, {}, 1, {640, 480, 16}, false, blit_interp_scan50_16, false, 1, 0, 0},
-    {"PlainInterpolation", VIDEO_FLAG_INTERPOLATION, {}, 1, {640, 480, 16}, false, blit_interp_smooth16, false, 1, 0, 0},
-    {"PlainInterpScan", VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_SCANLINES, {}, 1, {640, 480, 16}, false, blit_interp_scan16, false, 1, 0, 0},
-    {"PlainInterpScan50", VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_SCANLINES50, {}, 1, {640, 480, 16}, false, blit_interp_scan50_16, false, 1, 0, 0},
+    {"PlainHalfScanlines",
+     VIDEO_FLAG_SCANLINES50,
+     {},
+     1,
+     {640, 480, 16},
+     false,
+     blit_interp_scan50_16,
+     false,
+     1,
+     0,
+     0},
+    {"PlainInterpolation",
+     VIDEO_FLAG_INTERPOLATION,
+     {},
+     1,
+     {640, 480, 16},
+     false,
+     blit_interp_smooth16,
+     false,
+     1,
+     0,
+     0},
+    {"PlainInterpScan",
+     VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_SCANLINES,
+     {},
+     1,
+     {640, 480, 16},
+     false,
+     blit_interp_scan16,
+     false,
+     1,
+     0,
+     0},
+    {"PlainInterpScan50",
+     VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_SCANLINES50,
+     {},
+     1,
+     {640, 480, 16},
+     false,
+     blit_interp_scan50_16,
+     false,
+     1,
+     0,
+     0},
     {"PlainCopy8", VIDEO_FLAG_8BIT, {}, 1, {320, 240, 8}, true, blit_copy8, false, 1, 0, 0},
-    {"PlainDouble8", VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES, {{320, 480, 8}}, 1, {640, 480, 8}, false, blit_double8, false, 1, 0, 0},
-    {"HandEditedEightWithInterpolation", M | VIDEO_FLAG_8BIT | VIDEO_FLAG_INTERPOLATION, {}, 1, {320, 240, 8}, true, blit_copy8_mmx, false, 1, 0, 0},
-    {"HandEditedEightWithHalfScanlines", M | VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES50, {}, 1, {320, 480, 8}, true, blit_copy8_mmx, false, 1, 0, 0},
+    {"PlainDouble8",
+     VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES,
+     {{320, 480, 8}},
+     1,
+     {640, 480, 8},
+     false,
+     blit_double8,
+     false,
+     1,
+     0,
+     0},
+    {"HandEditedEightWithInterpolation",
+     M | VIDEO_FLAG_8BIT | VIDEO_FLAG_INTERPOLATION,
+     {},
+     1,
+     {320, 240, 8},
+     true,
+     blit_copy8_mmx,
+     false,
+     1,
+     0,
+     0},
+    {"HandEditedEightWithHalfScanlines",
+     M | VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES50,
+     {},
+     1,
+     {320, 480, 8},
+     true,
+     blit_copy8_mmx,
+     false,
+     1,
+     0,
+     0},
     {"HandEditedEdgeWithoutMmx", VIDEO_FLAG_EDGE, {}, 1, {320, 240, 16}, true, blit_copy16, false, 1, 0, 0},
-    {"TripleBuffering", M | VIDEO_FLAG_TRIPLE_BUFFER, {}, 1, {320, 240, 16}, true, blit_copy16_mmx, false, 3, 2, 1},
-    {"TripleBufferingEight", M | VIDEO_FLAG_TRIPLE_BUFFER | VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES, {}, 1, {320, 480, 8}, true, blit_copy8_mmx, false, 3, 2, 1},
+    {"TripleBuffering",
+     M | VIDEO_FLAG_TRIPLE_BUFFER,
+     {},
+     1,
+     {320, 240, 16},
+     true,
+     blit_copy16_mmx,
+     false,
+     3,
+     2,
+     1},
+    {"TripleBufferingEight",
+     M | VIDEO_FLAG_TRIPLE_BUFFER | VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES,
+     {},
+     1,
+     {320, 480, 8},
+     true,
+     blit_copy8_mmx,
+     false,
+     3,
+     2,
+     1},
 };
 
 class VideoMode : public ::testing::TestWithParam<ModeCase> {
-protected:
+ protected:
   void SetUp() override {
     platform_install(&host);
     host.quiet = true;
@@ -117,8 +327,8 @@ TEST_P(VideoMode, ChoosesModeBlitterAndClears) {
 
   host.refused = c.refused;
   host.fill_calls = host.flip_calls = 0;
-  video_flags = c.flags | VIDEO_FLAG_320_WIDE;   // a stale bit 4 is cleared first
-  frame_clock = timer_now() + 1000;              // no wait needed
+  video_flags = c.flags | VIDEO_FLAG_320_WIDE;  // a stale bit 4 is cleared first
+  frame_clock = timer_now() + 1000;             // no wait needed
   EXPECT_EQ(video_set_mode(), c.result);
   EXPECT_EQ(blitter, c.blitter);
   EXPECT_EQ(page_flipping, c.flipping);
@@ -260,7 +470,8 @@ TEST_F(VideoModeMisc, DrawnFrameReachesTheDisplay) {
       video_render_sprites();
       video_draw_fix_layer8();
       if (pal8_changed_range.last != 0) {
-        display_set_palette(pal8_changed_range.first, pal8_changed_range.last - pal8_changed_range.first + 1u);
+        display_set_palette(pal8_changed_range.first,
+                            pal8_changed_range.last - pal8_changed_range.first + 1u);
       }
     } else {
       video_refresh_dirty_palettes16();
@@ -274,10 +485,13 @@ TEST_F(VideoModeMisc, DrawnFrameReachesTheDisplay) {
     ASSERT_EQ(host.presented.size(), static_cast<size_t>(display.width) * display.height);
     // Work-buffer pixel x of slot line y on the display: 1x at (x, 8 + y), doubled at (2x, 16 + 2y).
     auto shown = [&](int x, int y) {
-      const size_t at = eight ? static_cast<size_t>(16 + 2 * y) * 640 + 2 * x : static_cast<size_t>(8 + y) * 320 + x;
+      const size_t at =
+          eight ? static_cast<size_t>(16 + 2 * y) * 640 + 2 * x : static_cast<size_t>(8 + y) * 320 + x;
       return host.presented[at];
     };
-    auto five_bits = [&](uint32_t rgb) { return ((rgb >> 19) & 31) << 10 | ((rgb >> 11) & 31) << 5 | ((rgb >> 3) & 31); };
+    auto five_bits = [&](uint32_t rgb) {
+      return ((rgb >> 19) & 31) << 10 | ((rgb >> 11) & 31) << 5 | ((rgb >> 3) & 31);
+    };
     auto expected = [](uint16_t w) {
       const uint32_t r = ((w >> 7) & 0x1E) | ((w >> 14) & 1), g = ((w >> 3) & 0x1E) | ((w >> 13) & 1),
                      b = ((w << 1) & 0x1E) | ((w >> 12) & 1);
@@ -301,7 +515,8 @@ TEST(VideoFlags, NormalisedToTheFourRules) {
       {VIDEO_FLAG_EDGE | M | VIDEO_FLAG_SCANLINES, M | VIDEO_FLAG_SCANLINES},
       {VIDEO_FLAG_EDGE | M | VIDEO_FLAG_INTERPOLATION, M | VIDEO_FLAG_INTERPOLATION},
       {VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES50, VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES},
-      {VIDEO_FLAG_8BIT | VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_SCANLINES, VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES},
+      {VIDEO_FLAG_8BIT | VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_SCANLINES,
+       VIDEO_FLAG_8BIT | VIDEO_FLAG_SCANLINES},
       {0xFFFF0000u | VIDEO_FLAG_VSYNC, VIDEO_FLAG_VSYNC},
       {0x7FF, 0x7FF & ~(VIDEO_FLAG_SCANLINES50 | VIDEO_FLAG_INTERPOLATION | VIDEO_FLAG_EDGE)},
   };

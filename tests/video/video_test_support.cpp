@@ -4,8 +4,11 @@
 #include <cstring>
 
 VideoWorld::VideoWorld(uint32_t sprite_tile_count)
-    : work(WORK_BUFFER_SIZE, 0xA5), sprites(static_cast<size_t>(sprite_tile_count) * 128, 0),
-      row_flags(sprite_tile_count, 0), fix(0x200000, 0), fix_flags(0x8000, 0) {
+    : work(WORK_BUFFER_SIZE, 0xA5),
+      sprites(static_cast<size_t>(sprite_tile_count) * 128, 0),
+      row_flags(sprite_tile_count, 0),
+      fix(0x200000, 0),
+      fix_flags(0x8000, 0) {
   work_buffer = work.data();
   sprite_tiles = sprites.data();
   fix_tiles = fix.data();
@@ -61,7 +64,8 @@ void VideoWorld::build_flags() {
 }
 
 uint16_t VideoWorld::pixel16(int y, int x) const {
-  const size_t at = (static_cast<size_t>(frame_slot_line + y) * WORK_LINE_BYTES) + 2 * static_cast<ptrdiff_t>(x);
+  const size_t at =
+      (static_cast<size_t>(frame_slot_line + y) * WORK_LINE_BYTES) + 2 * static_cast<ptrdiff_t>(x);
   uint16_t v;
   std::memcpy(&v, work.data() + at, 2);
   return v;
@@ -80,7 +84,8 @@ void vram_put_sprite(const SpriteEntry& e) {
 void vram_put_tile(uint32_t n, uint32_t t, uint32_t tile, uint32_t palette, uint32_t flip, uint32_t anim,
                    uint32_t bank_bits) {
   video_ram[64 * n + 2 * t] = static_cast<uint16_t>(tile);
-  video_ram[64 * n + 2 * t + 1] = static_cast<uint16_t>((palette << 8) | (bank_bits << 4) | (anim << 2) | flip);
+  video_ram[64 * n + 2 * t + 1] =
+      static_cast<uint16_t>((palette << 8) | (bank_bits << 4) | (anim << 2) | flip);
 }
 
 uint16_t test_colour16(uint32_t slot) { return static_cast<uint16_t>(0x1000 + slot); }

@@ -15,7 +15,7 @@
 // Owns the 1 MB work buffer, a sprite store and the fix store for one test; clears the video
 // state and memories on construction and puts everything back on destruction.
 class VideoWorld {
-public:
+ public:
   explicit VideoWorld(uint32_t sprite_tile_count = 64);
   ~VideoWorld();
   VideoWorld(const VideoWorld&) = delete;
@@ -35,16 +35,16 @@ public:
   uint16_t pixel16(int y, int x) const;
   uint8_t pixel8(int y, int x) const;
 
-  std::vector<uint8_t> work;      // the work buffer (1 MB)
-  std::vector<uint8_t> sprites;   // decoded sprite store
+  std::vector<uint8_t> work;     // the work buffer (1 MB)
+  std::vector<uint8_t> sprites;  // decoded sprite store
   std::vector<uint32_t> row_flags;
-  std::vector<uint8_t> fix;       // 2 MB fix store
+  std::vector<uint8_t> fix;  // 2 MB fix store
   std::vector<uint8_t> fix_flags;
 };
 
 // Video-RAM builder for sprite scenes.
 struct SpriteEntry {
-  uint32_t index;          // sprite entry 0-383
+  uint32_t index;  // sprite entry 0-383
   uint32_t y_field = 0x1F0;
   bool sticky = false;
   uint32_t size = 1;
@@ -54,8 +54,8 @@ struct SpriteEntry {
 };
 void vram_put_sprite(const SpriteEntry& e);
 // Tile map entry t of sprite n.
-void vram_put_tile(uint32_t n, uint32_t t, uint32_t tile, uint32_t palette, uint32_t flip = 0, uint32_t anim = 0,
-                   uint32_t bank_bits = 0);
+void vram_put_tile(uint32_t n, uint32_t t, uint32_t tile, uint32_t palette, uint32_t flip = 0,
+                   uint32_t anim = 0, uint32_t bank_bits = 0);
 // X field of a signed x position.
 constexpr uint32_t x_field_of(int x) { return static_cast<uint32_t>(x) & 0x1FF; }
 // Y field that puts the top at slot line y.

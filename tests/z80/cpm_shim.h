@@ -11,9 +11,9 @@
 
 struct CpmResult {
   std::string output;
-  bool finished = false;           // the program jumped to 0
-  int32_t undefined_at = -1;       // image position of an undefined opcode, or -1
-  std::vector<uint8_t> stopped_on; // the bytes at that position
+  bool finished = false;            // the program jumped to 0
+  int32_t undefined_at = -1;        // image position of an undefined opcode, or -1
+  std::vector<uint8_t> stopped_on;  // the bytes at that position
   uint64_t cycles = 0;
 };
 

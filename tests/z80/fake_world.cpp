@@ -42,9 +42,18 @@ void stream_finish_segment() {
   stream_gen_segment = (stream_gen_segment + 1) % kStreamSegments;
 }
 
-uint8_t ym2610_read_status_a() { fake.chip_calls.push_back({"status_a", 0}); return fake.status_a; }
-uint8_t ym2610_read_data_a() { fake.chip_calls.push_back({"data_a?", 0}); return fake.data_a; }
-uint8_t ym2610_read_status_b() { fake.chip_calls.push_back({"status_b", 0}); return fake.status_b; }
+uint8_t ym2610_read_status_a() {
+  fake.chip_calls.push_back({"status_a", 0});
+  return fake.status_a;
+}
+uint8_t ym2610_read_data_a() {
+  fake.chip_calls.push_back({"data_a?", 0});
+  return fake.data_a;
+}
+uint8_t ym2610_read_status_b() {
+  fake.chip_calls.push_back({"status_b", 0});
+  return fake.status_b;
+}
 static void record_write(const char* name, uint8_t value) {
   fake.chip_calls.push_back({name, value});
   if (fake.on_chip_write) fake.on_chip_write(name, value);
@@ -55,7 +64,9 @@ void ym2610_write_address_b(int, uint8_t value) { record_write("address_b", valu
 void ym2610_write_data_b(int, uint8_t value) { record_write("data_b", value); }
 
 // The chip timers' event callback: the saved queue's kind mapping names it.
-void ym2610_timer_expired(uint32_t parameter) { fake.chip_calls.push_back({"timer_expired", uint8_t(parameter)}); }
+void ym2610_timer_expired(uint32_t parameter) {
+  fake.chip_calls.push_back({"timer_expired", uint8_t(parameter)});
+}
 
 void ym2610_update(int chip, void* buffer, int n) {
   if (chip != 0 || n <= 0) return;

@@ -16,7 +16,7 @@ class Link : public testing::Test {
  protected:
   void SetUp() override {
     fake_world_reset();
-    image.assign(kZ80ImageSize, 0);  // a NOP stream
+    image.assign(kZ80ImageSize, 0);         // a NOP stream
     z80_run_state.remaining_cycles = -777;  // left by an earlier game: must not leak
     soundcpu_game_start(image.data());
     sched_set_clock(4162560);
@@ -103,8 +103,8 @@ TEST_F(Link, NmiDisabledKeepsTheOldCommand) {
 
 TEST_F(Link, BankPortsSelectWindows) {
   // IN A,(0x08) with A = 0x85: bank 5 of the 2 KB window; IN A,(0x0B) with A = 0x13: bank 3 of 16 KB.
-  poke(0x0000, {0x3E, 0x85, 0xDB, 0x08, 0x3A, 0x00, 0xF0, 0x47,
-                0x3E, 0x13, 0xDB, 0x0B, 0x3A, 0x00, 0x80, 0x4F, 0x76});
+  poke(0x0000, {0x3E, 0x85, 0xDB, 0x08, 0x3A, 0x00, 0xF0, 0x47, 0x3E, 0x13, 0xDB, 0x0B, 0x3A, 0x00, 0x80,
+                0x4F, 0x76});
   image[0x2800] = 0xA1;
   image[0xC000] = 0xB2;
   soundcpu_run_until(1000, 0);
@@ -119,8 +119,10 @@ TEST_F(Link, BankNumbersAreMaskedToTheImage) {
     int entry;
     int32_t offset;
   };
-  const Case cases[] = {{0x08, 0xFF, 4, 0x7F * 0x800 - 0xF000}, {0x09, 0xFF, 3, 0x3F * 0x1000 - 0xE000},
-                        {0x0A, 0xFF, 2, 0x1F * 0x2000 - 0xC000}, {0x0B, 0xFF, 1, 0x0F * 0x4000 - 0x8000}};
+  const Case cases[] = {{0x08, 0xFF, 4, 0x7F * 0x800 - 0xF000},
+                        {0x09, 0xFF, 3, 0x3F * 0x1000 - 0xE000},
+                        {0x0A, 0xFF, 2, 0x1F * 0x2000 - 0xC000},
+                        {0x0B, 0xFF, 1, 0x0F * 0x4000 - 0x8000}};
   for (const auto& c : cases) {
     EXPECT_EQ(soundcpu_port_read(uint32_t(c.high << 8 | c.port), nullptr), 0u);
     EXPECT_EQ(z80_bank_offsets[c.entry], c.offset);
@@ -141,9 +143,17 @@ TEST_F(Link, SavedBankOffsetsAreTheOnesThePortsSelect) {
     int window;
     int32_t offset;
   };
-  const Case refused[] = {{0, 0x4000}, {5, 0x800}, {7, -1}, {1, 0x7FFFFFF0}, {1, -0x8000 - 0x4000},
-                          {1, 0x40000 - 0x8000}, {2, 1}, {4, 0x800 * 128 - 0xF000}, {3, int32_t(0x80000000u)}};
-  for (const Case& c : refused) EXPECT_FALSE(z80_bank_offset_valid(c.window, c.offset)) << c.window << " " << c.offset;
+  const Case refused[] = {{0, 0x4000},
+                          {5, 0x800},
+                          {7, -1},
+                          {1, 0x7FFFFFF0},
+                          {1, -0x8000 - 0x4000},
+                          {1, 0x40000 - 0x8000},
+                          {2, 1},
+                          {4, 0x800 * 128 - 0xF000},
+                          {3, int32_t(0x80000000u)}};
+  for (const Case& c : refused)
+    EXPECT_FALSE(z80_bank_offset_valid(c.window, c.offset)) << c.window << " " << c.offset;
   Z80Context context{};
   Z80RunState run{};
   int32_t offsets[8] = {};
@@ -367,8 +377,8 @@ TEST_F(Link, CatchUpRendersWhatIsDue) {
     int expected;  // samples rendered, 0 for none
   };
   const Case cases[] = {
-      {34688, 100, 0, 83}, {34688, 100, 100, 0}, {34688, 0, 100, 183}, {69376 - 4, 0, 0, 367},
-      {69376 - 5, 0, 0, 366}, {0, 0, 0, 0}, {34688, 200, 0, 0},
+      {34688, 100, 0, 83},    {34688, 100, 100, 0}, {34688, 0, 100, 183}, {69376 - 4, 0, 0, 367},
+      {69376 - 5, 0, 0, 366}, {0, 0, 0, 0},         {34688, 200, 0, 0},
   };
   for (const auto& c : cases) {
     fake.rendered.clear();

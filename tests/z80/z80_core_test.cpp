@@ -17,8 +17,8 @@ TEST(Z80Census, DefinedSlotsPerTable) {
 TEST(Z80Census, EdSlotsMatchTheListOfUndefinedOnes) {
   std::set<int> undefined;
   for (int op = 0x0C; op <= 0x3F; ++op) undefined.insert(op);
-  for (int op : {0x6B, 0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C, 0x55, 0x5D, 0x65, 0x6D, 0x75, 0x7D,
-                 0x4E, 0x66, 0x6E, 0x76, 0x7E, 0x70, 0x71, 0x77, 0x7F})
+  for (int op : {0x6B, 0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C, 0x55, 0x5D, 0x65, 0x6D,
+                 0x75, 0x7D, 0x4E, 0x66, 0x6E, 0x76, 0x7E, 0x70, 0x71, 0x77, 0x7F})
     undefined.insert(op);
   for (int op = 0x80; op <= 0x9F; ++op) undefined.insert(op);
   for (int base : {0xA4, 0xAC, 0xB4})
@@ -36,7 +36,7 @@ TEST(Z80Census, IndexSlots) {
     defined.insert(0x70 + r);      // LD (X+d),r
   }
   for (int k = 0; k < 8; ++k) defined.insert(0x86 + 8 * k);  // ALU (X+d)
-  for (int r : {0, 1, 2, 3, 7}) {  // LD r,XH / LD r,XL / LD XH,r / LD XL,r
+  for (int r : {0, 1, 2, 3, 7}) {                            // LD r,XH / LD r,XL / LD XH,r / LD XL,r
     defined.insert(0x44 + 8 * r);
     defined.insert(0x45 + 8 * r);
     defined.insert(0x60 + r);
@@ -49,7 +49,8 @@ TEST(Z80Census, IndexSlots) {
   }
   ASSERT_EQ(defined.size(), 86u);
   for (int table : {3, 4})
-    for (int op = 0; op < 256; ++op) EXPECT_EQ(z80_slot_defined(table, op), defined.count(op) == 1) << std::hex << op;
+    for (int op = 0; op < 256; ++op)
+      EXPECT_EQ(z80_slot_defined(table, op), defined.count(op) == 1) << std::hex << op;
   for (int op = 0; op < 256; ++op) {
     bool expected = (op & 7) == 6 && op != 0x36;
     EXPECT_EQ(z80_slot_defined(5, op), expected) << std::hex << op;
@@ -116,7 +117,7 @@ TEST(Z80Budget, OvershootCarriesIntoTheNextExec) {
 TEST(Z80Budget, EiWithTheLineUpRunsOneMoreInstruction) {
   TestMachine m;
   m.poke(0, {0x00, 0xFB, 0x00, 0x00, 0x00});  // NOP; EI; NOP; NOP
-  z80_set_irq_line(1);  // refused: IFF1 is 0
+  z80_set_irq_line(1);                        // refused: IFF1 is 0
   EXPECT_EQ(z80_context.pc, 0);
   z80_exec(108);
   EXPECT_EQ(z80_run_state.ei_pending, 1);
@@ -402,9 +403,9 @@ TEST(Z80Memory, WindowsForDataAndFetchButNotForWrites) {
 TEST(Z80Memory, FetchPageKeptPastTheWindowEnd) {
   TestMachine m;
   z80_bank_offsets[1] = 3 * 16384 - 0x8000;
-  m.poke(0, {0xC3, 0xFE, 0xBF});           // JP 0xBFFE
-  m.poke(0xBFFE + 0x4000, {0x00, 0x3E});   // NOP; LD A,n across the window end
-  m.poke(0xC000 + 0x4000, {0x42});         // the operand, read from the same page
+  m.poke(0, {0xC3, 0xFE, 0xBF});          // JP 0xBFFE
+  m.poke(0xBFFE + 0x4000, {0x00, 0x3E});  // NOP; LD A,n across the window end
+  m.poke(0xC000 + 0x4000, {0x42});        // the operand, read from the same page
   z80_exec(21);
   EXPECT_EQ(m.a(), 0x42);
   EXPECT_EQ(z80_context.pc, 0xC001);
@@ -433,11 +434,11 @@ TEST(Z80Memory, BankedAccessesStayInsideTheImage) {
     EXPECT_EQ(m.a(), 1);
   }
   {
-    TestMachine m;  // a relative jump back out of a window
-    z80_bank_offsets[1] = -0x8000;  // bank 0 of the 16 KB window
+    TestMachine m;                      // a relative jump back out of a window
+    z80_bank_offsets[1] = -0x8000;      // bank 0 of the 16 KB window
     m.poke(0x100, {0xC3, 0x00, 0x80});  // JP 0x8000 (image 0)
     m.poke(0x0000, {0x18, 0x80});       // JR -126 to 0x7F82, fetched at image 0x3FF82
-    m.image[0x3FF82] = 0x3C;             // INC A
+    m.image[0x3FF82] = 0x3C;            // INC A
     z80_context.pc = 0x100;
     z80_exec(26);
     EXPECT_EQ(z80_context.pc, 0x7F83);
@@ -480,12 +481,12 @@ TEST(Z80Ports, PortNumbers) {
     uint16_t port;
   };
   const Case cases[] = {
-      {{0xD3, 0x0C}, 0, 0x55, true, 0x550C},       // OUT (n),A
-      {{0xDB, 0x04}, 0, 0x12, false, 0x1204},      // IN A,(n)
-      {{0xED, 0x41}, 0x0A08, 0, true, 0x0A08},     // OUT (C),B
-      {{0xED, 0x78}, 0x0B09, 0, false, 0x0B09},    // IN A,(C)
-      {{0xED, 0xA3}, 0x0507, 0, true, 0x0007},     // OUTI: C alone
-      {{0xED, 0xAA}, 0x0506, 0, false, 0x0006},    // IND
+      {{0xD3, 0x0C}, 0, 0x55, true, 0x550C},     // OUT (n),A
+      {{0xDB, 0x04}, 0, 0x12, false, 0x1204},    // IN A,(n)
+      {{0xED, 0x41}, 0x0A08, 0, true, 0x0A08},   // OUT (C),B
+      {{0xED, 0x78}, 0x0B09, 0, false, 0x0B09},  // IN A,(C)
+      {{0xED, 0xA3}, 0x0507, 0, true, 0x0007},   // OUTI: C alone
+      {{0xED, 0xAA}, 0x0506, 0, false, 0x0006},  // IND
   };
   for (const auto& c : cases) {
     TestMachine m;
@@ -560,16 +561,43 @@ TEST(Z80Flags, Table) {
       {"OR B", {0xB0}, 0x80, 0, 0x0100, 0, 0, 0x81, kS | kP, 4},
       {"NEG 0x80", {0xED, 0x44}, 0x80, 0, 0, 0, 0, 0x80, kS | kP | kN | kC, 8},
       {"NEG 0", {0xED, 0x44}, 0x00, kC, 0, 0, 0, 0x00, kZ | kN, 8},
-      {"RLCA keeps S Z P, clears 5 and 3", {0x07}, 0x81, kS | kZ | kP | kX | kY | kH | kN, 0, 0, 0, 0x03, kS | kZ | kP | kC, 4},
+      {"RLCA keeps S Z P, clears 5 and 3",
+       {0x07},
+       0x81,
+       kS | kZ | kP | kX | kY | kH | kN,
+       0,
+       0,
+       0,
+       0x03,
+       kS | kZ | kP | kC,
+       4},
       {"SLL B 0x80 has the flags of SLA", {0xCB, 0x30}, 0, 0, 0x8000, 0, 0, 0, kZ | kP | kC, 8},
       {"BIT 7,A set", {0xCB, 0x7F}, 0x80, kC | kX | kY | kZ | kP, 0, 0, 0, 0x80, kS | kH | kC | kX | kY, 8},
       {"BIT 0,A clear", {0xCB, 0x47}, 0x80, 0, 0, 0, 0, 0x80, kZ | kH, 8},
       {"BIT 6,A set gives no S", {0xCB, 0x77}, 0x40, 0, 0, 0, 0, 0x40, kH, 8},
       {"DAA after 0x15 + 0x27", {0xC6, 0x27, 0x27}, 0x15, 0, 0, 0, 0, 0x42, kH | kP, 11},
-      {"DAA after 0x99 + 0x01: both adjustments", {0xC6, 0x01, 0x27}, 0x99, 0, 0, 0, 0, 0x00, kZ | kH | kP | kC, 11},
+      {"DAA after 0x99 + 0x01: both adjustments",
+       {0xC6, 0x01, 0x27},
+       0x99,
+       0,
+       0,
+       0,
+       0,
+       0x00,
+       kZ | kH | kP | kC,
+       11},
       {"DAA subtraction 0x10 - 0x01", {0xD6, 0x01, 0x27}, 0x10, 0, 0, 0, 0, 0x09, kP | kN | kH, 11},
       {"DAA keeps bits 5 and 3", {0x27}, 0x00, kX | kY, 0, 0, 0, 0x00, kZ | kP | kX | kY, 4},
-      {"ADD HL,BC keeps S Z P and 5/3", {0x09}, 0, kS | kZ | kP | kX | kY | kN, 0x0001, 0x0FFF, 0, 0, kS | kZ | kP | kX | kY | kH, 11},
+      {"ADD HL,BC keeps S Z P and 5/3",
+       {0x09},
+       0,
+       kS | kZ | kP | kX | kY | kN,
+       0x0001,
+       0x0FFF,
+       0,
+       0,
+       kS | kZ | kP | kX | kY | kH,
+       11},
       {"ADC HL,BC overflow", {0xED, 0x4A}, 0, kC | kX, 0x0000, 0x7FFF, 0, 0, kS | kH | kP, 15},
       {"SBC HL,BC zero", {0xED, 0x42}, 0, kC, 0x0000, 0x0001, 0, 0, kZ | kN, 15},
       {"SCF keeps 5 and 3", {0x37}, 0, kX | kH | kN, 0, 0, 0, 0, kX | kC, 4},
@@ -657,9 +685,9 @@ TEST(Z80Layout, ContextAndRunStateOffsets) {
   z80_context.interrupt_mode = 2;
   z80_context.halted = 1;
   uint16_t value = 0x1100;
-  uint16_t* pairs[] = {&z80_context.af, &z80_context.bc, &z80_context.de, &z80_context.hl,
-                       &z80_context.af2, &z80_context.bc2, &z80_context.de2, &z80_context.hl2,
-                       &z80_context.ix, &z80_context.iy, &z80_context.sp, &z80_context.pc,
+  uint16_t* pairs[] = {&z80_context.af,          &z80_context.bc,         &z80_context.de,  &z80_context.hl,
+                       &z80_context.af2,         &z80_context.bc2,        &z80_context.de2, &z80_context.hl2,
+                       &z80_context.ix,          &z80_context.iy,         &z80_context.sp,  &z80_context.pc,
                        &z80_context.nmi_address, &z80_context.int_address};
   for (auto* p : pairs) *p = value += 0x0101;
   z80_context.i = 0xA5;
@@ -747,9 +775,22 @@ struct IdleCase {
 TEST(Z80IdleSkip, Opcodes) {
   constexpr uint8_t H = 0x76;
   const IdleCase cases[] = {
-      {"ED 00 Z, scratch 0x1F ends", {{0x1000, {0xED, 0x01, 0xBF, 0xED, 0x00}}}, 0x3F, 0, 0, 1000, 0x1005 - 32, 1000},
-      {"ED 00 Z, scratch 0x1E goes on", {{0x1000, {0xED, 0x01, 0xBF, 0xED, 0x00}}, {0x1005 - 32, {H}}}, 0x3E, 0, 0, 1000,
-       0x1005 - 31, 7 + 4 + 7 + 4},
+      {"ED 00 Z, scratch 0x1F ends",
+       {{0x1000, {0xED, 0x01, 0xBF, 0xED, 0x00}}},
+       0x3F,
+       0,
+       0,
+       1000,
+       0x1005 - 32,
+       1000},
+      {"ED 00 Z, scratch 0x1E goes on",
+       {{0x1000, {0xED, 0x01, 0xBF, 0xED, 0x00}}, {0x1005 - 32, {H}}},
+       0x3E,
+       0,
+       0,
+       1000,
+       0x1005 - 31,
+       7 + 4 + 7 + 4},
       {"ED 00 NZ", {{0x1000, {0xED, 0x00, H}}}, 0, 0, 0, 1000, 0x1003, 11},
       {"ED 01 masks A", {{0x1000, {0xED, 0x01, H}}}, 0xE7, kC, 0, 1000, 0x1003, 11},
       {"ED 02 Z leaves at once", {{0x1000, {0xED, 0x02}}}, 0, kZ, 0, 1000, 0x1002 - 11, 1000},
@@ -758,9 +799,22 @@ TEST(Z80IdleSkip, Opcodes) {
       {"ED 03 A != 8 ends", {{0x1000, {0xED, 0x03, 0x08}}}, 5, 0, 0, 1000, 0x1003, 1000},
       {"ED 04 zero returns and ends", {{0x1000, {0xED, 0x04}}}, 0, 0, 0x2345, 1000, 0x2345, 1000},
       {"ED 04 non-zero", {{0x1000, {0xED, 0x04, H}}}, 1, 0, 0, 1000, 0x1003, 13},
-      {"ED 05 NZ skips one byte without a budget check", {{0x1000, {0xED, 0x05, 0x00, H}}}, 0, 0, 0, 1, 0x1004, 16},
-      {"ED 05 NZ with budget left checks as usual later", {{0x1000, {0xED, 0x05, 0x00, 0x00, 0x00, H}}}, 0, 0, 0, 20,
-       0x1005, 20},
+      {"ED 05 NZ skips one byte without a budget check",
+       {{0x1000, {0xED, 0x05, 0x00, H}}},
+       0,
+       0,
+       0,
+       1,
+       0x1004,
+       16},
+      {"ED 05 NZ with budget left checks as usual later",
+       {{0x1000, {0xED, 0x05, 0x00, 0x00, 0x00, H}}},
+       0,
+       0,
+       0,
+       20,
+       0x1005,
+       20},
       {"ED 05 Z with 0x015C on the stack ends", {{0x1000, {0xED, 0x05}}}, 0, kZ, 0x015C, 1000, 0x1002, 1000},
       {"ED 05 Z with 0x015D goes on", {{0x1000, {0xED, 0x05, H}}}, 0, kZ, 0x015D, 1000, 0x1003, 11},
       {"ED 06 Z ends", {{0x1000, {0xED, 0x06}}}, 0, kZ, 0, 1000, 0x1002 - 10, 1000},
@@ -768,8 +822,14 @@ TEST(Z80IdleSkip, Opcodes) {
       {"ED 07 NZ skips the address byte", {{0x1000, {0xED, 0x07, 0x1E, H}}}, 0, 0, 0, 1000, 0x1004, 14},
       {"ED 08 Z ends", {{0x1000, {0xED, 0x08}}}, 0, kZ, 0, 1000, 0x1002 - 6, 1000},
       {"ED 09 Z ends", {{0x1000, {0xED, 0x09}}}, 0, kZ, 0, 1000, 0x1002 - 27, 1000},
-      {"ED 09 Z after ED 0B jumped goes on", {{0x1000, {0xED, 0x0B}}, {0x101C, {0xBF, 0xED, 0x09, H}}}, 0, 0, 0, 1000,
-       0x1020, 12 + 4 + 7 + 4},
+      {"ED 09 Z after ED 0B jumped goes on",
+       {{0x1000, {0xED, 0x0B}}, {0x101C, {0xBF, 0xED, 0x09, H}}},
+       0,
+       0,
+       0,
+       1000,
+       0x1020,
+       12 + 4 + 7 + 4},
       {"ED 0A NZ jumps 25", {{0x1000, {0xED, 0x0A}}, {0x1002 + 25, {H}}}, 0, 0, 0, 1000, 0x1002 + 26, 16},
       {"ED 0A Z goes on", {{0x1000, {0xED, 0x0A, H}}}, 0, kZ, 0, 1000, 0x1003, 11},
   };

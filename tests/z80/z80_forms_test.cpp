@@ -63,7 +63,8 @@ TEST(Z80Forms, EveryFormAdvancesByItsLengthAndCostsItsCycles) {
     z80_context.sp = 0xF000;
     m.poke(0xF000, {uint8_t(next), uint8_t(next >> 8)});
     // LDDR, CPIR and CPDR run only when their first 21 cycles fit into the budget.
-    bool charged_first = form.text.rfind("lddr", 0) == 0 || form.text.rfind("cpir", 0) == 0 || form.text.rfind("cpdr", 0) == 0;
+    bool charged_first =
+        form.text.rfind("lddr", 0) == 0 || form.text.rfind("cpir", 0) == 0 || form.text.rfind("cpdr", 0) == 0;
     int32_t r = z80_exec(charged_first ? 21 : 1);
     ASSERT_EQ(r, kZ80ExecOk) << form.text;
     uint16_t expected_pc = next;

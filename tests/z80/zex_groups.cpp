@@ -17,9 +17,12 @@ std::vector<ZexGroup> zex_groups(const std::vector<uint8_t>& program, uint16_t* 
   for (;;) {
     size_t name = p + 65;
     size_t end = name;
-    while (end < program.size() && end - name < 40 && program[end] != '$' && program[end] >= 32 && program[end] < 127) ++end;
+    while (end < program.size() && end - name < 40 && program[end] != '$' && program[end] >= 32 &&
+           program[end] < 127)
+      ++end;
     if (end >= program.size() || program[end] != '$' || end == name) break;
-    groups.push_back({uint16_t(p + 0x100), std::string(program.begin() + long(name), program.begin() + long(end))});
+    groups.push_back(
+        {uint16_t(p + 0x100), std::string(program.begin() + long(name), program.begin() + long(end))});
     p = end + 1;
   }
   return groups;

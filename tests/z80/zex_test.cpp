@@ -74,7 +74,8 @@ void PrintTo(const ZexCase& c, std::ostream* out) {
   if (found == groups_of.end()) {
     uint16_t table = 0;
     const auto program = read_file(exerciser(c.file));
-    found = groups_of.emplace(c.file, program.empty() ? std::vector<ZexGroup>{} : zex_groups(program, &table)).first;
+    found = groups_of.emplace(c.file, program.empty() ? std::vector<ZexGroup>{} : zex_groups(program, &table))
+                .first;
   }
   char number[8];
   snprintf(number, sizeof number, "%02d", c.index);
@@ -114,7 +115,8 @@ TEST_P(ZexTest, Group) {
   std::string outcome;
   if (r.undefined_at >= 0) {
     char buf[64];
-    snprintf(buf, sizeof buf, "STOP %02X %02X %02X %02X", r.stopped_on[0], r.stopped_on[1], r.stopped_on[2], r.stopped_on[3]);
+    snprintf(buf, sizeof buf, "STOP %02X %02X %02X %02X", r.stopped_on[0], r.stopped_on[1], r.stopped_on[2],
+             r.stopped_on[3]);
     outcome = buf;
   } else if (!r.finished) {
     outcome = "TIMEOUT";
@@ -123,7 +125,8 @@ TEST_P(ZexTest, Group) {
   } else {
     outcome = "ERROR";
   }
-  printf("RESULT %s %d %s %s %llu\n", file, index, name.c_str(), outcome.c_str(), (unsigned long long)r.cycles);
+  printf("RESULT %s %d %s %s %llu\n", file, index, name.c_str(), outcome.c_str(),
+         (unsigned long long)r.cycles);
   EXPECT_EQ(outcome, expected_outcome(file, index)) << name << "\n" << r.output;
 }
 

@@ -18,6 +18,7 @@ KOLVANTA_FUZZ_TARGET(backup_ram) {
     sram_save_file();
     std::memset(backup_ram, 0xA5, left.size());
     sram_load_file();
-    fuzz::check(std::memcmp(left.data(), backup_ram, left.size()) == 0, "saved backup RAM does not read back");
+    fuzz::check(std::memcmp(left.data(), backup_ram, left.size()) == 0,
+                "saved backup RAM does not read back");
     return 0;
 }

@@ -20,7 +20,8 @@ KOLVANTA_FUZZ_TARGET(bios) {
     if (size == 0) return 0;
     const std::span<const uint8_t> rest(data + 1, size - 1);
     if (data[0] & 1) {
-        for (const fuzz::BundleFile& file : fuzz::bundle_parse(rest, kNames)) fuzz::write_file(file.name, file.bytes);
+        for (const fuzz::BundleFile& file : fuzz::bundle_parse(rest, kNames))
+            fuzz::write_file(file.name, file.bytes);
     } else {
         fuzz::write_file("neogeo.zip", rest);
     }

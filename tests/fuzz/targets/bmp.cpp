@@ -20,7 +20,8 @@ namespace {
 struct MenuPicture {
     int resource, width, height;
 };
-constexpr MenuPicture kMenuPictures[3] = {{kResourcePointer, 20, 20}, {kResourceBusy, 20, 30}, {kResourceMenuBackground, 640, 480}};
+constexpr MenuPicture kMenuPictures[3] = {
+    {kResourcePointer, 20, 20}, {kResourceBusy, 20, 30}, {kResourceMenuBackground, 640, 480}};
 
 void preview(std::span<const uint8_t> file) {
     GameListEntry& entry = game_list[0];
@@ -54,11 +55,8 @@ KOLVANTA_FUZZ_TARGET(bmp) {
     if (size == 0) return 0;
     const std::span<const uint8_t> file(data + 1, size - 1);
     const int reader = data[0] % 5;
-    if (reader == 0)
-        preview(file);
-    else if (reader <= 3)
-        menu_picture(kMenuPictures[reader - 1], file);
-    else
-        icon(file);
+    if (reader == 0) preview(file);
+    else if (reader <= 3) menu_picture(kMenuPictures[reader - 1], file);
+    else icon(file);
     return 0;
 }

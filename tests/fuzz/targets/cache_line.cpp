@@ -17,12 +17,14 @@ namespace {
 
 void check_game_list() {
     const uint32_t records = menu_state.game_list_builtin + menu_state.game_list_extra;
-    fuzz::check(menu_state.game_list_extra <= static_cast<uint32_t>(kGameListExtraSlots), "too many added records");
+    fuzz::check(menu_state.game_list_extra <= static_cast<uint32_t>(kGameListExtraSlots),
+                "too many added records");
     uint32_t found = 0;
     for (uint32_t index = 0; index < records; ++index) {
         const GameListEntry& entry = game_list[index];
         fuzz::check(strnlen(entry.title, sizeof entry.title) < sizeof entry.title, "title not terminated");
-        fuzz::check(strnlen(entry.zip_name, sizeof entry.zip_name) < sizeof entry.zip_name, "zip name not terminated");
+        fuzz::check(strnlen(entry.zip_name, sizeof entry.zip_name) < sizeof entry.zip_name,
+                    "zip name not terminated");
         if (!entry.found) continue;
         ++found;
         // An added record may keep an empty name (the line named no file); any other name is one file.
@@ -32,7 +34,8 @@ void check_game_list() {
                     "a present record's zip name is not one file name");
     }
     fuzz::check(found == menu_state.game_list_found, "the found count disagrees with the records");
-    fuzz::check(game_list[kGameListBuiltin + kGameListExtraSlots].id == kGameListEnd, "the end record was overwritten");
+    fuzz::check(game_list[kGameListBuiltin + kGameListExtraSlots].id == kGameListEnd,
+                "the end record was overwritten");
 }
 
 }  // namespace

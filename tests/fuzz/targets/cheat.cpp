@@ -23,6 +23,7 @@ KOLVANTA_FUZZ_TARGET(cheat) {
                 "the cheat file changed the BIOS outside its area");
     const size_t used = std::min<size_t>(size, CHEAT_AREA_BYTES);
     for (size_t i = 0; i < used; ++i)
-        fuzz::check(bios[CHEAT_AREA_OFFSET + (i ^ 1)] == data[i], "the 68000 does not see the cheat file's bytes");
+        fuzz::check(bios[CHEAT_AREA_OFFSET + (i ^ 1)] == data[i],
+                    "the 68000 does not see the cheat file's bytes");
     return 0;
 }

@@ -22,7 +22,8 @@ KOLVANTA_FUZZ_TARGET(riff) {
     const uint8_t *format = nullptr, *samples = nullptr;
     uint32_t format_size = 0, samples_size = 0;
     if (wav_parse_riff(data, size, &format, &format_size, &samples, &samples_size)) {
-        fuzz::check(format_size >= 14 && inside(data, size, format, format_size), "format chunk outside the image");
+        fuzz::check(format_size >= 14 && inside(data, size, format, format_size),
+                    "format chunk outside the image");
         fuzz::check(inside(data, size, samples, samples_size), "data chunk outside the image");
     }
     if (wav_parse_riff(data, size, nullptr, nullptr, &samples, &samples_size))

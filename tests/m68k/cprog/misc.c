@@ -71,13 +71,43 @@ static int32_t interpret(const uint8_t* code, uint32_t length) {
         uint8_t op = code[pc];
         switch (op >> 5) {
             case 0: stack[sp++] = (int16_t)(int8_t)(op << 3) >> 3; break; /* push small */
-            case 1: if (sp >= 2) { stack[sp - 2] = (int16_t)(stack[sp - 2] + stack[sp - 1]); --sp; } break;
-            case 2: if (sp >= 2) { stack[sp - 2] = (int16_t)(stack[sp - 2] * stack[sp - 1]); --sp; } break;
-            case 3: if (sp >= 1) stack[sp - 1] = (int16_t)-stack[sp - 1]; break;
-            case 4: if (sp >= 1 && sp < 32) { stack[sp] = stack[sp - 1]; ++sp; } break;
-            case 5: if (sp >= 2) { int16_t t = stack[sp - 1]; stack[sp - 1] = stack[sp - 2]; stack[sp - 2] = t; } break;
-            case 6: if (sp >= 2) { stack[sp - 2] = (int16_t)(stack[sp - 2] - stack[sp - 1]); --sp; } break;
-            default: if (sp >= 1) stack[sp - 1] = (int16_t)(stack[sp - 1] >> (op & 3)); break;
+            case 1:
+                if (sp >= 2) {
+                    stack[sp - 2] = (int16_t)(stack[sp - 2] + stack[sp - 1]);
+                    --sp;
+                }
+                break;
+            case 2:
+                if (sp >= 2) {
+                    stack[sp - 2] = (int16_t)(stack[sp - 2] * stack[sp - 1]);
+                    --sp;
+                }
+                break;
+            case 3:
+                if (sp >= 1) stack[sp - 1] = (int16_t)-stack[sp - 1];
+                break;
+            case 4:
+                if (sp >= 1 && sp < 32) {
+                    stack[sp] = stack[sp - 1];
+                    ++sp;
+                }
+                break;
+            case 5:
+                if (sp >= 2) {
+                    int16_t t = stack[sp - 1];
+                    stack[sp - 1] = stack[sp - 2];
+                    stack[sp - 2] = t;
+                }
+                break;
+            case 6:
+                if (sp >= 2) {
+                    stack[sp - 2] = (int16_t)(stack[sp - 2] - stack[sp - 1]);
+                    --sp;
+                }
+                break;
+            default:
+                if (sp >= 1) stack[sp - 1] = (int16_t)(stack[sp - 1] >> (op & 3));
+                break;
         }
         if (sp >= 31) sp = 30;
     }

@@ -41,7 +41,8 @@ uint32_t program_main(uint32_t* results) {
         int32_t sa = (int32_t)a, sb = (int32_t)b;
         h = mix(h, a * b);
         if (b) h = mix(h, a / b), h = mix(h, a % b);
-        if (sb && !(sa == INT32_MIN && sb == -1)) h = mix(h, (uint32_t)(sa / sb)), h = mix(h, (uint32_t)(sa % sb));
+        if (sb && !(sa == INT32_MIN && sb == -1))
+            h = mix(h, (uint32_t)(sa / sb)), h = mix(h, (uint32_t)(sa % sb));
         if (k < 8) results[n++] = b ? a / b : a * b;
     }
     results[n++] = h;

@@ -62,7 +62,9 @@ static uint32_t busy(uint32_t a, uint32_t b, uint32_t c, uint32_t (*f)(uint32_t)
 
 static uint32_t f_square(uint32_t v) { return v * v; }
 static uint32_t f_rotate(uint32_t v) { return (v << 5) | (v >> 27); }
-static uint32_t f_recurse(uint32_t v) { return v < 4 ? v : f_recurse(v / 3u) + busy(v, v >> 1, v >> 2, f_rotate); }
+static uint32_t f_recurse(uint32_t v) {
+    return v < 4 ? v : f_recurse(v / 3u) + busy(v, v >> 1, v >> 2, f_rotate);
+}
 
 static int32_t sum_list(const Node* n) {
     int32_t s = 0;

@@ -7,8 +7,14 @@
 
 static uint8_t* out;
 static void put8(uint8_t v) { *out++ = v; }
-static void put16(uint16_t v) { put8((uint8_t)v); put8((uint8_t)(v >> 8)); }
-static void put32(uint32_t v) { put16((uint16_t)v); put16((uint16_t)(v >> 16)); }
+static void put16(uint16_t v) {
+  put8((uint8_t)v);
+  put8((uint8_t)(v >> 8));
+}
+static void put32(uint32_t v) {
+  put16((uint16_t)v);
+  put16((uint16_t)(v >> 16));
+}
 
 static uint16_t seed;
 static uint16_t next_random(void) {
@@ -50,7 +56,7 @@ void workload_run(uint8_t* results, uint16_t rounds) {
     for (i = 0; i < (uint16_t)sizeof buffer_a; ++i) buffer_a[i] = (uint8_t)next_random();
     put32(crc32(buffer_a, sizeof buffer_a));
 
-    memcpy(buffer_b, buffer_a + 3, 200);  /* a block copy */
+    memcpy(buffer_b, buffer_a + 3, 200); /* a block copy */
     memset(buffer_b + 200, 0x5A, 56);
     put32(crc32(buffer_b, sizeof buffer_b));
 
