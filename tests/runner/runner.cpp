@@ -13,6 +13,7 @@
 #include "board/board.h"
 #include "common/timer.h"
 #include "savedata/frontend_links.h"
+#include "savedata/slot_menu.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
 #include "video/display.h"
@@ -300,7 +301,10 @@ void HeadlessRun::stop() {
     if (!started_ && no_game_loaded) return;
     std::memset(key_state, 0, sizeof key_state);
     if (emulation_running) {
-        key_state[0x1B] = 1;  // leave as Escape does: recording closed, backup RAM saved, set freed
+        // Leave as the window's closing does: slot menu closed (a frame with one open only
+        // redraws), then Escape: recording closed, backup RAM saved, set freed.
+        state_menu_close();
+        key_state[0x1B] = 1;
         emu_run_frame();
     } else if (!no_game_loaded) {
         rom_unload();

@@ -276,4 +276,18 @@ TEST_F(StartedMachine, InGameTextsMatchTheirPictures) {
     check("slot_menu_load");
 }
 
+// Ending a run while a slot menu is open closes the menu first, as closing the window does, so
+// the game is really left: a frame with a menu open only redraws it and would ignore Escape.
+TEST_F(StartedMachine, EndingTheRunWithASlotMenuOpenLeavesTheGame) {
+    start();
+    for (int k = 0; k < 110; ++k) run_->run_frame_keeping_keys();
+    key_state[0x7A] = 1;  // F11: the save menu
+    for (int k = 0; k < 3; ++k) run_->run_frame_keeping_keys();
+    ASSERT_EQ(save_menu_open, 1u);
+    run_->stop();
+    EXPECT_EQ(save_menu_open, 0u);
+    EXPECT_NE(no_game_loaded, 0u);
+    EXPECT_EQ(emulation_running, 0u);
+}
+
 }  // namespace

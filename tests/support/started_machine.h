@@ -1,6 +1,6 @@
-// StartedMachine: a test that starts the test cartridge (start()) with no key down and no
-// on-screen message, presses function keys one at a time, and ends the run and removes its
-// working folder afterwards.
+// StartedMachine: a test that starts the test cartridge (start()) with no key down, no on-screen
+// message and the start-up volume, presses function keys one at a time, and ends the run and
+// removes its working folder afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "app/function_keys.h"
 #include "cartridge_run.h"
 #include "runner.h"
+#include "sound/stream.h"
 
 class StartedMachine : public ::testing::Test {
    protected:
@@ -23,6 +24,7 @@ class StartedMachine : public ::testing::Test {
         std::memset(key_state, 0, sizeof key_state);
         osd_message_frames = 0;
         osd_message[0] = 0;
+        sound_volume = 80;  // the start-up volume, whatever an earlier case in this process left
     }
     void TearDown() override {
         run_.reset();
