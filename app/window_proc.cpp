@@ -29,13 +29,16 @@ uint8_t side_entry(uint32_t scan_code) {
 
 void key_down(uintptr_t wparam, intptr_t lparam) {
     uint8_t side = side_entry(static_cast<uint32_t>(lparam >> 16) & 0x1FF);
-    if (side) key_state[side] = 1;
-    else key_state[wparam & 0xFF] = 1;
+    const uint8_t code = side ? side : static_cast<uint8_t>(wparam & 0xFF);
+    const bool repeat = (lparam & (intptr_t{1} << 30)) != 0;
+    if (repeat && code == key_captured) return;
+    key_state[code] = 1;
 }
 
 void key_up(uintptr_t wparam, intptr_t lparam) {
     uint8_t code = wparam & 0xFF;
     uint8_t side = side_entry(static_cast<uint32_t>(lparam >> 16) & 0x1FF);
+    if (code == key_captured || (side && side == key_captured)) key_captured = 0;
     if (side) {
         key_state[side] = 0;
         key_state[code] = 0;

@@ -25,6 +25,10 @@ struct MouseState {
 // its byte. Left/right shift and control live only in 0xA0-0xA3; the Pause byte (0x13) is not
 // cleared on release.
 extern uint8_t key_state[256];
+// The key the keyboard page took for a control, while it is still held (0: none). Its
+// auto-repeats are not keys: they would reach the menu (Escape quitting, Tab resuming) with the
+// key the capture consumed. Cleared when the key is released.
+extern uint8_t key_captured;
 extern MouseState mouse_state;
 extern uint8_t last_typed_char;
 

@@ -3,6 +3,7 @@
 // that reaches the display.
 #include "ui_fixture.h"
 
+#include "app/app.h"
 #include "app/frame_driver.h"
 #include "sound/sound_device.h"
 
@@ -245,6 +246,34 @@ TEST_F(OptionsThroughTheMenuTest, ActionsTable) {
         EXPECT_EQ(key_state[kMenuKeyEscape], 0);
         EXPECT_EQ(key_state[kMenuKeyTab], 0);
     }
+}
+
+// A key taken on the keyboard page and held past the auto-repeat delay: its repeats, which the
+// window gets as key presses, are the capture's too; the next real press is a key again.
+TEST_F(OptionsThroughTheMenuTest, RepeatsOfACapturedKeyHeldDownAreNoKeys) {
+    reset_menu_and_input();
+    menu_state.intro_count = 0;
+    quit_requested = 0;
+    emulation_running = 0;
+    menu_state.options_page = kPageKeyboard;
+    menu_state.slide_counter = 0;
+    click(252, 52);  // PL1 ARRIBA waits for a key
+    auto escape = [](uint32_t message, bool repeat) {
+        win_window_proc(main_window, message, kMenuKeyEscape, key_lparam(0x01, repeat));
+    };
+    escape(kMsgKeyDown, false);
+    frames(2);
+    EXPECT_EQ(key_map.keys[kKeyUp], kMenuKeyEscape);
+    for (int k = 0; k < 5; ++k) {
+        escape(kMsgKeyDown, true);
+        frames(1);
+    }
+    EXPECT_EQ(quit_requested, 0u);
+    escape(kMsgKeyUp, false);
+    frames(1);
+    escape(kMsgKeyDown, false);
+    frames(2);
+    EXPECT_EQ(quit_requested, 1u);  // a new press of Escape on the page quits as ever
 }
 
 }  // namespace
