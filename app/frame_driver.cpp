@@ -257,6 +257,14 @@ void frame_run_m68k_slices() {
     }
 }
 
+void emu_leave_game() {
+    if (!emulation_running) return;
+    state_menu_close();
+    key_state[kKeyEscape] = 1;
+    emu_run_frame();
+    key_state[kKeyEscape] = 0;
+}
+
 void emu_run_frame() {
     FrameSkipState& s = frame_skip_state;
     if (load_menu_open || save_menu_open) return draw_frozen_frame();

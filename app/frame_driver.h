@@ -24,6 +24,10 @@ extern const uint32_t frameskip_patterns[12];
 
 // One pass of the emulation (see the frame driver's notes in frame_driver.cpp).
 void emu_run_frame();
+// Leaves the running game as Escape does (recording closed, backup RAM saved, set unloaded),
+// closing an open slot menu first: a frame with one open only redraws it. Nothing when no game
+// runs.
+void emu_leave_game();
 
 // Start-up initialiser: the Z80 frame length from the start-up clock (100,000 cycles for 6 MHz).
 void emu_init_frame_cycles();

@@ -7,14 +7,12 @@
 #include "board/rom_set.h"
 #include "common/timer.h"
 #include "frontend/menu.h"
-#include "savedata/slot_menu.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr uint8_t kKeyPause = 0x13;
-constexpr uint8_t kKeyEscape = 0x1B;
 
 // The left/right entry a shift or control key's scan code stands for, or 0.
 uint8_t side_entry(uint32_t scan_code) {
@@ -55,14 +53,7 @@ void app_user_close() {
         message_post(main_window, kMsgClose, 0, 0);
         return;
     }
-    if (emulation_running) {
-        // Leave the game as Escape does: slot menu closed (volume given back), recording closed,
-        // backup RAM saved, set unloaded.
-        state_menu_close();
-        key_state[kKeyEscape] = 1;
-        emu_run_frame();
-        key_state[kKeyEscape] = 0;
-    }
+    emu_leave_game();
     if (game_suspended && !no_game_loaded) {
         rom_unload();
         game_suspended = 0;

@@ -13,7 +13,6 @@
 #include "board/board.h"
 #include "common/timer.h"
 #include "savedata/frontend_links.h"
-#include "savedata/slot_menu.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
 #include "video/display.h"
@@ -301,11 +300,7 @@ void HeadlessRun::stop() {
     if (!started_ && no_game_loaded) return;
     std::memset(key_state, 0, sizeof key_state);
     if (emulation_running) {
-        // Leave as the window's closing does: slot menu closed (a frame with one open only
-        // redraws), then Escape: recording closed, backup RAM saved, set freed.
-        state_menu_close();
-        key_state[0x1B] = 1;
-        emu_run_frame();
+        emu_leave_game();  // as the window's closing does
     } else if (!no_game_loaded) {
         rom_unload();
     }
