@@ -21,6 +21,6 @@ extern PathSettings path_settings;
 // 1 when some part of the sound chip is on for the running game (set by the loader).
 extern uint32_t game_sound_enabled;
 
-// Appends a backslash to a folder setting that lacks one (when there is room). An empty setting
-// means the current directory and stays empty.
+// Appends a backslash to a folder setting that lacks one; in a setting of 99 characters it takes
+// the place of the last one. An empty setting means the current directory and stays empty.
 void path_ensure_backslash(char (&folder)[100]);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "board/board.h"
@@ -33,6 +34,29 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& in, const PackMask mask = 
     std::vector<uint8_t> out(zrun_packed_bound(in.size()));
     out.resize(zrun_pack(in.data(), in.size(), out.data(), out.size(), mask));
     return out;
+}
+
+// A folder setting always ends in its backslash before a file name is put after it, even one that
+// fills its 99 characters; an empty one (the current directory) stays empty.
+TEST(FolderSetting, EndsInItsBackslash) {
+    struct Case {
+        std::string folder, expected;
+    };
+    const std::string f97(97, 'f'), f98(98, 'f'), f99(99, 'f');
+    const Case cases[] = {
+        {"", ""},          {"ROMS", "ROMS\\"}, {"ROMS\\", "ROMS\\"},     {f97, f97 + "\\"},
+        {f98, f98 + "\\"}, {f99, f98 + "\\"},  {f98 + "\\", f98 + "\\"},
+    };
+    for (const Case& c : cases) {
+        char folder[100];
+        std::snprintf(folder, sizeof folder, "%s", c.folder.c_str());
+        path_ensure_backslash(folder);
+        EXPECT_EQ(std::string(folder), c.expected) << c.folder.size() << " characters";
+    }
+    char unterminated[100];
+    std::memset(unterminated, 'u', sizeof unterminated);
+    path_ensure_backslash(unterminated);
+    EXPECT_EQ(std::string(unterminated), std::string(98, 'u') + "\\");
 }
 
 TEST(ZeroRun, PackingExamples) {
