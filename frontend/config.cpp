@@ -35,7 +35,7 @@ constexpr SectionName kSections[] = {
     {"/*VIDEO/AUDIO*/", Section::VideoAudio},
 };
 
-// The folders in file order.
+// The folders in file order, one line each.
 char (*const kFolders[7])[100] = {&path_settings.rom_path,   &path_settings.rom_path2,
                                   &path_settings.image_path, &path_settings.photo_path,
                                   &path_settings.state_path, &path_settings.record_path,
@@ -198,6 +198,22 @@ void read_controls_line(const char* line) {
     }
 }
 
+// How the current directory (an empty folder) is written: an empty line would be skipped on
+// reading, and every folder after it would move up one.
+constexpr const char* kCurrentDirectoryLine = ".\\";
+
+// A folder line, as stored but for two: ".\" and a lone "\" (what earlier builds wrote for an
+// emptied folder; it would name the filesystem's root) are the current directory, held empty.
+// A line longer than the setting is cut to it and still ends in its backslash.
+void read_folder_line(char (&folder)[100], const char* line) {
+    if (std::strcmp(line, kCurrentDirectoryLine) == 0 || std::strcmp(line, "\\") == 0) {
+        folder[0] = '\0';
+        return;
+    }
+    std::snprintf(folder, sizeof folder, "%s", line);
+    if (std::strlen(line) >= sizeof folder) path_ensure_backslash(folder);
+}
+
 void read_rom_line(char* line) {
     char* comma = std::strchr(line, ',');
     if (!comma) return;
@@ -252,10 +268,7 @@ int ini_read() {
         switch (section) {
             case Section::None: break;
             case Section::Paths:
-                if (folder_line < 7) {
-                    char(&folder)[100] = *kFolders[folder_line++];
-                    std::snprintf(folder, sizeof folder, "%s", line);
-                }
+                if (folder_line < 7) read_folder_line(*kFolders[folder_line++], line);
                 break;
             case Section::Machine: read_machine_line(line); break;
             case Section::VideoAudio: read_video_audio_line(line); break;
@@ -274,7 +287,8 @@ int ini_read() {
 
 void ini_write_settings(std::FILE* file) {
     std::fputs("/*RUTAS*/\n", file);
-    for (auto* folder : kFolders) std::fprintf(file, "%.99s\n", *folder);
+    for (auto* folder : kFolders)
+        std::fprintf(file, "%.99s\n", (*folder)[0] ? *folder : kCurrentDirectoryLine);
 
     std::fputs("/*MAQUINA*/\n", file);
     switch (input_ports.machine_region) {

@@ -1,6 +1,10 @@
 // "kolvant.ini": the exact lines written, the round trip, the reader's rules and damaged files.
 #include "frontend_fixture.h"
 
+#include "board/rom_set.h"
+#include "savedata/backup_ram.h"
+#include "savedata/save_state.h"
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -331,6 +335,101 @@ TEST_F(ConfigTest, ReaderRules) {
     }
 }
 
+// The seven folders in file order, with the start value of each.
+struct FolderSetting {
+    const char* name;
+    char (PathSettings::*field)[100];
+    const char* start;
+};
+constexpr FolderSetting kFolderSettings[7] = {
+    {"rom_path", &PathSettings::rom_path, "ROMS\\"},
+    {"rom_path2", &PathSettings::rom_path2, "D:\\"},
+    {"image_path", &PathSettings::image_path, "IMAGENES\\"},
+    {"photo_path", &PathSettings::photo_path, "FOTOS\\"},
+    {"state_path", &PathSettings::state_path, "ESTADOS\\"},
+    {"record_path", &PathSettings::record_path, "RECORDS\\"},
+    {"sound_path", &PathSettings::sound_path, "SONIDOS\\"},
+};
+
+// An emptied folder is the current directory: it is written so that it reads back empty in its
+// own place, and the folders after it stay where they were (a state keeps going to ESTADOS,
+// backup RAM to RECORDS). Each row empties one folder, through the writer and the reader, or
+// holds the lone backslash that earlier builds wrote for it.
+TEST_F(ConfigTest, EmptiedFolderReadsBackInItsPlace) {
+    for (int emptied = 0; emptied < 7; ++emptied) {
+        for (const bool old_file : {false, true}) {
+            SCOPED_TRACE(std::string(kFolderSettings[emptied].name) + (old_file ? ", lone backslash" : ""));
+            reset_frontend_settings();
+            if (old_file) {
+                std::string text = "/*RUTAS*/\n";
+                for (int k = 0; k < 7; ++k)
+                    text += std::string(k == emptied ? "\\" : kFolderSettings[k].start) + "\n";
+                write_text(kIniFileName, text);
+            } else {
+                (path_settings.*kFolderSettings[emptied].field)[0] = '\0';
+                ini_write_all();
+                const auto lines = read_lines(kIniFileName);
+                ASSERT_GT(lines.size(), 8u);
+                EXPECT_EQ(lines[1 + emptied], ".\\");
+            }
+            reset_frontend_settings();
+            ASSERT_EQ(ini_read(), 1);
+            for (int k = 0; k < 7; ++k) {
+                EXPECT_STREQ(path_settings.*kFolderSettings[k].field,
+                             k == emptied ? "" : kFolderSettings[k].start)
+                    << kFolderSettings[k].name;
+            }
+            // The names the saved data is written under.
+            std::snprintf(game_name, sizeof game_name, "%s", "kvbusy");
+            char record[300];
+            EXPECT_EQ(state_file_name(1), std::string(emptied == 4 ? "" : "ESTADOS\\") + "kvbusy.dat1");
+            EXPECT_STREQ(sram_file_name(record, sizeof record),
+                         emptied == 5 ? "kvbusy.brm" : "RECORDS\\kvbusy.brm");
+            // Written again, the folder is the current directory's line.
+            ini_write_all();
+            const auto lines = read_lines(kIniFileName);
+            ASSERT_GT(lines.size(), 8u);
+            EXPECT_EQ(lines[1 + emptied], ".\\");
+        }
+    }
+    game_name[0] = '\0';
+}
+
+// A folder of 99 characters or more keeps its backslash: read from the file (cut to fit when
+// longer), then made into the names of the saved data, which stay inside the folder.
+TEST_F(ConfigTest, LongFoldersKeepTheirSeparator) {
+    std::snprintf(game_name, sizeof game_name, "%s", "kvbusy");
+    struct Case {
+        size_t length;   // folder characters in the file, before its backslash
+        bool backslash;  // the line ends in one
+        size_t kept;     // folder characters before the backslash in the names
+    };
+    const Case cases[] = {
+        {97, true, 97},  {97, false, 97}, {98, true, 98},   {98, false, 98},
+        {99, false, 98}, {99, true, 98},  {100, false, 98}, {150, true, 98},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.backslash ? " with backslash" : " without"));
+        const std::string state(c.length, 's'), record(c.length, 'r');
+        const std::string tail = c.backslash ? "\\\n" : "\n";
+        read_as_file("/*RUTAS*/\nROMS\\\nD:\\\nI\\\nF\\\n" + state + tail + record + tail + "S\\\n");
+        const std::string state_folder = std::string(c.kept, 's') + "\\";
+        const std::string record_folder = std::string(c.kept, 'r') + "\\";
+        EXPECT_EQ(state_file_name(1), state_folder + "kvbusy.dat1");
+        char name[300];
+        EXPECT_EQ(std::string(sram_file_name(name, sizeof name)), record_folder + "kvbusy.brm");
+        EXPECT_EQ(std::string(path_settings.state_path), state_folder);
+        // The backup RAM really lands in the folder, not beside it.
+        sram_save_file();
+        const std::string host_folder = std::string(c.kept, 'r');
+        EXPECT_TRUE(std::filesystem::is_regular_file(host_folder + "/kvbusy.brm"));
+        std::filesystem::remove_all(host_folder);
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            EXPECT_EQ(entry.path().filename().string().find("kvbusy"), std::string::npos) << entry.path();
+    }
+    game_name[0] = '\0';
+}
+
 TEST_F(ConfigTest, EdgeEnhancementAndEightBitColourRoundTrip) {
     video_flags = VIDEO_FLAG_MMX | VIDEO_FLAG_EDGE | VIDEO_FLAG_8BIT;
     ini_write_all();
@@ -385,7 +484,7 @@ TEST_F(ConfigTest, DamagedFilesAreReadWithinBounds) {
     text += "PL2KEYUP:\n/*ROMS*/\n,,,\n" + std::string(150, '9') + "," + std::string(150, 'z') + "\n123";
     write_text(kIniFileName, text);
     ASSERT_EQ(ini_read(), 1);
-    EXPECT_EQ(std::string(path_settings.rom_path), std::string(99, 'x'));
+    EXPECT_EQ(std::string(path_settings.rom_path), std::string(98, 'x') + "\\");
     EXPECT_STREQ(path_settings.rom_path2, "D:\\");
     EXPECT_EQ(sound_volume, 100);
     EXPECT_EQ(frameskip_setting, 0u);
@@ -443,12 +542,14 @@ TEST_F(ConfigTest, LongLinesAreReadWhole) {
         std::string name, text;
         std::function<void()> check;
     };
+    // A folder that fits its 99 characters is kept as stored; a longer one is cut and still ends
+    // in its backslash.
     auto folder_case = [](size_t length) {
         const std::string folder = std::string(length, 'f');
+        const std::string held = length <= 99 ? folder : std::string(98, 'f') + "\\";
         return Case{"photo folder of " + std::to_string(length),
-                    "/*RUTAS*/\nR1\\\nR2\\\nI\\\n" + folder + "\nESTADOS\\\nRECORDS\\\nSONIDOS\\\n",
-                    [folder] {
-                        EXPECT_EQ(std::string(path_settings.photo_path), folder.substr(0, 99));
+                    "/*RUTAS*/\nR1\\\nR2\\\nI\\\n" + folder + "\nESTADOS\\\nRECORDS\\\nSONIDOS\\\n", [held] {
+                        EXPECT_EQ(std::string(path_settings.photo_path), held);
                         EXPECT_STREQ(path_settings.state_path, "ESTADOS\\");
                         EXPECT_STREQ(path_settings.record_path, "RECORDS\\");
                         EXPECT_STREQ(path_settings.sound_path, "SONIDOS\\");
@@ -558,10 +659,13 @@ class ValidSettings {
         for (char* folder : {path_settings.rom_path, path_settings.rom_path2, path_settings.image_path,
                              path_settings.photo_path, path_settings.state_path, path_settings.record_path,
                              path_settings.sound_path}) {
-            const uint32_t length = 1 + next(99);
+            // Empty (an emptied field) one time in eight; a lone backslash, which is read as the
+            // current directory, is not a folder to keep.
+            const uint32_t length = next(8) == 0 ? 0 : 1 + next(99);
             for (uint32_t k = 0; k < length; ++k)
                 folder[k] = kFolderAlphabet[next(sizeof kFolderAlphabet - 1)];
             folder[length] = '\0';
+            if (std::strcmp(folder, "\\") == 0) folder[0] = 'A';
         }
         input_ports.machine_region = static_cast<uint8_t>(next(3));
         input_ports.system_type = next(2) ? 0x80 : 0x00;
@@ -702,8 +806,12 @@ TEST_F(ConfigTest, RandomLinesStress) {
         prepare_reader(next(2) ? VIDEO_FLAG_MMX : 0);
         write_text(kIniFileName, text);
         ASSERT_EQ(ini_read(), 1);
-        for (const char* folder : {path_settings.rom_path, path_settings.sound_path})
+        for (const char* folder : {path_settings.rom_path, path_settings.rom_path2, path_settings.image_path,
+                                   path_settings.photo_path, path_settings.state_path,
+                                   path_settings.record_path, path_settings.sound_path}) {
             EXPECT_LT(strnlen(folder, 100), 100u);
+            EXPECT_STRNE(folder, "\\");  // never the filesystem's root
+        }
         EXPECT_GE(sound_volume, 0);
         EXPECT_LE(sound_volume, 100);
         EXPECT_LE(frameskip_setting, 12u);
