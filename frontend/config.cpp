@@ -78,14 +78,19 @@ long long number_after_colon(const char* line, long long low, long long high) {
     return colon ? clamped_number(colon + 1, low, high) : low;
 }
 
+// The number after the first colon of the line (the caller has seen one), cut to its low byte.
+uint8_t byte_after_colon(const char* line) {
+    return static_cast<uint8_t>(std::strtoll(std::strchr(line, ':') + 1, nullptr, 0));
+}
+
 // The frame-skip numbers (12 is written as "AUTO") and the volume the options pages allow.
 constexpr long long kFrameSkipMax = 11;
 constexpr long long kVolumeMax = 100;
 
-// Start and select/coin are read as buttons: a stick direction (inputs 0-3) has no button bit.
-uint8_t valid_joystick_input(int function, long long input) {
-    const bool buttons_only = function == kJoyFunctionStart || function == kJoyFunctionSelect;
-    if (input < 0 || input > kJoyInputNone || (buttons_only && input < 4)) return kJoyInputNone;
+// A joystick input as stored, when it is one (0-14); anything else is no input. A stick direction
+// stored for start or select/coin stays: it never presses them, and the page shows it.
+uint8_t valid_joystick_input(long long input) {
+    if (input < 0 || input > kJoyInputNone) return kJoyInputNone;
     return static_cast<uint8_t>(input);
 }
 
@@ -180,14 +185,14 @@ void read_controls_line(const char* line) {
     if (player < 0 || !std::strchr(line, ':')) return;
     for (const KeyName& key : kKeyLines) {
         if (has(line, key.name)) {
-            key_map.keys[player * 12 + key.entry] = static_cast<uint8_t>(number_after_colon(line, 0, 0xFF));
+            key_map.keys[player * 12 + key.entry] = byte_after_colon(line);
             return;
         }
     }
     for (const KeyName& key : kJoyLines) {
         if (has(line, key.name)) {
             const long long input = number_after_colon(line, -1, kJoyInputNone + 1);
-            joy_function_maps[player].inputs[key.entry] = valid_joystick_input(key.entry, input);
+            joy_function_maps[player].inputs[key.entry] = valid_joystick_input(input);
             return;
         }
     }

@@ -289,10 +289,10 @@ TEST_F(ConfigTest, ReaderRules) {
              EXPECT_NE(key_map.keys[kKeyUp], 0x10);
          }},
         {"key value after the first colon, base detected",
-         "/*CONTROLES*/\nPL2KEYBTNB:012\nPL1KEYHOT3:0x1FF\n",
+         "/*CONTROLES*/\nPL2KEYBTNB:012\nPL1KEYHOT3:0x141\n",
          [] {
              EXPECT_EQ(key_map.keys[12 + kKeyB], 10);  // octal
-             EXPECT_EQ(key_map.keys[kKeyHot3], 0xFF);  // clamped to a byte
+             EXPECT_EQ(key_map.keys[kKeyHot3], 0x41);  // cut to a byte
          }},
         {"joystick line absent stick", "/*CONTROLES*/\nJUGADOR 1:JOYSTICK1\nJUGADOR 2:JOYSTICK2\n",
          [] {
@@ -590,7 +590,8 @@ TEST_F(ConfigTest, LongLinesAreReadWhole) {
     }
 }
 
-// Numbers are clamped at reading to what the options pages allow, and written back so.
+// Numbers are brought at reading to what the options pages allow (key codes are cut to a byte,
+// joystick inputs are kept as stored when they name one), and written back so.
 TEST_F(ConfigTest, OutOfRangeNumbersAreClampedAndWrittenBackClamped) {
     struct Case {
         const char* name;
@@ -618,8 +619,10 @@ TEST_F(ConfigTest, OutOfRangeNumbersAreClampedAndWrittenBackClamped) {
          [] { EXPECT_EQ(joy_function_maps[0].inputs[0], kJoyInputNone); }, "PL1JOYUP:0xe"},
         {"joystick input 0x104 is not cut to 4", "/*CONTROLES*/\nPL2JOYBTNA:0x104\n",
          [] { EXPECT_EQ(joy_function_maps[1].inputs[4], kJoyInputNone); }, "PL2JOYBTNA:0xe"},
-        {"stick direction for start", "/*CONTROLES*/\nPL1JOYSTART:0x2\n",
-         [] { EXPECT_EQ(joy_function_maps[0].inputs[12], kJoyInputNone); }, "PL1JOYSTART:0xe"},
+        {"stick direction for start, as stored", "/*CONTROLES*/\nPL1JOYSTART:0x2\n",
+         [] { EXPECT_EQ(joy_function_maps[0].inputs[12], 2); }, "PL1JOYSTART:0x2"},
+        {"stick direction for coin, as stored", "/*CONTROLES*/\nPL2JOYSELECT:0x0\n",
+         [] { EXPECT_EQ(joy_function_maps[1].inputs[13], 0); }, "PL2JOYSELECT:0x0"},
         {"button for coin", "/*CONTROLES*/\nPL2JOYSELECT:0x9\n",
          [] { EXPECT_EQ(joy_function_maps[1].inputs[13], 9); }, "PL2JOYSELECT:0x9"},
         {"masks outside the pages' set", "/*CONTROLES*/\nPL1JOYVALUES:0x55,0xfe,0x3f,0xfc,-1,0x1ef\n",
@@ -634,10 +637,12 @@ TEST_F(ConfigTest, OutOfRangeNumbersAreClampedAndWrittenBackClamped) {
              for (int k = 0; k < 4; ++k) EXPECT_EQ(hotkey_masks[1][k], expected[k]) << k;
          },
          "PL2HOTKEYVALUES:0xff,0x5f,0xff,0xff"},
-        {"key code above a byte", "/*CONTROLES*/\nPL1KEYHOT3:0x1FF\n",
-         [] { EXPECT_EQ(key_map.keys[kKeyHot3], 0xFF); }, "PL1KEYHOT3:0xff"},
-        {"negative key code", "/*CONTROLES*/\nPL1KEYUP:-1\n", [] { EXPECT_EQ(key_map.keys[kKeyUp], 0); },
-         "PL1KEYUP:0x0"},
+        {"key code above a byte is cut to it", "/*CONTROLES*/\nPL1KEYHOT3:0x141\n",
+         [] { EXPECT_EQ(key_map.keys[kKeyHot3], 0x41); }, "PL1KEYHOT3:0x41"},
+        {"key code of two bytes", "/*CONTROLES*/\nPL2KEYUP:0x1FF\n",
+         [] { EXPECT_EQ(key_map.keys[12 + kKeyUp], 0xFF); }, "PL2KEYUP:0xff"},
+        {"negative key code is cut to a byte", "/*CONTROLES*/\nPL1KEYUP:-1\n",
+         [] { EXPECT_EQ(key_map.keys[kKeyUp], 0xFF); }, "PL1KEYUP:0xff"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -688,8 +693,8 @@ class ValidSettings {
         static constexpr uint8_t kDirections[] = {0xFE, 0xFD, 0xFB, 0xF7};
         for (int slot = 0; slot < 2; ++slot) {
             for (int k = 0; k < 12; ++k) joy_function_maps[slot].inputs[k] = static_cast<uint8_t>(next(15));
-            for (int k = 12; k < 14; ++k)
-                joy_function_maps[slot].inputs[k] = static_cast<uint8_t>(4 + next(11));
+            // Start and coin: the page gives them buttons, a file may hold any input.
+            for (int k = 12; k < 14; ++k) joy_function_maps[slot].inputs[k] = static_cast<uint8_t>(next(15));
             for (int k = 0; k < 14; ++k) {
                 joy_mask_tables[slot].masks[k] =
                     next(3) == 0 ? kDirections[next(4)] : static_cast<uint8_t>((next(16) << 4) | 0x0F);
@@ -818,7 +823,6 @@ TEST_F(ConfigTest, RandomLinesStress) {
         EXPECT_EQ(video_flags, video_normalise_flags(video_flags));
         for (int slot = 0; slot < 2; ++slot) {
             for (int k = 0; k < 14; ++k) EXPECT_LE(joy_function_maps[slot].inputs[k], kJoyInputNone);
-            for (int k = 12; k < 14; ++k) EXPECT_GE(joy_function_maps[slot].inputs[k], 4);
             for (int k = 0; k < 4; ++k) EXPECT_EQ(hotkey_masks[slot][k] & 0x0F, 0x0F);
         }
         EXPECT_LE(menu_state.game_list_extra, 20u);
