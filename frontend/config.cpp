@@ -360,21 +360,31 @@ void ini_write_settings(std::FILE* file) {
     }
 }
 
-void ini_write_all() {
+void ini_write_file(const std::vector<RomCacheLine>& cache) {
     SafeFileWriter writer;
     if (!writer.open(kIniFileName, true)) return;
     std::FILE* file = writer.stream();
     ini_write_settings(file);
     std::fputs("/*ROMS*/\n", file);
+    // Names are written whole: each already fits a record (a longer one is never made a line),
+    // and a name cut here would name another file.
+    for (const RomCacheLine& line : cache) {
+        if (line.cpu_clock != 0)
+            std::fprintf(file, "%u,%s,%u\n", line.id, line.zip_name.c_str(), line.cpu_clock);
+        else std::fprintf(file, "%u,%s\n", line.id, line.zip_name.c_str());
+    }
+    writer.commit();
+}
+
+void ini_write_all() {
+    std::vector<RomCacheLine> cache;
     uint32_t records = menu_state.game_list_builtin + menu_state.game_list_extra;
     if (records > kGameListBuiltin + kGameListExtraSlots) records = kGameListBuiltin + kGameListExtraSlots;
     for (uint32_t index = 0; index < records; ++index) {
         const GameListEntry& entry = game_list[index];
-        if (entry.cpu_clock != 0) {
-            std::fprintf(file, "%u,%.70s,%u\n", entry.id, entry.zip_name, entry.cpu_clock);
-        } else {
-            std::fprintf(file, "%u,%.70s\n", entry.id, entry.zip_name);
-        }
+        cache.push_back({entry.id,
+                         std::string(entry.zip_name, strnlen(entry.zip_name, sizeof entry.zip_name)),
+                         entry.cpu_clock});
     }
-    writer.commit();
+    ini_write_file(cache);
 }

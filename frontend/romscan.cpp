@@ -144,11 +144,7 @@ void gamelist_apply_cache_line(const char* id_text, const char* zip_name, uint32
 }
 
 void romscan_scan_dirs() {
-    SafeFileWriter writer;
-    if (!writer.open(kIniFileName, true)) return;
-    std::FILE* file = writer.stream();
-    ini_write_settings(file);
-    std::fputs("/*ROMS*/\n", file);
+    std::vector<RomCacheLine> cache;
     const std::string folders[3] = {path_settings.rom_path, path_settings.rom_path2, std::string()};
     for (const std::string& folder : folders) {
         for (const std::string& name : dir_find(folder, "*.zip")) {
@@ -156,14 +152,10 @@ void romscan_scan_dirs() {
             const uint32_t id = romscan_set_id((folder + name).c_str());
             if (id == 0) continue;
             const int index = game_list_find(id);
-            if (index >= 0 && game_list[index].cpu_clock != 0) {
-                std::fprintf(file, "%u,%s,%u\n", id, name.c_str(), game_list[index].cpu_clock);
-            } else {
-                std::fprintf(file, "%u,%s\n", id, name.c_str());
-            }
+            cache.push_back({id, name, index >= 0 ? game_list[index].cpu_clock : 0});
         }
     }
-    writer.commit();
+    ini_write_file(cache);
 }
 
 void romscan_rescan() {

@@ -312,6 +312,38 @@ TEST_F(GameListTest, RescanOverFoldersOfZipFiles) {
     EXPECT_EQ(menu_state.game_list_found, 4u);
 }
 
+// The scan and the exit write the file through one writer: the same settings, and a set's cache
+// line the same whichever wrote it (a zip name of the 70 characters a record holds, whole; a
+// longer one is no line at all).
+TEST_F(GameListTest, ScanAndExitWriteTheSameLines) {
+    std::filesystem::create_directories("ROMS");
+    const std::string name70 = std::string(66, 'n') + ".zip";
+    const std::string name71 = std::string(67, 'm') + ".zip";
+    write_zip("ROMS/" + name70, {{"ms-p1.rom", program_with_id(28)}});
+    write_zip("ROMS/" + name71, {{"kof-p1.rom", program_with_id(542)}});
+    write_zip("ROMS/unknown.zip", {{"u-p1.rom", program_with_id(250001)}});
+    game_list[game_list_find(28)].cpu_clock = 13000000;
+    std::strcpy(path_settings.sound_path, "");
+    sound_volume = 35;
+
+    romscan_rescan();
+    const auto scanned = read_lines(kIniFileName);
+    const auto scan_roms = std::find(scanned.begin(), scanned.end(), "/*ROMS*/");
+    const std::vector<std::string> scan_cache(scan_roms + 1, scanned.end());
+    EXPECT_EQ(scan_cache, (std::vector<std::string>{"28," + name70 + ",13000000", "250001,unknown.zip"}));
+
+    ini_write_all();
+    const auto exited = read_lines(kIniFileName);
+    const auto exit_roms = std::find(exited.begin(), exited.end(), "/*ROMS*/");
+    EXPECT_EQ(std::vector<std::string>(scanned.begin(), scan_roms + 1),
+              std::vector<std::string>(exited.begin(), exit_roms + 1));
+    for (const std::string& line : scan_cache)
+        EXPECT_NE(std::find(exit_roms, exited.end(), line), exited.end()) << line;
+    EXPECT_EQ(std::find_if(exit_roms, exited.end(),
+                           [&](const std::string& line) { return line.find(name71) != std::string::npos; }),
+              exited.end());
+}
+
 TEST_F(GameListTest, RescanWithNothingFound) {
     romscan_rescan();
     ASSERT_EQ(message_log.log_count, 3);
