@@ -386,5 +386,11 @@ void ini_write_all() {
                          std::string(entry.zip_name, strnlen(entry.zip_name, sizeof entry.zip_name)),
                          entry.cpu_clock});
     }
+    // Sets the list does not know whose file was missing: not listed, but their lines stay.
+    for (uint32_t k = 0; k < game_list_absent_count && k < std::size(game_list_absent); ++k) {
+        const GameListAbsentSet& set = game_list_absent[k];
+        cache.push_back(
+            {set.id, std::string(set.zip_name, strnlen(set.zip_name, sizeof set.zip_name)), set.cpu_clock});
+    }
     ini_write_file(cache);
 }

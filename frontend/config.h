@@ -30,5 +30,6 @@ struct RomCacheLine {
 // Written under a temporary name and renamed, so a failed write leaves the old file; a file
 // that cannot be written is skipped silently.
 void ini_write_file(const std::vector<RomCacheLine>& cache);
-// Rewrites the whole file with a cache line per game-list record.
+// Rewrites the whole file with a cache line per game-list record, then the kept lines of sets
+// the list does not know whose file was missing (game_list_absent).
 void ini_write_all();

@@ -3,6 +3,7 @@
 
 #include "frontend/menu.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -221,6 +222,8 @@ constexpr int kGameListSize = kGameListBuiltin + kGameListExtraSlots + 1;
 }  // namespace
 
 GameListEntry game_list[kGameListSize];
+GameListAbsentSet game_list_absent[kGameListExtraSlots];
+uint32_t game_list_absent_count = 0;
 
 namespace {
 struct GameListStart {
@@ -237,6 +240,8 @@ void game_list_reset() {
         entry.alt_id = kBuiltinGames[index].alt_id;
     }
     for (int index = kGameListBuiltin; index < kGameListSize; ++index) game_list[index].id = kGameListEnd;
+    std::memset(game_list_absent, 0, sizeof game_list_absent);
+    game_list_absent_count = 0;
 }
 
 uint32_t game_list_count() {
@@ -257,6 +262,26 @@ void game_list_prepare_for_cache() {
         game_list[index].id = kGameListEnd;
     }
     game_list[kGameListSize - 1].id = kGameListEnd;
+    game_list_absent_count = 0;
+}
+
+void game_list_keep_absent(uint32_t id, const char* zip_name, uint32_t cpu_clock) {
+    if (game_list_absent_count >= std::size(game_list_absent)) return;
+    for (uint32_t k = 0; k < game_list_absent_count; ++k) {
+        if (game_list_absent[k].id == id) return;
+    }
+    GameListAbsentSet& set = game_list_absent[game_list_absent_count++];
+    set.id = id;
+    set.cpu_clock = cpu_clock;
+    std::snprintf(set.zip_name, sizeof set.zip_name, "%s", zip_name);
+}
+
+void game_list_forget_absent(uint32_t id) {
+    uint32_t kept = 0;
+    for (uint32_t k = 0; k < game_list_absent_count && k < std::size(game_list_absent); ++k) {
+        if (game_list_absent[k].id != id) game_list_absent[kept++] = game_list_absent[k];
+    }
+    game_list_absent_count = kept;
 }
 
 int game_list_find(uint32_t id, uint32_t* matched_by) {

@@ -127,8 +127,14 @@ void gamelist_apply_cache_line(const char* id_text, const char* zip_name, uint32
         return;
     }
 
-    // A set the list does not know takes a slot only while its file is there to be loaded.
-    if (!present || menu_state.game_list_extra >= static_cast<uint32_t>(kGameListExtraSlots)) return;
+    // A set the list does not know takes a slot only while its file is there to be loaded; the
+    // line of one whose file is missing is kept for the writer (a line naming no file is not).
+    if (!present) {
+        if (!name.empty()) game_list_keep_absent(id, name.c_str(), clock);
+        return;
+    }
+    if (menu_state.game_list_extra >= static_cast<uint32_t>(kGameListExtraSlots)) return;
+    game_list_forget_absent(id);
     GameListEntry& entry = game_list[kGameListBuiltin + menu_state.game_list_extra];
     std::snprintf(entry.zip_name, sizeof entry.zip_name, "%s", name.c_str());
     entry.id = id;

@@ -142,25 +142,92 @@ TEST_F(GameListTest, UnknownSetTakesASlotOnlyForAFileThatIsThere) {
         const char* name;
         const char* zip;
         bool added;
+        bool kept;  // not listed, but the line is kept for the writer
     };
     const Case cases[] = {
-        {"no such file", "gone.zip", false},
-        {"empty name", "", false},
-        {"a folder of that name", "folder.zip", false},
-        {"in the second ROM folder", "other.zip", true},
-        {"in the current directory", "here.zip", true},
+        {"no such file", "gone.zip", false, true},
+        {"empty name", "", false, false},
+        {"a folder of that name", "folder.zip", false, true},
+        {"in the second ROM folder", "other.zip", true, false},
+        {"in the current directory", "here.zip", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game_list_prepare_for_cache();
-        gamelist_apply_cache_line("300000", c.zip, 0);
+        gamelist_apply_cache_line("300000", c.zip, 7000000);
         EXPECT_EQ(menu_state.game_list_extra, c.added ? 1u : 0u);
         EXPECT_EQ(menu_state.game_list_found, c.added ? 1u : 0u);
         EXPECT_EQ(game_list_count(), c.added ? 187u : 186u);
         if (c.added) {
             EXPECT_EQ(std::string(game_list[kGameListBuiltin].title), std::string(c.zip) + " (?)");
         }
+        ASSERT_EQ(game_list_absent_count, c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(game_list_absent[0].id, 300000u);
+            EXPECT_STREQ(game_list_absent[0].zip_name, c.zip);
+            EXPECT_EQ(game_list_absent[0].cpu_clock, 7000000u);
+        }
     }
+}
+
+// The cache lines that follow the built-in records' ones in a written file's lines.
+std::vector<std::string> after_builtin_records(const std::vector<std::string>& lines) {
+    const auto roms = std::find(lines.begin(), lines.end(), "/*ROMS*/");
+    if (lines.end() - roms <= kGameListBuiltin) return {};
+    return std::vector<std::string>(roms + 1 + kGameListBuiltin, lines.end());
+}
+
+// A set the list does not know whose zip file is missing (it may be in a folder that is only
+// sometimes there) is not listed, but its line stays in the file through every write; once the
+// file is back, the next reading lists it.
+TEST_F(GameListTest, UnknownSetWhoseFileIsMissingKeepsItsLine) {
+    std::filesystem::create_directories("ROMS");
+    write_file("ROMS/here.zip", {1});
+    write_file("ROMS/here2.zip", {1});
+    write_text(kIniFileName,
+               "/*ROMS*/\n"
+               "300001,away.zip,9000000\n"  // missing: kept
+               "300002,here.zip\n"          // present: listed
+               "300001,again.zip\n"         // the same set again: the first line wins
+               "300003,\n"                  // names no file: dropped
+               "300004,later.zip\n"         // missing, but another line of the set is present...
+               "300004,here2.zip\n");       // ...which is listed, and the missing line goes
+    ASSERT_EQ(ini_read(), 1);
+    EXPECT_EQ(menu_state.game_list_extra, 2u);
+    EXPECT_EQ(menu_state.game_list_found, 2u);
+    EXPECT_EQ(record_of("away.zip"), -1);
+    EXPECT_EQ(record_of("later.zip"), -1);
+    const std::vector<std::string> expected = {"300002,here.zip", "300004,here2.zip",
+                                               "300001,away.zip,9000000"};
+    ini_write_all();
+    EXPECT_EQ(after_builtin_records(read_lines(kIniFileName)), expected);
+    // Read and written again: the same lines.
+    const std::string written = read_text(kIniFileName);
+    ASSERT_EQ(ini_read(), 1);
+    ini_write_all();
+    EXPECT_EQ(read_text(kIniFileName), written);
+
+    // The file is back.
+    write_file("ROMS/away.zip", {1});
+    ASSERT_EQ(ini_read(), 1);
+    const int away = record_of("away.zip");
+    ASSERT_GE(away, kGameListBuiltin);
+    EXPECT_EQ(game_list[away].found, 1u);
+    EXPECT_EQ(game_list[away].cpu_clock, 9000000u);
+    EXPECT_EQ(menu_state.game_list_found, 3u);
+    EXPECT_EQ(game_list_absent_count, 0u);
+
+    // At most twenty such lines are kept, the first ones read.
+    std::string text = "/*ROMS*/\n";
+    for (int k = 0; k < 25; ++k) text += std::to_string(310000 + k) + ",gone" + std::to_string(k) + ".zip\n";
+    write_text(kIniFileName, text);
+    ASSERT_EQ(ini_read(), 1);
+    ini_write_all();
+    const auto kept = after_builtin_records(read_lines(kIniFileName));
+    ASSERT_EQ(kept.size(), 20u);
+    EXPECT_EQ(kept.front(), "310000,gone0.zip");
+    EXPECT_EQ(kept.back(), "310019,gone19.zip");
+    EXPECT_EQ(menu_state.game_list_extra, 0u);
 }
 
 // ---- the scan over zip files ----------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The ROM cache lines of "kolvant.ini" (the input is the "/*ROMS*/" section's text) applied to
 // the game list, with the test cartridge's sets in the ROM folder. Afterwards every record is a
-// terminated title and zip name, a present record names at most one file, and the counts
-// agree with the records.
+// terminated title and zip name, a present record names at most one file, the counts agree
+// with the records, and each kept line of an absent set names one file.
 #include <cstring>
 #include <string>
 
@@ -36,6 +36,18 @@ void check_game_list() {
     fuzz::check(found == menu_state.game_list_found, "the found count disagrees with the records");
     fuzz::check(game_list[kGameListBuiltin + kGameListExtraSlots].id == kGameListEnd,
                 "the end record was overwritten");
+    // The kept lines of absent sets: each names one file, and no set twice.
+    fuzz::check(game_list_absent_count <= static_cast<uint32_t>(kGameListExtraSlots), "too many kept lines");
+    for (uint32_t k = 0; k < game_list_absent_count && k < static_cast<uint32_t>(kGameListExtraSlots); ++k) {
+        const GameListAbsentSet& set = game_list_absent[k];
+        fuzz::check(strnlen(set.zip_name, sizeof set.zip_name) < sizeof set.zip_name,
+                    "kept name not terminated");
+        const std::string name = set.zip_name;
+        const auto component = file_name_component(name);
+        fuzz::check(component && *component == name && name.find(',') == std::string::npos,
+                    "a kept line's zip name is not one file name");
+        for (uint32_t j = 0; j < k; ++j) fuzz::check(game_list_absent[j].id != set.id, "a set kept twice");
+    }
 }
 
 }  // namespace
