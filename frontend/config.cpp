@@ -87,7 +87,8 @@ uint8_t byte_after_colon(const char* line) {
 constexpr long long kFrameSkipMax = 11;
 constexpr long long kVolumeMax = 100;
 
-// A joystick input as stored, when it is one (0-14); anything else is no input. A stick direction
+// A joystick input as stored (its line's number cut to a byte, like the key lines), when it is
+// one (0-14); anything else is no input. A stick direction
 // stored for start or select/coin stays: it never presses them, and the page shows it.
 uint8_t valid_joystick_input(long long input) {
     if (input < 0 || input > kJoyInputNone) return kJoyInputNone;
@@ -191,8 +192,7 @@ void read_controls_line(const char* line) {
     }
     for (const KeyName& key : kJoyLines) {
         if (has(line, key.name)) {
-            const long long input = number_after_colon(line, -1, kJoyInputNone + 1);
-            joy_function_maps[player].inputs[key.entry] = valid_joystick_input(input);
+            joy_function_maps[player].inputs[key.entry] = valid_joystick_input(byte_after_colon(line));
             return;
         }
     }
