@@ -186,32 +186,48 @@ TEST_F(FrameDriverTest, LineModeRaisesLevelTwoOnItsLine) {
     EXPECT_EQ(cpu_.interrupts()[1].line, 255u);
 }
 
+// The raster loop: level 2 on the reload line (and on the control line with the line mode), the
+// reload added each time, the next line kept to 0-255 after the frame. Line 0 is the vertical
+// blank's: it raises level 1 only, even when the next raster line or the control line falls on it.
 TEST_F(FrameDriverTest, RasterModeReloadAndWrap) {
-    frame_raster_mode = 0xFF;
-    raster_timer_next_line = 10;
-    raster_timer_reload_lines = 100;
-    cpu_.leave_balance = -100;  // the raster loop carries no balance
-    frame_run_m68k_slices();
-    std::vector<uint32_t> lines;
-    for (const auto& e : cpu_.interrupts())
-        if (e.value == 2) lines.push_back(e.line);
-    EXPECT_EQ(lines, (std::vector<uint32_t>{10, 110, 210}));
-    EXPECT_EQ(raster_timer_next_line, 310u & 0xFF);
-    for (const auto& e : cpu_.executes()) EXPECT_EQ(e.value, 813);
-    EXPECT_EQ(cpu_.executes().size(), 256u);
-
-    // With the line mode too, the control line also raises level 2.
-    cpu_ = RecordingCpu{};
-    frame_timer_line_mode = 0xFF;
-    raster_timer_control = 50;
-    raster_timer_next_line = 300;  // past the frame: never reached
-    raster_timer_reload_lines = 0;
-    cpu_.idle_at_slice = 3;  // no idle test in raster mode
-    frame_run_m68k_slices();
-    ASSERT_EQ(cpu_.executes().size(), 256u);
-    ASSERT_EQ(cpu_.interrupts().size(), 2u);
-    EXPECT_EQ(cpu_.interrupts()[1].line, 50u);
-    EXPECT_EQ(raster_timer_next_line, 300u & 0xFF);
+    struct Case {
+        const char* what;
+        uint8_t line_mode;
+        uint32_t control, next_line, reload;
+        std::vector<uint32_t> level_two_lines;
+        uint32_t next_after;
+    };
+    const Case cases[] = {
+        {"reload every 100 lines", 0, 0, 10, 100, {10, 110, 210}, 310u & 0xFF},
+        {"control line, next line past the frame", 0xFF, 50, 300, 0, {50}, 300u & 0xFF},
+        {"next line wraps onto line 0", 0, 0, 56, 100, {56, 156}, 256u & 0xFF},
+        {"next line on line 0", 0, 0, 0, 100, {}, 0},
+        {"next line and control line on line 0", 0xFF, 0, 0, 100, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cpu_ = RecordingCpu{};
+        cpu_.leave_balance = -100;  // the raster loop carries no balance
+        cpu_.idle_at_slice = 3;     // and makes no idle test
+        frame_raster_mode = 0xFF;
+        frame_timer_line_mode = c.line_mode;
+        raster_timer_control = c.control;
+        raster_timer_next_line = c.next_line;
+        raster_timer_reload_lines = c.reload;
+        frame_run_m68k_slices();
+        const auto i = cpu_.interrupts();
+        ASSERT_FALSE(i.empty());
+        EXPECT_EQ(i[0].line, 0u);
+        EXPECT_EQ(i[0].value, 1);
+        std::vector<uint32_t> level_one, level_two;
+        for (const auto& e : i) (e.value == 1 ? level_one : level_two).push_back(e.line);
+        EXPECT_EQ(level_one, std::vector<uint32_t>{0});
+        EXPECT_EQ(level_two, c.level_two_lines);
+        EXPECT_EQ(raster_timer_next_line, c.next_after);
+        const auto x = cpu_.executes();
+        ASSERT_EQ(x.size(), 256u);
+        for (const auto& e : x) EXPECT_EQ(e.value, 813);
+    }
 }
 
 TEST(FramePcCheck, ValidityTable) {
