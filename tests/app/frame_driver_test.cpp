@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "common/timer.h"
 #include "platform/headless_platform.h"
 #include "sound/sound_device.h"
+#include "video/display.h"
 #include "video/video.h"
 #include "z80/sched.h"
 
@@ -315,15 +317,51 @@ TEST_F(FrameDriverTest, FixedSkipPattern) {
     EXPECT_EQ(trace, "21212121");
 }
 
-TEST_F(FrameDriverTest, AutomaticSkipDropsAtMostTenFrames) {
-    speed_flags = kSpeedAutoSkip;
-    frame_clock = timer_now() - 100000;  // far behind: every frame is late
-    const uint32_t before = cpu_.frames;
-    emu_run_frame();
-    EXPECT_EQ(cpu_.frames - before, 11u);             // ten dropped, the eleventh drawn after resynchronising
-    EXPECT_EQ(frame_skip_state.frames_skipped, 11u);  // shown as FRAMESKIP:11: it had to resynchronise
-    // Resynchronised: the next frame is due one period from now.
-    EXPECT_GT(int32_t(frame_clock - timer_now()), 0);
+// A machine that cannot keep up in automatic mode: ten late frames are emulated without drawing,
+// the eleventh is drawn after resynchronising, and the window's FPS text then shows FRAMESKIP:11.
+// Each window of twelve emulated frames drops at most ten. A drawn frame is one copy to the screen.
+TEST_F(FrameDriverTest, AutomaticSkipDropsAtMostTenFramesAWindow) {
+    HeadlessSurface screen(&platform_, 320, 224, 16, true);
+    DisplaySurface* const kept_primary = display.primary;
+    const BlitRoutine kept_blitter = blitter;
+    const uint32_t kept_flipping = page_flipping;
+    display.primary = &screen;
+    blitter = blit_none;
+    page_flipping = 0;
+    speed_flags = kSpeedAutoSkip | kSpeedShowFps;
+    struct Call {
+        bool late;  // every frame of the call is far behind its time
+        uint32_t emulated, drawn;
+        const char* fps_text;  // how the window's FPS text starts; null: no window ended
+    };
+    const Call calls[] = {
+        {true, 11, 1, nullptr},              // ten dropped, then resynchronised and drawn
+        {false, 1, 1, "FRAMESKIP:11 FPS:"},  // on time: the twelfth frame ends the window
+        {true, 11, 1, nullptr},              // the next window drops ten again
+        {true, 1, 1, "FRAMESKIP:12 FPS:"},   // still late: drawn, no eleventh drop in a window
+    };
+    for (size_t k = 0; k < std::size(calls); ++k) {
+        const Call& c = calls[k];
+        SCOPED_TRACE(k);
+        if (c.late) frame_clock = timer_now() - 100000;
+        osd_message_frames = 0;
+        osd_message[0] = 0;
+        const uint32_t frames = cpu_.frames;
+        const int locks = platform_.lock_calls;
+        emu_run_frame();
+        EXPECT_EQ(cpu_.frames - frames, c.emulated);
+        EXPECT_EQ(platform_.lock_calls - locks, int(c.drawn));
+        if (c.fps_text) {
+            EXPECT_EQ(std::string(osd_message).rfind(c.fps_text, 0), 0u) << osd_message;
+        } else {
+            EXPECT_STREQ(osd_message, "");
+        }
+        // Whatever was dropped, the next frame is due after this one: never in the past.
+        EXPECT_GT(int32_t(frame_clock - timer_now()), 0);
+    }
+    display.primary = kept_primary;
+    blitter = kept_blitter;
+    page_flipping = kept_flipping;
 }
 
 TEST_F(FrameDriverTest, AutomaticSkipDrawsAFrameThatIsOnTime) {
