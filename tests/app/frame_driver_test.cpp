@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "common/timer.h"
 #include "platform/headless_platform.h"
 #include "sound/sound_device.h"
+#include "video/display.h"
 #include "video/video.h"
 #include "z80/sched.h"
 
@@ -186,32 +188,48 @@ TEST_F(FrameDriverTest, LineModeRaisesLevelTwoOnItsLine) {
     EXPECT_EQ(cpu_.interrupts()[1].line, 255u);
 }
 
+// The raster loop: level 2 on the reload line (and on the control line with the line mode), the
+// reload added each time, the next line kept to 0-255 after the frame. Line 0 is the vertical
+// blank's: it raises level 1 only, even when the next raster line or the control line falls on it.
 TEST_F(FrameDriverTest, RasterModeReloadAndWrap) {
-    frame_raster_mode = 0xFF;
-    raster_timer_next_line = 10;
-    raster_timer_reload_lines = 100;
-    cpu_.leave_balance = -100;  // the raster loop carries no balance
-    frame_run_m68k_slices();
-    std::vector<uint32_t> lines;
-    for (const auto& e : cpu_.interrupts())
-        if (e.value == 2) lines.push_back(e.line);
-    EXPECT_EQ(lines, (std::vector<uint32_t>{10, 110, 210}));
-    EXPECT_EQ(raster_timer_next_line, 310u & 0xFF);
-    for (const auto& e : cpu_.executes()) EXPECT_EQ(e.value, 813);
-    EXPECT_EQ(cpu_.executes().size(), 256u);
-
-    // With the line mode too, the control line also raises level 2.
-    cpu_ = RecordingCpu{};
-    frame_timer_line_mode = 0xFF;
-    raster_timer_control = 50;
-    raster_timer_next_line = 300;  // past the frame: never reached
-    raster_timer_reload_lines = 0;
-    cpu_.idle_at_slice = 3;  // no idle test in raster mode
-    frame_run_m68k_slices();
-    ASSERT_EQ(cpu_.executes().size(), 256u);
-    ASSERT_EQ(cpu_.interrupts().size(), 2u);
-    EXPECT_EQ(cpu_.interrupts()[1].line, 50u);
-    EXPECT_EQ(raster_timer_next_line, 300u & 0xFF);
+    struct Case {
+        const char* what;
+        uint8_t line_mode;
+        uint32_t control, next_line, reload;
+        std::vector<uint32_t> level_two_lines;
+        uint32_t next_after;
+    };
+    const Case cases[] = {
+        {"reload every 100 lines", 0, 0, 10, 100, {10, 110, 210}, 310u & 0xFF},
+        {"control line, next line past the frame", 0xFF, 50, 300, 0, {50}, 300u & 0xFF},
+        {"next line wraps onto line 0", 0, 0, 56, 100, {56, 156}, 256u & 0xFF},
+        {"next line on line 0", 0, 0, 0, 100, {}, 0},
+        {"next line and control line on line 0", 0xFF, 0, 0, 100, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cpu_ = RecordingCpu{};
+        cpu_.leave_balance = -100;  // the raster loop carries no balance
+        cpu_.idle_at_slice = 3;     // and makes no idle test
+        frame_raster_mode = 0xFF;
+        frame_timer_line_mode = c.line_mode;
+        raster_timer_control = c.control;
+        raster_timer_next_line = c.next_line;
+        raster_timer_reload_lines = c.reload;
+        frame_run_m68k_slices();
+        const auto i = cpu_.interrupts();
+        ASSERT_FALSE(i.empty());
+        EXPECT_EQ(i[0].line, 0u);
+        EXPECT_EQ(i[0].value, 1);
+        std::vector<uint32_t> level_one, level_two;
+        for (const auto& e : i) (e.value == 1 ? level_one : level_two).push_back(e.line);
+        EXPECT_EQ(level_one, std::vector<uint32_t>{0});
+        EXPECT_EQ(level_two, c.level_two_lines);
+        EXPECT_EQ(raster_timer_next_line, c.next_after);
+        const auto x = cpu_.executes();
+        ASSERT_EQ(x.size(), 256u);
+        for (const auto& e : x) EXPECT_EQ(e.value, 813);
+    }
 }
 
 TEST(FramePcCheck, ValidityTable) {
@@ -273,7 +291,7 @@ TEST_F(FrameDriverTest, RunawayPcIsRecovered) {
 TEST_F(FrameDriverTest, PhotoPageFrameIgnoresKeysAndControllers) {
     emulation_running = 0;
     key_state[0x1B] = key_state[0x09] = key_state[0x13] = key_state[0x39] = 1;
-    key_state['A'] = 1;
+    key_state[0x41] = 1;  // 'A'
     emu_run_frame();
     EXPECT_EQ(key_state[0x1B], 1);
     EXPECT_EQ(key_state[0x09], 1);
@@ -299,15 +317,51 @@ TEST_F(FrameDriverTest, FixedSkipPattern) {
     EXPECT_EQ(trace, "21212121");
 }
 
-TEST_F(FrameDriverTest, AutomaticSkipDropsAtMostTenFrames) {
-    speed_flags = kSpeedAutoSkip;
-    frame_clock = timer_now() - 100000;  // far behind: every frame is late
-    const uint32_t before = cpu_.frames;
-    emu_run_frame();
-    EXPECT_EQ(cpu_.frames - before, 11u);             // ten dropped, the eleventh drawn after resynchronising
-    EXPECT_EQ(frame_skip_state.frames_skipped, 11u);  // shown as FRAMESKIP:11: it had to resynchronise
-    // Resynchronised: the next frame is due one period from now.
-    EXPECT_GT(int32_t(frame_clock - timer_now()), 0);
+// A machine that cannot keep up in automatic mode: ten late frames are emulated without drawing,
+// the eleventh is drawn after resynchronising, and the window's FPS text then shows FRAMESKIP:11.
+// Each window of twelve emulated frames drops at most ten. A drawn frame is one copy to the screen.
+TEST_F(FrameDriverTest, AutomaticSkipDropsAtMostTenFramesAWindow) {
+    HeadlessSurface screen(&platform_, 320, 224, 16, true);
+    DisplaySurface* const kept_primary = display.primary;
+    const BlitRoutine kept_blitter = blitter;
+    const uint32_t kept_flipping = page_flipping;
+    display.primary = &screen;
+    blitter = blit_none;
+    page_flipping = 0;
+    speed_flags = kSpeedAutoSkip | kSpeedShowFps;
+    struct Call {
+        bool late;  // every frame of the call is far behind its time
+        uint32_t emulated, drawn;
+        const char* fps_text;  // how the window's FPS text starts; null: no window ended
+    };
+    const Call calls[] = {
+        {true, 11, 1, nullptr},              // ten dropped, then resynchronised and drawn
+        {false, 1, 1, "FRAMESKIP:11 FPS:"},  // on time: the twelfth frame ends the window
+        {true, 11, 1, nullptr},              // the next window drops ten again
+        {true, 1, 1, "FRAMESKIP:12 FPS:"},   // still late: drawn, no eleventh drop in a window
+    };
+    for (size_t k = 0; k < std::size(calls); ++k) {
+        const Call& c = calls[k];
+        SCOPED_TRACE(k);
+        if (c.late) frame_clock = timer_now() - 100000;
+        osd_message_frames = 0;
+        osd_message[0] = 0;
+        const uint32_t frames = cpu_.frames;
+        const int locks = platform_.lock_calls;
+        emu_run_frame();
+        EXPECT_EQ(cpu_.frames - frames, c.emulated);
+        EXPECT_EQ(platform_.lock_calls - locks, int(c.drawn));
+        if (c.fps_text) {
+            EXPECT_EQ(std::string(osd_message).rfind(c.fps_text, 0), 0u) << osd_message;
+        } else {
+            EXPECT_STREQ(osd_message, "");
+        }
+        // Whatever was dropped, the next frame is due after this one: never in the past.
+        EXPECT_GT(int32_t(frame_clock - timer_now()), 0);
+    }
+    display.primary = kept_primary;
+    blitter = kept_blitter;
+    page_flipping = kept_flipping;
 }
 
 TEST_F(FrameDriverTest, AutomaticSkipDrawsAFrameThatIsOnTime) {

@@ -175,12 +175,13 @@ TEST_F(RomLoading, ProbeBothSchemesAndBadArchives) {
 
 TEST_F(RomLoading, NewSchemeSetFromZip) {
     fs::create_directory("ROMS");
-    const auto p1 = pattern(512 * KB, 1), p2 = pattern(MB, 2), m1 = pattern(128 * KB, 3);
-    const auto v1 = pattern(256 * KB, 4), v2 = pattern(128 * KB, 5);
+    const auto p1 = pattern(512 * KB, 1), p2 = pattern(MB, 2), p3 = pattern(256 * KB, 6);
+    const auto m1 = pattern(128 * KB, 3), v1 = pattern(256 * KB, 4), v2 = pattern(128 * KB, 5);
     auto s1 = zeros(128 * KB);
     s1[0x10] = 0x21;
     write_zip("ROMS/MSLUG.ZIP", {{"MSLUGP1.ROM", p1},
                                  {"mslugp2.rom", p2, ZipMember::stored},
+                                 {"MslugP3.Rom", p3},
                                  {"MslugM1.rom", m1},
                                  {"MSLUGS1.ROM", s1},
                                  {"MSLUGC1.ROM", sprite_member(768 * KB, {{0, 3}, {1, 5}})},
@@ -193,7 +194,7 @@ TEST_F(RomLoading, NewSchemeSetFromZip) {
     ASSERT_EQ(probe("ROMS\\MSLUG.ZIP"), 1);
     ASSERT_EQ(rom_allocate(), 1);
     EXPECT_EQ(board_registers.prom_bank, 0u);
-    EXPECT_EQ(rom_set.prom_size, 0x180000u);
+    EXPECT_EQ(rom_set.prom_size, 0x1C0000u);  // p1 + p2 + p3
     EXPECT_EQ(rom_set.sprite_tiles_size, 0x280000u);
     EXPECT_EQ(rom_set.vrom_size, 384 * KB);
     EXPECT_EQ(rom_set.vrom_split, 0u);
@@ -214,11 +215,13 @@ TEST_F(RomLoading, NewSchemeSetFromZip) {
     ASSERT_EQ(rom_load_program(), 1);
     EXPECT_EQ(0, std::memcmp(rom_set.prom, p1.data(), p1.size()));
     EXPECT_EQ(0, std::memcmp(rom_set.prom + 512 * KB, p2.data(), p2.size()));
+    EXPECT_EQ(0, std::memcmp(rom_set.prom + 512 * KB + MB, p3.data(), p3.size()));
     EXPECT_EQ(0, std::memcmp(rom_set.m1, m1.data(), m1.size()));
     EXPECT_EQ(rom_set.m1[128 * KB], 0);
     EXPECT_EQ(bus_read_word(0x000010), get_word(p1.data(), 0x10));
     EXPECT_EQ(bus_read_word(0x200000), get_word(rom_set.prom, MB));
-    bus_write_word(0x2FFFF0, 1);  // past the 1.5 MB ROM: wraps to the first megabyte
+    EXPECT_EQ(bus_read_word(0x280010), get_word(p3.data(), 0x10));  // bank 0 shows p3 after p2
+    bus_write_word(0x2FFFF0, 1);  // past the 1.75 MB ROM: wraps to the first megabyte
     EXPECT_EQ(bus_read_word(0x200010), get_word(p1.data(), 0x10));
 
     ASSERT_EQ(rom_load_samples(), 1);

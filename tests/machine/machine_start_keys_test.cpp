@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -441,11 +442,33 @@ TEST_F(StartedMachine, EscapeEndsThePauseAndGivesTheVolumeBack) {
     EXPECT_EQ(key_state[0x1B], 0);
 }
 
+// A message longer than the 43 characters the buffer holds, such as one that carries a long set
+// name, is cut at the buffer's end: the marker on its last byte becomes the terminator.
 TEST_F(StartedMachine, LongMessagesStayInsideTheBuffer) {
     start();
-    osd_message[sizeof osd_message - 1] = 0x55;
-    osd_message_set(70, "SONIDO SALVADO %s", std::string(200, 'z').c_str());
-    EXPECT_EQ(std::strlen(osd_message), 43u);
+    const std::string kept_name = game_name;
+    const std::string long_name(200, 'z');
+    std::snprintf(game_name, sizeof game_name, "%s", long_name.c_str());
+    std::strcpy(path_settings.sound_path, "SONIDOS");
+    wav_file_number = 0;
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::string text;  // the whole message, before it is cut
+    };
+    const Case cases[] = {
+        {"a message set directly", [&] { osd_message_set(70, "SONIDO SALVADO %s", long_name.c_str()); },
+         "SONIDO SALVADO " + long_name},
+        {"recording started", [this] { press(0x37); }, "GRABANDO SONIDO COMO: " + long_name + "1.wav"},
+        {"recording saved", [this] { press(0x37); }, "SONIDO SALVADO " + long_name + "1.wav"},
+    };
+    for (const Case& c : cases) {
+        osd_message[sizeof osd_message - 1] = 0x55;
+        c.act();
+        ASSERT_EQ(osd_message[sizeof osd_message - 1], '\0') << c.what;
+        EXPECT_EQ(std::string(osd_message), c.text.substr(0, sizeof osd_message - 1)) << c.what;
+    }
+    std::snprintf(game_name, sizeof game_name, "%s", kept_name.c_str());
 }
 
 TEST_F(StartedMachine, TabKeepsTheGameLoaded) {

@@ -262,16 +262,20 @@ TEST_F(AdpcmTest, AdpcmBLevelChangeRescalesWithoutAJump) {
 
 // A slope built at the fastest rate goes on adding at the slowest until the output is held at
 // the renderer's limit; a level raised 255-fold from there keeps the output at the limit, with
-// its sign, and the samples stay at full scale (a wrapped conversion would flip them).
+// its sign, and the samples stay at full scale (a wrapped conversion would flip them), in 16-bit
+// samples (32760) and in 8-bit ones (127, where the mix far past the sample's range is held).
 TEST_F(AdpcmTest, AdpcmBLevelRaisedAtTheOutputLimitKeepsItsSign) {
   const struct {
     uint8_t nibbles;  // every nibble of the sample
     int sign;
-  } cases[] = {{0x77, +1}, {0xFF, -1}};
+    bool sixteen_bits;
+    int full_scale;
+  } cases[] = {
+      {0x77, +1, true, 32760}, {0xFF, -1, true, 32760}, {0x77, +1, false, 127}, {0xFF, -1, false, 127}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.sign);
+    SCOPED_TRACE(testing::Message() << c.sign << (c.sixteen_bits ? " 16-bit" : " 8-bit"));
     std::fill(rom_b.begin(), rom_b.end(), c.nibbles);
-    start(true, false, 0x01);
+    start(c.sixteen_bits, false, 0x01);
     b_setup(1, 0xFF, 0xFFFF, 0x01);
     write_a(0x10, 0x80);
     render(3);
@@ -280,11 +284,11 @@ TEST_F(AdpcmTest, AdpcmBLevelRaisedAtTheOutputLimitKeepsItsSign) {
     const AdpcmChannel& b = ym2610_chip->adpcm[6];
     for (int i = 0; i < 20000 && b.output_value != c.sign * kAdpcmBOutputLimit; ++i) render(1);
     ASSERT_EQ(b.output_value, c.sign * kAdpcmBOutputLimit);
-    ASSERT_EQ(render(1)[0], c.sign * 32760);
+    ASSERT_EQ(render(1)[0], c.sign * c.full_scale);
     write_a(0x1B, 0xFF);
     EXPECT_EQ(b.output_value, c.sign * kAdpcmBOutputLimit);
     EXPECT_GT(b.slope * c.sign, 0);
-    EXPECT_EQ(render(1)[0], c.sign * 32760);
+    EXPECT_EQ(render(1)[0], c.sign * c.full_scale);
   }
 }
 
