@@ -19,6 +19,7 @@
 #include "sound/stream.h"
 #include "video/display.h"
 #include "video/video.h"
+#include "z80/soundcpu.h"
 #include "z80/z80.h"
 
 char file_path_buffer[256] = {};
@@ -235,7 +236,8 @@ void emu_function_keys() {
     if (take(0x35)) return key_volume(-10);
     if (take(0x36)) return key_volume(10);
     if (take(0x37)) {
-        if (sound_enabled) key_recording();
+        // A game without its sound part (started with sound off) has nothing to record.
+        if (sound_enabled && soundcpu_game_ready) key_recording();
         return;
     }
     if (take(0x38)) {

@@ -1,9 +1,15 @@
 // The whole program on the headless back end with the test BIOS and cartridge, driven as a
 // player drives it: key and mouse messages through the window procedure, one batch per frame.
-// Keys are held down with the auto-repeats a real keyboard sends.
+// Keys are held down with the auto-repeats a real keyboard sends, and a game started without
+// sound is held behind the menu while the sound page brings the device back.
 #include "shell_fixture.h"
 
+#include "board/board.h"
+#include "board/rom_set.h"
 #include "frontend/game_list.h"
+#include "frontend/options.h"
+#include "sound/stream.h"
+#include "z80/soundcpu.h"
 
 #include <cstring>
 #include <filesystem>
@@ -207,6 +213,69 @@ TEST_F(WholeProgramTest, AKeyHeldDownActsOnce) {
         quit_seen = false;
         run(join({start_game(),
                   {frames(30), act([this] { switches = 0; }), keys(c.events), frames(30), act(c.check)}}));
+    }
+}
+
+// A game started without its sound part (the device or the chip refused at its start) is held
+// behind the menu while the sound page switches sound on: back in the game it runs on silently,
+// and the next game start sets its sound up.
+TEST_F(WholeProgramTest, SoundSwitchedOnBehindAGameStartedWithoutItStaysOffUntilTheNextStart) {
+    struct Case {
+        const char* name;
+        bool device_refused;  // else the chip refuses to start while the device is ready
+        int x, y;             // the sound page's glyph clicked: the output (a retry) or the volume
+    };
+    const Case cases[] = {
+        {"the device refused at start-up and is retried", true, 454, 142},
+        {"the chip refused to start with the device ready", false, 550, 102},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellFixture::TearDown();
+        SetUp();
+        if (c.device_refused) backend.audio_open_answers = {kResultFail};
+        uint16_t chip_rate = 0;
+        uint32_t counter_before = 0;
+        auto game_counter = [] { return uint32_t(work_ram[0]) << 16 | work_ram[1]; };
+        run(join(
+            {{until([] { return menu_state.intro_done && !menu_state.menu_action; }), act([&] {
+                  chip_rate = sound_chip_rate;
+                  if (!c.device_refused) sound_chip_rate = 0;  // the chip starts only at a rate
+              })},
+             start_game(),
+             {act([&] {
+                  EXPECT_EQ(soundcpu_game_ready, 0u);
+                  EXPECT_EQ(sound_enabled, 0u);
+                  EXPECT_EQ(dsound_ready, c.device_refused ? 0u : 1u);
+                  sound_chip_rate = chip_rate;
+              }),
+              frames(30)},
+             {keys(tap(kTab, 0x0F, 0)), until([] { return game_suspended && !emulation_running; }), act([] {
+                  menu_state.options_page = kPageSound;
+                  menu_state.slide_counter = 0;
+              }),
+              frames(2)},
+             click(c.x, c.y),
+             {act([&] {
+                  EXPECT_EQ(dsound_ready, 1u);
+                  EXPECT_EQ(sound_enabled, 1u);
+                  counter_before = game_counter();
+              }),
+              keys(tap(kTab, 0x0F, 0)), until([] { return emulation_running != 0; }), frames(60), act([&] {
+                  EXPECT_EQ(emulation_running, 1u);
+                  EXPECT_GT(game_counter(), counter_before + 50);  // the game runs on
+                  EXPECT_EQ(soundcpu_game_ready, 0u);
+                  EXPECT_EQ(stream_slots[0].device_buffer, nullptr);  // nothing plays
+              }),
+              keys(tap('7', 0x08, 0)), frames(2),
+              act([] { EXPECT_EQ(files_in("SONIDOS"), 0u); }),  // nothing to record either
+              keys(tap(kEscape, 0x01, 0)), until([] { return no_game_loaded != 0; })},
+             start_game(),
+             {frames(30), act([] {
+                  EXPECT_EQ(soundcpu_game_ready, 1u);
+                  EXPECT_NE(rom_set.m1, nullptr);
+                  EXPECT_NE(stream_slots[0].device_buffer, nullptr);  // the next game sounds
+              })}}));
     }
 }
 
