@@ -119,7 +119,7 @@ void key_screenshot() {
 
 void key_preview() {
     // Previews are 8-bit pictures: in 16-bit colour the key says how to get one.
-    if (display.bpp != 8) return osd_message_set(70, "PREVIEW NEEDS 8-BIT COLOR: PRESS F5");
+    if (display.bpp != 8) return osd_message_set(70, "IMAGEN SOLO COLOR A 8-BITS: PULSE F5");
     if (work_buffer == nullptr) return;
     shot_make_preview8();
     char kept[100];
