@@ -19,6 +19,7 @@
 #include "sound/stream.h"
 #include "video/display.h"
 #include "video/video.h"
+#include "z80/soundcpu.h"
 #include "z80/z80.h"
 
 char file_path_buffer[256] = {};
@@ -118,7 +119,7 @@ void key_screenshot() {
 
 void key_preview() {
     // Previews are 8-bit pictures: in 16-bit colour the key says how to get one.
-    if (display.bpp != 8) return osd_message_set(70, "PREVIEW NEEDS 8-BIT COLOR: PRESS F5");
+    if (display.bpp != 8) return osd_message_set(70, "IMAGEN SOLO COLOR A 8-BITS: PULSE F5");
     if (work_buffer == nullptr) return;
     shot_make_preview8();
     char kept[100];
@@ -235,7 +236,8 @@ void emu_function_keys() {
     if (take(0x35)) return key_volume(-10);
     if (take(0x36)) return key_volume(10);
     if (take(0x37)) {
-        if (sound_enabled) key_recording();
+        // A game without its sound part (started with sound off) has nothing to record.
+        if (sound_enabled && soundcpu_game_ready) key_recording();
         return;
     }
     if (take(0x38)) {

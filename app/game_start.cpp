@@ -34,6 +34,7 @@ int32_t game_start_cycles_from_clock(int32_t clock) {
 
 void rom_unload() {
     sram_save_file();
+    soundcpu_game_ready = 0;
     ym2610_stop();
     stream_stop_all(0);
     ym2610_interface.adpcm_a_rom = ym2610_interface.adpcm_b_rom = nullptr;
@@ -50,6 +51,8 @@ int emu_start_game() {
     ym2610_interface.adpcm_a_size = rom_set.vrom ? rom_set.vrom_size : 0;
     ym2610_interface.adpcm_b_rom = rom_set.vrom ? rom_set.vrom + rom_set.vrom_b_offset : nullptr;
     ym2610_interface.adpcm_b_size = rom_set.vrom ? rom_set.vrom_size - rom_set.vrom_b_offset : 0;
+    // The sound part is this game's only when it is set up below (chip, then sound CPU).
+    soundcpu_game_ready = 0;
     if (sound_enabled) {
         stream_reset_all(0);
         // A chip that cannot start is of no use: this game runs without sound.

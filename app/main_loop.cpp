@@ -207,6 +207,7 @@ void app_main_loop() {
 
 void app_reset_state() {
     std::memset(key_state, 0, sizeof key_state);
+    text_field_editing = 0;
     mouse_state = MouseState{};
     last_typed_char = 0;
     app_instance = 0;

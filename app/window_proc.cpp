@@ -26,17 +26,21 @@ uint8_t side_entry(uint32_t scan_code) {
 }
 
 void key_down(uintptr_t wparam, intptr_t lparam) {
+    // An auto-repeat (bit 30: the key was already down) is the press still going on, not a new
+    // one: the key's byte is set from its first press until its release or until the code that
+    // acted on it cleared it, and a repeat must not set it again, or Escape, Tab, the function
+    // and digit keys and the slot menu's Enter would act once per repeat. The one exception is
+    // a menu text field being edited, where a held key types on (text_field_editing).
+    const bool repeat = (lparam & (intptr_t{1} << 30)) != 0;
+    if (repeat && !text_field_editing) return;
     uint8_t side = side_entry(static_cast<uint32_t>(lparam >> 16) & 0x1FF);
     const uint8_t code = side ? side : static_cast<uint8_t>(wparam & 0xFF);
-    const bool repeat = (lparam & (intptr_t{1} << 30)) != 0;
-    if (repeat && code == key_captured) return;
     key_state[code] = 1;
 }
 
 void key_up(uintptr_t wparam, intptr_t lparam) {
     uint8_t code = wparam & 0xFF;
     uint8_t side = side_entry(static_cast<uint32_t>(lparam >> 16) & 0x1FF);
-    if (code == key_captured || (side && side == key_captured)) key_captured = 0;
     if (side) {
         key_state[side] = 0;
         key_state[code] = 0;

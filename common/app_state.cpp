@@ -3,7 +3,7 @@
 #include "common/app_state.h"
 
 uint8_t key_state[256] = {};
-uint8_t key_captured = 0;
+uint8_t text_field_editing = 0;
 MouseState mouse_state = {};
 uint8_t last_typed_char = 0;
 

@@ -22,13 +22,15 @@ struct MouseState {
 };
 
 // One byte per virtual-key code, 1 while the key is down. The code that acts on a key clears
-// its byte. Left/right shift and control live only in 0xA0-0xA3; the Pause byte (0x13) is not
-// cleared on release.
+// its byte, and it stays clear until the key is released and pressed again (auto-repeats set
+// nothing), so each press acts once. Left/right shift and control live only in 0xA0-0xA3; the
+// Pause byte (0x13) is not cleared on release.
 extern uint8_t key_state[256];
-// The key the keyboard page took for a control, while it is still held (0: none). Its
-// auto-repeats are not keys: they would reach the menu (Escape quitting, Tab resuming) with the
-// key the capture consumed. Cleared when the key is released.
-extern uint8_t key_captured;
+// 1 while a menu text field is being edited (the field sets it in every menu frame in which it
+// goes on editing; each menu frame starts with it cleared). Only there does a held key's
+// auto-repeat count as a press, as in any text box: Backspace held erases on, a letter held
+// types on. Everywhere else a repeat is the same press going on and sets no key.
+extern uint8_t text_field_editing;
 extern MouseState mouse_state;
 extern uint8_t last_typed_char;
 

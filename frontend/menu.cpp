@@ -97,6 +97,8 @@ void menu_hit_test_buttons() {
 
 void menu_frame() {
     MenuState& s = menu_state;
+    // A text field drawn in this frame says so again; one no longer drawn edits nothing.
+    text_field_editing = 0;
 
     // 1. Opening animation; the log hold only counts once it is over.
     if (s.intro_count != 0) {

@@ -309,10 +309,9 @@ void menu_page_keyboard() {
             edit_key = static_cast<uint8_t>(code);
             key_map.keys[entry] = static_cast<uint8_t>(code);
             menu_state.selected_item = 0;
-            // The press is the capture's, and so are its repeats while it is held: Escape must
-            // not also quit, nor Tab resume a held game.
+            // The press is the capture's (its repeats set no key): Escape must not also quit,
+            // nor Tab resume a held game.
             key_state[code] = 0;
-            key_captured = static_cast<uint8_t>(code);
             break;
         }
     }

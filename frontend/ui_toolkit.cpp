@@ -143,6 +143,9 @@ void ui_option_item(const char* text, int x, int y, uint32_t item_id) {
 
 int ui_text_field(char* text, int x, int y, int max_length) {
     if (!text) return 0;
+    // While the field edits, a held key repeats (the window procedure lets its auto-repeats
+    // through); the frame that ends the edit stops that.
+    text_field_editing = 1;
     for (int code = 1; code < 256; ++code) {
         if (!key_state[code]) continue;
         key_state[code] = 0;
@@ -151,6 +154,7 @@ int ui_text_field(char* text, int x, int y, int max_length) {
             if (last_typed_char != 0 && length > 0) text[length - 1] = 0;
             last_typed_char = 0;
         } else if (code == 9 || code == 13) {
+            text_field_editing = 0;
             return 1;
         } else {
             if (last_typed_char >= 0x20 && last_typed_char <= 0x7F && static_cast<int>(length) < max_length) {

@@ -10,6 +10,7 @@ uint8_t sound_command_pending = 0;
 uint8_t sound_reply = 0;
 uint8_t sound_command_last = 0;
 uint32_t sound_nmi_enabled = 1;
+uint32_t soundcpu_game_ready = 0;
 
 // The sound output owns this option. A weak default lets the link be built into programs and
 // tests that do not bring in the sound device; wherever the device is linked, its definition
@@ -94,7 +95,7 @@ void soundcpu_run_until(int32_t target, int32_t end_of_frame) {
 int32_t soundcpu_command_write(uint8_t command, int32_t cycles_left) {
   sound_reply = command;
   sound_command_last = command;
-  if (sound_enabled) {
+  if (sound_enabled && soundcpu_game_ready) {
     // The Z80 is brought to the 68000's position in the frame, in Z80 cycles. Computed signed
     // and held inside the frame, so a 68000 slice longer than a line cannot turn the target into
     // a huge value.
@@ -137,4 +138,5 @@ void soundcpu_game_start(uint8_t* sound_rom) {
   std::memset(z80_bank_offsets, 0, sizeof z80_bank_offsets);
   z80_build_bank_index();
   sound_nmi_enabled = 1;
+  soundcpu_game_ready = 1;
 }

@@ -13,6 +13,11 @@ extern uint8_t sound_command_pending;  // 1 after a command write, 0 after the Z
 extern uint8_t sound_reply;            // the byte the 68000 reads from the reply port
 extern uint8_t sound_command_last;     // the last byte the 68000 wrote
 extern uint32_t sound_nmi_enabled;     // 1: a command write takes the Z80 NMI
+// 1 from a game start that set the sound CPU up (soundcpu_game_start, after its chip started)
+// until that game is unloaded; only then does the sound CPU run. A game started without sound
+// has no sound ROM loaded and no chip: sound switched on while it is held (the sound page's
+// retry) leaves it silent until the next game start.
+extern uint32_t soundcpu_game_ready;
 
 extern Z80PortHandler z80_port_read_list[2];
 extern Z80PortHandler z80_port_write_list[2];
@@ -37,7 +42,8 @@ void soundcpu_deliver_command(uint32_t parameter);
 
 // Game start's Z80 steps: context from z80_start_context (base = the sound ROM image of at least
 // 256 KB, the two port lists), reset, bank offsets cleared and index built, NMI enabled, counters
-// of an earlier game cleared. Does not patch (call soundcpu_patch_idle_loops after it).
+// of an earlier game cleared; soundcpu_game_ready = 1. Does not patch (call
+// soundcpu_patch_idle_loops after it).
 void soundcpu_game_start(uint8_t* sound_rom);
 
 // Plants the idle-skip opcodes ED 00-ED 0B into known sound drivers of the image at

@@ -63,6 +63,10 @@ TEST_F(WindowProcTest, KeyEventTable) {
          {},
          {{kMsgKeyDown, 0x10, 0x36, false}, {kMsgSysKeyUp, 0x10, 0x36, false}},
          {{0xA1, 0}}},
+        {"a repeat of a key released by the loss of focus sets nothing",
+         {'Q'},
+         {{kMsgActivateApp, 0, 0, false}, {kMsgKeyDown, 'Q', 0x10, true}},
+         {{'Q', 0}}},
         {"losing focus releases every key but a pending Pause",
          {'Q', 0xA0, 0x13},
          {{kMsgActivateApp, 0, 0, false}},
@@ -80,11 +84,30 @@ TEST_F(WindowProcTest, KeyEventTable) {
     }
 }
 
-TEST_F(WindowProcTest, ConsumedRepeatPressActsAgain) {
-    win_window_proc(1, kMsgKeyDown, 0x70, key_lparam(0x3B));
-    key_state[0x70] = 0;  // a consumer acted on it
-    win_window_proc(1, kMsgKeyDown, 0x70, key_lparam(0x3B, true));
-    EXPECT_EQ(key_state[0x70], 1);
+// A key that its consumer cleared stays clear through the auto-repeats of the same press and is
+// set by the next real one; only while a menu text field edits does a repeat set it again.
+TEST_F(WindowProcTest, AConsumedKeyStaysClearUntilItIsPressedAgain) {
+    const struct {
+        const char* name;
+        uint8_t editing_text;
+        uint8_t after_repeat;
+    } cases[] = {{"in play and in the menu", 0, 0}, {"in a text field being edited", 1, 1}};
+    for (const auto& c : cases) {
+        std::memset(key_state, 0, sizeof key_state);
+        text_field_editing = c.editing_text;
+        win_window_proc(1, kMsgKeyDown, 0x70, key_lparam(0x3B));
+        EXPECT_EQ(key_state[0x70], 1) << c.name;
+        for (int k = 0; k < 3; ++k) {
+            key_state[0x70] = 0;  // a consumer acted on it
+            win_window_proc(1, kMsgKeyDown, 0x70, key_lparam(0x3B, true));
+            EXPECT_EQ(key_state[0x70], c.after_repeat) << c.name;
+        }
+        key_state[0x70] = 0;
+        win_window_proc(1, kMsgKeyUp, 0x70, key_lparam(0x3B));
+        win_window_proc(1, kMsgKeyDown, 0x70, key_lparam(0x3B));
+        EXPECT_EQ(key_state[0x70], 1) << c.name;
+    }
+    text_field_editing = 0;
 }
 
 TEST_F(WindowProcTest, DoubleClickWithinFifteenFramePeriods) {

@@ -276,4 +276,41 @@ TEST_F(OptionsThroughTheMenuTest, RepeatsOfACapturedKeyHeldDownAreNoKeys) {
     EXPECT_EQ(quit_requested, 1u);  // a new press of Escape on the page quits as ever
 }
 
+// In a folder being edited a held key types on as in any text box (Backspace erases, a letter
+// repeats), and the key that ends the edit is one press again: Tab held there ends the edit and
+// its repeats do not resume the held game; the next press of Tab does.
+TEST_F(OptionsThroughTheMenuTest, KeysHeldInAFolderBeingEditedRepeatUntilTheEditEnds) {
+    reset_menu_and_input();
+    menu_state.intro_count = 0;
+    quit_requested = 0;
+    emulation_running = 0;
+    game_suspended = 1;
+    std::strcpy(path_settings.rom_path, "ROMS\\");
+    menu_state.options_page = kPageDirectories;
+    menu_state.slide_counter = 0;
+    click(362, 82);  // ROM RUTA 1 is edited
+    ASSERT_EQ(menu_state.selected_item, 1u);
+    // A press and three repeats, each with the character it types, one per frame.
+    auto hold = [&](uint8_t key, uint32_t scan, uint8_t typed) {
+        for (int k = 0; k < 4; ++k) {
+            win_window_proc(main_window, kMsgKeyDown, key, key_lparam(scan, k > 0));
+            win_window_proc(main_window, kMsgChar, typed, 0);
+            frames(1);
+        }
+        win_window_proc(main_window, kMsgKeyUp, key, key_lparam(scan));
+    };
+    hold(8, 0x0E, 8);
+    EXPECT_STREQ(path_settings.rom_path, "R");
+    hold('A', 0x1E, 'a');
+    EXPECT_STREQ(path_settings.rom_path, "RAAAA");
+    hold(kMenuKeyTab, 0x0F, kMenuKeyTab);
+    EXPECT_EQ(menu_state.selected_item, 0u);
+    EXPECT_STREQ(path_settings.rom_path, "RAAAA\\");
+    EXPECT_EQ(emulation_running, 0u);
+    EXPECT_EQ(game_suspended, 1u);
+    win_window_proc(main_window, kMsgKeyDown, kMenuKeyTab, key_lparam(0x0F));
+    frames(1);
+    EXPECT_EQ(emulation_running, 1u);
+}
+
 }  // namespace

@@ -122,7 +122,7 @@ class UiTest : public ::testing::Test {
         game_suspended = 0;
         mouse_state = MouseState{};
         std::memset(key_state, 0, sizeof key_state);
-        key_captured = 0;
+        text_field_editing = 0;
     }
 
     uint16_t* picture() { return reinterpret_cast<uint16_t*>(work.data()); }

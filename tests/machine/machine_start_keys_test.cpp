@@ -376,7 +376,7 @@ TEST_F(StartedMachine, PreviewKeyWritesTheSmallPictureInEightBitColourOnly) {
     press(0x30);  // 16-bit display: no picture, a message that says how to get one
     EXPECT_EQ(key_state[0x30], 0);
     EXPECT_FALSE(fs::exists(fs::path(work_dir_) / "IMAGENES"));
-    EXPECT_STREQ(osd_message, "PREVIEW NEEDS 8-BIT COLOR: PRESS F5");
+    EXPECT_STREQ(osd_message, "IMAGEN SOLO COLOR A 8-BITS: PULSE F5");
     EXPECT_EQ(osd_message_frames, 70u);
     video_flags |= VIDEO_FLAG_8BIT;
     ASSERT_TRUE(video_set_mode());
