@@ -160,7 +160,7 @@ void key_recording() {
         } while (file_exists(path) && number < 100000);
         wav_file_number = number;
         FILE* file = file_open(path, "wb");
-        if (file == nullptr || !wav_start_recording(file)) {
+        if (file == nullptr || !wav_start_recording(file, path)) {
             if (file != nullptr) std::fclose(file);
             sound_flags &= ~SOUND_FLAG_RECORDING;
             return;

@@ -7,8 +7,10 @@
 #include "board/rom_set.h"
 #include "common/heap.h"
 #include "common/le_bytes.h"
+#include "common/message_log.h"
 #include "common/timer.h"
 #include "frontend/menu.h"
+#include "platform/files.h"
 #include "resources/resources.h"
 #include "sound/sound_device.h"
 #include "video/display.h"
@@ -20,8 +22,16 @@ int app_load_bios() { return bios_load(); }
 
 int (*app_bios_loader)() = app_load_bios;
 
+namespace {
+// A file that could not be written or was kept aside is also told in the menu's log, on one line.
+void report_file_to_log(const FileReport& report) {
+    log_add(file_report_line(report, sizeof message_log.log_lines[0] - 1).c_str());
+}
+}  // namespace
+
 void app_static_init() {
     menu_machine = {emu_start_game, emu_run_frame};
+    file_report_hook = report_file_to_log;
     emu_init_frame_cycles();
     display_construct();
     input_init_joy1_masks();

@@ -50,4 +50,8 @@ void write_video_port_long(uint32_t address, uint32_t value);
 // Rewrites the region records of the 68000's lists from the areas above.
 void sync_region_lists();
 
+// unzOpen64 of a host path that opens only a regular file (a FIFO is refused, not waited on);
+// the archive handle (unzFile), or null.
+void* open_zip_archive(const char* host_path);
+
 }  // namespace board_detail

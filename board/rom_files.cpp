@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include <minizip/ioapi.h>
 #include <minizip/unzip.h>
 
 #include "board/board_internal.h"
@@ -25,7 +26,14 @@ std::optional<std::string> host_path(const char* path) {
 unzFile open_archive() {
     auto path = host_path(zip_path);
     if (!path) return nullptr;
-    return unzOpen64(path->c_str());
+    return board_detail::open_zip_archive(path->c_str());
+}
+
+// minizip's own stdio callbacks, but the archive is opened by the file layer: only a regular
+// file, never waiting on a FIFO of that name.
+voidpf ZCALLBACK open_regular_archive(voidpf, const void* filename, int mode) {
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+    return file_open_host_regular(static_cast<const char*>(filename), "rb");
 }
 
 // Case-insensitive member look-up; the member becomes the archive's current file.
@@ -185,4 +193,11 @@ int32_t rom_file_read_chunk2(const char* name, uint8_t* destination, uint32_t of
 void rom_file_close_streams() {
     stream1.close();
     stream2.close();
+}
+
+void* board_detail::open_zip_archive(const char* host_path) {
+    zlib_filefunc64_def functions;
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = open_regular_archive;
+    return unzOpen2_64(host_path, &functions);
 }

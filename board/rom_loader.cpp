@@ -148,7 +148,7 @@ int rom_probe_zip(const char* path) {
     if (std::strlen(path) >= NAME_CAPACITY) return 0;
     auto host = path_resolve_existing(path);
     if (!host) return 0;
-    unzFile archive = unzOpen64(host->string().c_str());
+    unzFile archive = board_detail::open_zip_archive(host->string().c_str());
     if (archive == nullptr) return 0;
 
     int found = 0;

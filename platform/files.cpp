@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,48 @@ fs::path start_of(const SplitPath& split) { return split.absolute ? fs::path("/"
 
 bool is_write_mode(const char* mode) { return mode && (mode[0] == 'w' || mode[0] == 'a'); }
 
+// The path shown in a report when no host path was found: the given one, translated.
+std::string shown_path(std::string_view path) {
+    auto host = path_from_windows(path);
+    return host ? *host : std::string(path);
+}
+
+// open(2) that never waits on a FIFO (O_NONBLOCK) and keeps only a regular file: anything else
+// is closed again with ENXIO, a name that holds no file's bytes. -1 on failure, errno set.
+int open_regular(const char* host_path, int flags, mode_t permissions = 0666) {
+    const int descriptor = ::open(host_path, flags | O_NONBLOCK | O_CLOEXEC, permissions);
+    if (descriptor < 0) return -1;
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        errno = ENXIO;
+        return -1;
+    }
+    // A regular file never blocks; the flag is cleared so the stream behaves as fopen's.
+    const int status = ::fcntl(descriptor, F_GETFL);
+    if (status >= 0) ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
+    return descriptor;
+}
+
+FILE* stream_of(int descriptor, const char* mode) {
+    if (descriptor < 0) return nullptr;
+    FILE* file = ::fdopen(descriptor, mode);
+    if (!file) {
+        const int error_number = errno;
+        ::close(descriptor);
+        errno = error_number;
+    }
+    return file;
+}
+
+// The open(2) flags of an fopen() mode.
+int open_flags(const char* mode) {
+    const bool update = std::strchr(mode, '+') != nullptr;
+    if (mode[0] == 'w') return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    return update ? O_RDWR : O_RDONLY;
+}
+
 }  // namespace
 
 std::optional<std::string> path_from_windows(std::string_view path) {
@@ -96,13 +139,22 @@ std::optional<fs::path> path_resolve_existing(std::string_view path) {
 
 std::optional<fs::path> path_resolve_for_create(std::string_view path) {
     auto split = split_windows(path);
-    if (!split || split->parts.empty()) return std::nullopt;
+    if (!split || split->parts.empty()) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
     fs::path current = start_of(*split);
     for (size_t i = 0; i + 1 < split->parts.size(); ++i) {
         auto next = find_in_directory(current, split->parts[i]);
-        if (!next) return std::nullopt;
+        if (!next) {
+            errno = ENOENT;
+            return std::nullopt;
+        }
         std::error_code error;
-        if (!fs::is_directory(*next, error)) return std::nullopt;
+        if (!fs::is_directory(*next, error)) {
+            errno = ENOTDIR;
+            return std::nullopt;
+        }
         current = *next;
     }
     const std::string& last = split->parts.back();
@@ -110,13 +162,26 @@ std::optional<fs::path> path_resolve_for_create(std::string_view path) {
     return existing ? *existing : current / last;
 }
 
+FILE* file_open_host_regular(const char* host_path, const char* mode) {
+    if (host_path == nullptr || mode == nullptr || is_write_mode(mode)) return nullptr;
+    return stream_of(open_regular(host_path, open_flags(mode)), mode);
+}
+
 FILE* file_open(std::string_view path, const char* mode) {
-    std::optional<fs::path> host =
-        is_write_mode(mode) ? path_resolve_for_create(path) : path_resolve_existing(path);
-    if (!host) return nullptr;
-    std::error_code error;
-    if (!is_write_mode(mode) && fs::is_directory(*host, error)) return nullptr;
-    return std::fopen(host->c_str(), mode);
+    if (mode == nullptr) return nullptr;
+    if (!is_write_mode(mode)) {
+        const auto host = path_resolve_existing(path);
+        return host ? file_open_host_regular(host->c_str(), mode) : nullptr;
+    }
+    const auto host = path_resolve_for_create(path);
+    if (!host) {
+        file_report_write_failure(shown_path(path), errno);
+        return nullptr;
+    }
+    // A FIFO of that name is refused rather than waited on.
+    FILE* file = stream_of(open_regular(host->c_str(), open_flags(mode)), mode);
+    if (!file) file_report_write_failure(host->string(), errno);
+    return file;
 }
 
 bool file_exists(std::string_view path) {
@@ -126,15 +191,21 @@ bool file_exists(std::string_view path) {
 }
 
 bool dir_create(std::string_view path) {
-    std::string text(path);
-    while (!text.empty() && (text.back() == '\\' || text.back() == '/')) text.pop_back();
-    if (text.empty()) return false;
-    std::error_code error;
-    if (auto existing = path_resolve_existing(text)) return fs::is_directory(*existing, error);
-    auto host = path_resolve_for_create(text);
-    if (!host) return false;
-    fs::create_directory(*host, error);
-    return fs::is_directory(*host, error);
+    auto split = split_windows(path);
+    if (!split || split->parts.empty()) return false;
+    // Level by level: an existing directory of any spelling is taken, a missing one is made.
+    fs::path current = start_of(*split);
+    for (const auto& part : split->parts) {
+        std::error_code error;
+        auto next = find_in_directory(current, part);
+        if (!next) {
+            next = current / part;
+            fs::create_directory(*next, error);  // made meanwhile by someone else: no error
+        }
+        if (!fs::is_directory(*next, error)) return false;
+        current = *next;
+    }
+    return true;
 }
 
 bool file_delete(std::string_view path) {
@@ -186,6 +257,55 @@ std::vector<std::string> dir_find(std::string_view dir, std::string_view pattern
     return names;
 }
 
+std::optional<std::string> file_keep_copy(std::string_view path, std::string_view suffix) {
+    const auto host = path_resolve_existing(path);
+    const int source = host ? open_regular(host->c_str(), O_RDONLY) : -1;
+    if (source < 0) {
+        const int error_number = host ? errno : ENOENT;
+        file_report("could not keep ", host ? host->string() : shown_path(path),
+                    std::string(": ") + std::strerror(error_number));
+        return std::nullopt;
+    }
+    const std::string base = host->string() + std::string(suffix);
+    std::string name;
+    int copy = -1;
+    for (int number = 1; copy < 0 && number < 100000; ++number) {
+        name = number == 1 ? base : base + std::to_string(number);
+        copy = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (copy < 0 && errno != EEXIST) break;
+    }
+    if (copy < 0) {
+        file_report_write_failure(name, errno);
+        ::close(source);
+        return std::nullopt;
+    }
+    uint8_t chunk[65536];
+    int error_number = 0;
+    for (;;) {
+        const ssize_t got = ::read(source, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) error_number = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < got && error_number == 0;) {
+            const ssize_t put = ::write(copy, chunk + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) error_number = put < 0 ? errno : EIO;
+            else done += put;
+        }
+        if (error_number != 0) break;
+    }
+    ::close(source);
+    if (::close(copy) != 0 && error_number == 0) error_number = errno;
+    if (error_number != 0) {
+        file_report_write_failure(name, error_number);
+        ::unlink(name.c_str());
+        return std::nullopt;
+    }
+    return name;
+}
+
 std::optional<std::vector<uint8_t>> file_read_all(std::string_view path, size_t max_bytes) {
     FILE* file = file_open(path, "rb");
     if (!file) return std::nullopt;
@@ -213,38 +333,55 @@ SafeFileWriter::~SafeFileWriter() { abandon(); }
 
 bool SafeFileWriter::open(std::string_view path, bool text) {
     abandon();
+    reported_ = false;
+    target_.clear();
     auto host = path_resolve_for_create(path);
-    if (!host) return false;
+    if (!host) {
+        const int error_number = errno;
+        target_ = shown_path(path);
+        return fail(error_number);
+    }
     target_ = *host;
     std::string pattern = target_.string() + ".tmpXXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int descriptor = mkstemp(name.data());
-    if (descriptor < 0) return false;
+    if (descriptor < 0) return fail(errno);
     temporary_ = name.data();
     file_ = fdopen(descriptor, text ? "w" : "wb");
     if (!file_) {
+        const int error_number = errno;
         ::close(descriptor);
         std::error_code error;
         fs::remove(temporary_, error);
         temporary_.clear();
-        return false;
+        return fail(error_number);
     }
     failed_ = false;
     return true;
 }
 
+bool SafeFileWriter::fail(int error_number) {
+    if (!reported_) file_report_write_failure(target_.string(), error_number);
+    reported_ = true;
+    failed_ = true;
+    return false;
+}
+
 bool SafeFileWriter::write(const void* data, size_t bytes) {
     if (!file_) return false;
-    if (bytes && std::fwrite(data, 1, bytes, file_) != bytes) failed_ = true;
-    return !failed_;
+    if (failed_) return false;
+    if (bytes && std::fwrite(data, 1, bytes, file_) != bytes) return fail(errno);
+    return true;
 }
 
 bool SafeFileWriter::commit() {
     if (!file_) return false;
-    bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
-    ok = (std::fclose(file_) == 0) && ok;
+    int error_number = 0;
+    if (!failed_ && (std::fflush(file_) != 0 || std::ferror(file_))) error_number = errno ? errno : EIO;
+    if (std::fclose(file_) != 0 && error_number == 0) error_number = errno;
     file_ = nullptr;
+    bool ok = !failed_ && error_number == 0;
     std::error_code error;
     if (ok) {
         // Keep the permissions an ordinary new file would get (mkstemp makes it private).
@@ -253,9 +390,11 @@ bool SafeFileWriter::commit() {
         fs::permissions(temporary_, static_cast<fs::perms>(0666 & ~mask), error);
         fs::rename(temporary_, target_, error);
         ok = !error;
+        if (error) error_number = error.value();
     }
     if (!ok) fs::remove(temporary_, error);
     temporary_.clear();
+    if (!ok && error_number != 0) fail(error_number);
     return ok;
 }
 
@@ -280,4 +419,37 @@ std::optional<std::string> file_name_component(std::string_view name) {
         if (c < 0x20 || c == 0x7F) return std::nullopt;
     }
     return std::string(last);
+}
+
+// ---- reports ---------------------------------------------------------------------------
+
+FileReportHook file_report_hook = nullptr;
+
+void file_report(std::string_view before, std::string_view path, std::string_view after) {
+    const FileReport report{before, path, after};
+    std::fprintf(stderr, "%s\n", file_report_line(report, std::string::npos).c_str());
+    std::fflush(stderr);
+    if (file_report_hook) file_report_hook(report);
+}
+
+void file_report_write_failure(std::string_view path, int error_number) {
+    file_report("could not write ", path, std::string(": ") + std::strerror(error_number));
+}
+
+std::string file_report_line(const FileReport& report, size_t width) {
+    const std::string_view prefix = "kolvanta: ", ellipsis = "...";
+    const size_t fixed = prefix.size() + report.before.size() + report.after.size();
+    std::string_view path = report.path;
+    bool cut = false;
+    if (fixed + path.size() > width) {
+        const size_t room = width > fixed + ellipsis.size() ? width - fixed - ellipsis.size() : 0;
+        path = path.substr(path.size() - std::min(room, path.size()));
+        cut = true;
+    }
+    std::string line;
+    line.append(prefix).append(report.before);
+    if (cut) line.append(ellipsis);
+    line.append(path).append(report.after);
+    if (line.size() > width) line.resize(width);
+    return line;
 }

@@ -3,7 +3,9 @@
 //
 // Rules: '\' becomes '/'; a drive-letter path ("D:\...") names nothing; each component is
 // matched case-insensitively when no exact match exists; only regular files count as
-// existing files. The path that is opened is never rewritten beyond these rules.
+// existing files, and only regular files are opened (a FIFO of a file's name is never waited
+// on). The path that is opened is never rewritten beyond these rules. A file that cannot be
+// written is reported (file_report), never silently lost.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +28,19 @@ std::optional<std::filesystem::path> path_resolve_existing(std::string_view path
 // nullopt when a parent directory does not exist or the path names nothing.
 std::optional<std::filesystem::path> path_resolve_for_create(std::string_view path);
 
-// fopen() over the rules above: read modes look the file up; write and append modes create it
-// beside the matching directories. Null on failure.
+// fopen() over the rules above: read modes look the file up and open only a regular file (a
+// FIFO or device is refused without waiting on it); write and append modes create it beside
+// the matching directories, and a failure is reported (file_report_write_failure). Null on
+// failure.
 FILE* file_open(std::string_view path, const char* mode);
+// The read-only open of a host path (no translation), regular files only, never waiting on a
+// FIFO. Null on failure. For libraries that open files themselves (zip archives).
+FILE* file_open_host_regular(const char* host_path, const char* mode);
 
 // True only for an existing regular file.
 bool file_exists(std::string_view path);
-// Creates the directory (an existing directory is no error); true when it exists afterwards.
+// Creates the directory and every missing directory above it (existing ones, matched as above,
+// are no error); true when it exists afterwards.
 bool dir_create(std::string_view path);
 // Removes a regular file; true when removed.
 bool file_delete(std::string_view path);
@@ -47,9 +55,15 @@ std::vector<std::string> dir_find(std::string_view dir, std::string_view pattern
 // Whole-file read, bounded by max_bytes (files above it fail). nullopt on failure.
 std::optional<std::vector<uint8_t>> file_read_all(std::string_view path, size_t max_bytes);
 
+// Keeps the bytes of the existing regular file `path` in a new file beside it, named
+// path + suffix, or path + suffix + "2", "3", ... when that is taken (an existing file is never
+// written over); the file itself is left as it is. Returns the kept file's host path, or
+// nullopt, with the failure reported, when no copy could be made.
+std::optional<std::string> file_keep_copy(std::string_view path, std::string_view suffix);
+
 // Writes a file through a temporary name in the same directory, renamed over the target only
 // when every write and the close succeeded, so a failure never leaves a truncated file in
-// place of a good one.
+// place of a good one. The first failure of a writer is reported (file_report_write_failure).
 class SafeFileWriter {
    public:
     SafeFileWriter() = default;
@@ -64,11 +78,30 @@ class SafeFileWriter {
     void abandon();  // close and remove the temporary file
 
    private:
+    bool fail(int error_number);  // reports the first failure; false
+
     FILE* file_ = nullptr;
     bool failed_ = false;
+    bool reported_ = false;
     std::filesystem::path target_;
     std::filesystem::path temporary_;
 };
+
+// Reports of files that could not be written or were kept aside: one line
+// "kolvanta: <before><path><after>" on standard error and, when an upper layer installed
+// file_report_hook (the program: the menu's message log), the same report to it. The path is
+// the host path that was tried.
+struct FileReport {
+    std::string_view before, path, after;
+};
+using FileReportHook = void (*)(const FileReport& report);
+extern FileReportHook file_report_hook;
+void file_report(std::string_view before, std::string_view path, std::string_view after);
+// "could not write <path>: <reason>", the reason from the error number.
+void file_report_write_failure(std::string_view path, int error_number);
+// The report's line "kolvanta: <before><path><after>" in at most `width` characters: the path
+// gives up its beginning first (shown as "..."), so the file name and the reason stay.
+std::string file_report_line(const FileReport& report, size_t width);
 
 // A game name taken from a zip or file name: one file-name component. Splits on both
 // separators (the last part counts) and refuses "", ".", "..", and control characters.

@@ -1,7 +1,11 @@
 // Backup-RAM files: the 64 KB of battery-backed RAM of a game, zero-run packed and masked,
 // in record_path as "<set>.brm" (arcade) or "<set>.brmc" (console). A file is taken whole or
-// not at all: it is unpacked into a buffer of its own and copied over the RAM only when it is
-// a packing of at most 64 KB.
+// not at all: it is unpacked into a buffer of its own and copied over the RAM only when its
+// packing describes the 64 KB (or fewer, the rest zero) without a fault. The reading stops at
+// the end of the 64 KB, so bytes after them are not looked at.
+//
+// Nothing a player saved is lost: a file that is not exactly what the saver writes is copied to
+// "<file>.bad" before the save on leaving the game can replace it.
 #include "savedata/backup_ram.h"
 
 #include <cstdio>
@@ -19,6 +23,18 @@ const PackMask backup_ram_mask = {0x4B, 0x56, 0x42, 0x52};
 namespace {
 constexpr size_t kRamBytes = 0x10000;
 constexpr size_t kLongestFile = zrun_packed_bound(kRamBytes);  // zero and non-zero bytes alternating
+
+// The file the last load could not take exactly and could not keep a copy of: the save does not
+// replace it until a copy is made.
+std::string unkept_file;
+
+// Copies the file aside; false when no copy could be made (that is reported).
+bool keep_aside(const char* name, const char* why) {
+    const auto kept = file_keep_copy(name, ".bad");
+    if (!kept) return false;
+    file_report(why, *kept, "");
+    return true;
+}
 }  // namespace
 
 const char* sram_file_name(char* out, size_t out_size) {
@@ -41,6 +57,14 @@ void sram_save_file() {
     char name[512];
     sram_file_name(name, sizeof name);
     if (!name[0]) return;
+    if (!unkept_file.empty() && unkept_file == name) {
+        if (!keep_aside(name, "backup RAM file refused, kept as ")) {
+            file_report("could not write ", path_from_windows(name).value_or(name),
+                        ": its old file could not be kept first");
+            return;
+        }
+        unkept_file.clear();
+    }
     dir_create(path_settings.record_path);
     SafeFileWriter writer;
     if (!writer.open(name)) return;
@@ -48,21 +72,31 @@ void sram_save_file() {
     writer.commit();
 }
 
-bool sram_load_bytes(const uint8_t* file, size_t length) {
+bool sram_load_bytes(const uint8_t* file, size_t length, bool* exact) {
+    if (exact) *exact = false;
     if (file == nullptr || length > kLongestFile) return false;
     std::vector<uint8_t> ram(kRamBytes);
-    if (!zrun_unpack(file, length, ram.data(), ram.size(), backup_ram_mask)) return false;
+    const auto walked = zrun_unpack_prefix(file, length, ram.data(), ram.size(), backup_ram_mask);
+    if (!walked) return false;
     std::memcpy(bytes_of(backup_ram), ram.data(), kRamBytes);
+    if (exact) *exact = walked->produced == kRamBytes && walked->packed_used == length && !walked->run_cut;
     return true;
 }
 
 void sram_load_file() {
     char name[512];
     sram_file_name(name, sizeof name);
-    const auto file = name[0] ? file_read_all(name, kLongestFile) : std::nullopt;
-    if (file) {
-        sram_load_bytes(file->data(), file->size());
-    } else if (!name[0] || !file_exists(name)) {
+    unkept_file.clear();
+    if (!name[0] || !file_exists(name)) {
+        // No file, or no regular file (nothing of it can be read or kept).
         std::memset(bytes_of(backup_ram), 0, kRamBytes);
+        return;
     }
+    const auto file = file_read_all(name, kLongestFile);
+    bool exact = false;
+    const bool loaded = file && sram_load_bytes(file->data(), file->size(), &exact);
+    if (exact) return;
+    if (!keep_aside(name, loaded ? "backup RAM file damaged but loaded, kept as "
+                                 : "backup RAM file refused, kept as "))
+        unkept_file = name;
 }

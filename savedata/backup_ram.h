@@ -24,14 +24,32 @@ size_t zrun_pack(const uint8_t* in, size_t length, uint8_t* out, size_t out_capa
 std::optional<size_t> zrun_unpack(const uint8_t* packed, size_t packed_length, uint8_t* out, size_t out_limit,
                                   const PackMask mask);
 
-// Saves backup_ram to record_path + game_name + ".brm" (arcade) or ".brmc" (console). Silent on failure.
+// The reading that stops at the output's end: the walk ends once `out_limit` bytes are produced
+// (a run reaching past them is cut there) and the packed bytes after that point are not looked
+// at. nullopt when a 0x00 without its count or a run of 0 comes before the output is full.
+struct ZrunPrefix {
+    size_t produced;     // output bytes described (the rest of `out` is zero)
+    size_t packed_used;  // packed bytes walked
+    bool run_cut;        // the last run reached past the output's end
+};
+std::optional<ZrunPrefix> zrun_unpack_prefix(const uint8_t* packed, size_t packed_length, uint8_t* out,
+                                             size_t out_limit, const PackMask mask);
+
+// Saves backup_ram to record_path + game_name + ".brm" (arcade) or ".brmc" (console). Nothing is
+// shown on screen; a failure is reported on standard error and in the menu's log. A file the
+// last load refused and could not keep aside is not written over.
 void sram_save_file();
-// Loads the game's backup RAM; a missing file clears backup_ram, a damaged one leaves it as it is.
+// Loads the game's backup RAM; a missing file clears backup_ram, a refused one leaves it as it
+// is. A file that is not exactly what the saver writes (refused, cut short, or with bytes after
+// its 64 KB) is kept beside itself as "<file>.bad" (".bad2", ... when taken) before the next
+// save can replace it, and that is reported.
 void sram_load_file();
-// The load from a file's bytes, all or nothing: true when they unpack to at most 64 KB (the
-// rest zero) and replaced backup_ram; false, with backup_ram untouched, when they are no packing
-// or describe more than 64 KB. For tests and fuzz targets.
-bool sram_load_bytes(const uint8_t* file, size_t length);
+// The load from a file's bytes, all or nothing: true when the packing's first 64 KB are whole
+// (a shorter packing gives a zero tail; bytes describing more than 64 KB are not looked at) and
+// replaced backup_ram; false, with backup_ram untouched, when they are no packing before the
+// 64 KB are complete or are longer than any file the saver writes. `exact`, when given, tells
+// whether the bytes are exactly one packing of the 64 KB. For tests and fuzz targets.
+bool sram_load_bytes(const uint8_t* file, size_t length, bool* exact = nullptr);
 
 // The file name for the current set and system type ("" when no usable name can be formed).
 // Exposed for tests.

@@ -36,12 +36,19 @@ size_t zrun_pack(const uint8_t* in, size_t length, uint8_t* out, size_t out_capa
     return n;
 }
 
-std::optional<size_t> zrun_unpack(const uint8_t* packed, size_t packed_length, uint8_t* out, size_t out_limit,
-                                  const PackMask mask) {
+namespace {
+
+// The walk both readings share. With `stop_when_full` the walk ends once the output is full
+// (a run reaching past it is cut there) and what follows is not looked at; without it, packed
+// bytes that describe more than the output holds make the packing no packing.
+std::optional<ZrunPrefix> walk(const uint8_t* packed, size_t packed_length, uint8_t* out, size_t out_limit,
+                               const PackMask mask, bool stop_when_full) {
     std::memset(out, 0, out_limit);
-    size_t produced = 0;
-    size_t i = 0;
+    ZrunPrefix walked{0, 0, false};
+    size_t& produced = walked.produced;
+    size_t& i = walked.packed_used;
     while (i < packed_length) {
+        if (stop_when_full && produced == out_limit) break;
         const uint8_t b = packed[i] ^ mask[i & 3];
         ++i;
         if (b != 0) {
@@ -52,8 +59,28 @@ std::optional<size_t> zrun_unpack(const uint8_t* packed, size_t packed_length, u
         if (i == packed_length) return std::nullopt;  // a 0x00 without its count
         const size_t run = packed[i] ^ mask[i & 3];
         ++i;
-        if (run == 0 || run > out_limit - produced) return std::nullopt;
+        if (run == 0) return std::nullopt;
+        if (run > out_limit - produced) {
+            if (!stop_when_full) return std::nullopt;
+            produced = out_limit;
+            walked.run_cut = true;
+            break;
+        }
         produced += run;  // the output was cleared beforehand
     }
-    return produced;
+    return walked;
+}
+
+}  // namespace
+
+std::optional<size_t> zrun_unpack(const uint8_t* packed, size_t packed_length, uint8_t* out, size_t out_limit,
+                                  const PackMask mask) {
+    const auto walked = walk(packed, packed_length, out, out_limit, mask, false);
+    if (!walked) return std::nullopt;
+    return walked->produced;
+}
+
+std::optional<ZrunPrefix> zrun_unpack_prefix(const uint8_t* packed, size_t packed_length, uint8_t* out,
+                                             size_t out_limit, const PackMask mask) {
+    return walk(packed, packed_length, out, out_limit, mask, true);
 }

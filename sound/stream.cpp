@@ -4,15 +4,18 @@
 
 #include <emmintrin.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "common/heap.h"
 #include "common/le_bytes.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "sound/sound_device.h"
 
@@ -30,6 +33,18 @@ constexpr uint32_t kRingFlags = 0x180E0;       // frequency, pan, volume, global
 constexpr uint64_t kWavLimit = 0xFFFFFFFFull;  // the RIFF lengths are 32-bit
 
 bool valid_slot(int slot) { return slot >= 0 && slot < kStreamSlots; }
+
+// The open recording's name for reports, and whether its failure was already reported: a
+// stream written every frame reports once.
+std::string wav_name;
+bool wav_failure_reported = false;
+
+void wav_report_failure(int error_number) {
+  if (wav_failure_reported) return;
+  wav_failure_reported = true;
+  file_report_write_failure(wav_name.empty() ? std::string("the sound recording") : wav_name,
+                            error_number ? error_number : EIO);
+}
 
 // Device gain in hundredths of a decibel, inside the device's range.
 int32_t master_gain() {
@@ -129,6 +144,7 @@ void wav_append(const uint8_t* source, uint32_t bytes) {
   }
   const size_t written = std::fwrite(source, 1, bytes, wav_file);
   wav_recorded_bytes += written;
+  if (written != bytes) wav_report_failure(errno);
 }
 
 }  // namespace
@@ -365,9 +381,12 @@ int stream_write_segment(int slot, const uint8_t* source, uint32_t bytes, uint32
 
 // ---- WAV recording ---------------------------------------------------------------------
 
-int wav_start_recording(std::FILE* file) {
+int wav_start_recording(std::FILE* file, const char* name) {
   if (!file) return 0;
   if (wav_file) wav_fix_header();
+  const std::string given = name ? name : "";
+  wav_name = path_from_windows(given).value_or(given);
+  wav_failure_reported = false;
   uint8_t header[44];
   std::memcpy(header, wav_header, sizeof(header));
   // The samples come from slot 0 in the format it was set up with.
@@ -384,6 +403,7 @@ int wav_start_recording(std::FILE* file) {
   le::put32(header + 40, 0);
   wav_file = file;
   wav_recorded_bytes = std::fwrite(header, 1, sizeof(header), file);
+  if (wav_recorded_bytes != sizeof(header)) wav_report_failure(errno);
   sound_flags |= SOUND_FLAG_RECORDING;
   return 1;
 }
@@ -391,18 +411,25 @@ int wav_start_recording(std::FILE* file) {
 void wav_fix_header() {
   sound_flags &= ~SOUND_FLAG_RECORDING;
   if (!wav_file) return;
-  std::fflush(wav_file);
-  std::fseek(wav_file, 0, SEEK_END);
+  // Every step's failure counts: what the buffer held may only now meet a full disk.
+  int error_number = 0;
+  auto step = [&error_number](bool ok) {
+    if (!ok && error_number == 0) error_number = errno ? errno : EIO;
+  };
+  step(std::fflush(wav_file) == 0);
+  step(std::fseek(wav_file, 0, SEEK_END) == 0);
   const long end = std::ftell(wav_file);
   const uint32_t length = end > 0 ? static_cast<uint32_t>(end) : 0;
   uint8_t field[4];
   le::put32(field, length >= 8 ? length - 8 : 0);
-  std::fseek(wav_file, 4, SEEK_SET);
-  std::fwrite(field, 1, 4, wav_file);
+  step(std::fseek(wav_file, 4, SEEK_SET) == 0);
+  step(std::fwrite(field, 1, 4, wav_file) == 4);
   le::put32(field, length >= 44 ? length - 44 : 0);
-  std::fseek(wav_file, 40, SEEK_SET);
-  std::fwrite(field, 1, 4, wav_file);
-  std::fclose(wav_file);
+  step(std::fseek(wav_file, 40, SEEK_SET) == 0);
+  step(std::fwrite(field, 1, 4, wav_file) == 4);
+  step(std::fflush(wav_file) == 0 && !std::ferror(wav_file));
+  step(std::fclose(wav_file) == 0);
+  if (error_number != 0) wav_report_failure(error_number);
   wav_file = nullptr;
   wav_recorded_bytes = 0;
 }

@@ -41,6 +41,14 @@ void copy_cartridge(const char* name, const fs::path& to) {
     if (ec) fail("cannot copy the test cartridge (build the kolvanta_test_cart target)");
 }
 
+// The copies a load keeps of backup-RAM files it could not take exactly ("<file>.bad", ...).
+void remove_kept_backup_files() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("RECORDS", ec)) {
+        if (entry.path().filename().string().find(".bad") != std::string::npos) fs::remove(entry.path(), ec);
+    }
+}
+
 // The program and sound ROM images as the loader left them, taken right before the first start.
 std::vector<uint8_t> loaded_program, loaded_sound_rom;
 
@@ -137,6 +145,7 @@ void stop_game() {
     std::memset(key_state, 0, sizeof key_state);
     remove_file("RECORDS/kvtest.brm");
     remove_file("RECORDS/kvtest.brmc");
+    remove_kept_backup_files();
 }
 
 void start_game() { emu_start_game(); }
@@ -152,6 +161,7 @@ void unload_game() {
     rom_unload();
     emulation_running = 0;
     remove_file("RECORDS/kvtest.brm");
+    remove_kept_backup_files();
 }
 
 void load_and_play(const char* zip_name) {
@@ -175,6 +185,7 @@ void load_and_play(const char* zip_name) {
     rom_unload();
     emulation_running = 0;
     remove_file(backup_file);
+    remove_kept_backup_files();
 }
 
 }  // namespace fuzz

@@ -42,7 +42,8 @@ void bundle_append(std::vector<uint8_t>& bundle, uint8_t name_index, std::span<c
 // The headless platform with the test cartridge's kvtest started, sound on (first call starts it).
 HeadlessRun& machine();
 // The game stopped as leaving it does (sound chip and streams stopped), its program and sound ROM
-// images put back as a fresh load gives them, sound emulation on, and no backup-RAM file left.
+// images put back as a fresh load gives them, sound emulation on, and no backup-RAM file (nor a
+// kept copy of one) left.
 void stop_game();
 // Game start on the loaded set.
 void start_game();

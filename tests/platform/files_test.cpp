@@ -1,11 +1,16 @@
 // The file layer against a real directory tree: translation, case-insensitive look-up,
-// wildcard search, safe writes and game-name checks.
+// wildcard search, safe writes, reports of failed writes, kept copies, files that are no regular
+// files, and game-name checks.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <unistd.h>
+
+#include "tests/support/file_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +146,154 @@ TEST_F(FilesTest, CreatesAndDeletes) {
     EXPECT_FALSE(file_time("ROMS").has_value());
 }
 
+// A nested folder setting is made level by level; existing levels are found as every path is
+// (any spelling), so no second folder of another case appears.
+TEST_F(FilesTest, CreatesEveryMissingLevel) {
+    const std::string absolute = (root_ / "Abs").string() + "\\one\\two\\";
+    struct Case {
+        std::string path;
+        const char* expect;  // the folder made or found, relative to the root; null: refused
+    } cases[] = {
+        {"ESTADOS\\sub\\", "ESTADOS/sub"},
+        {"ESTADOS/sub2\\", "ESTADOS/sub2"},
+        {"estados\\SUB\\deeper\\", "ESTADOS/sub/deeper"},
+        {"roms\\SUB\\New", "Roms/Sub/New"},
+        {"a\\b\\c\\d", "a/b/c/d"},
+        {absolute, "Abs/one/two"},
+        {"kolvant.ini\\sub\\", nullptr},  // a level that is a file
+        {"Roms\\readme.txt", nullptr},
+        {"D:\\sub\\", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dir_create(c.path), c.expect != nullptr) << c.path;
+        if (c.expect) { EXPECT_TRUE(fs::is_directory(root_ / c.expect)) << c.path; }
+    }
+    int estados = 0;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+        std::string name = entry.path().filename().string();
+        for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        estados += name == "estados" ? 1 : 0;
+    }
+    EXPECT_EQ(estados, 1);
+    EXPECT_FALSE(fs::exists(root_ / "ESTADOS" / "SUB"));
+    EXPECT_FALSE(fs::exists(root_ / "kolvant.ini" / "sub"));
+    EXPECT_EQ(read("kolvant.ini"), "ini");
+    // A file can then be written into the deepest level.
+    SafeFileWriter writer;
+    ASSERT_TRUE(writer.open("Estados\\Sub\\Deeper\\kvtest.dat1"));
+    EXPECT_TRUE(writer.write("state", 5));
+    EXPECT_TRUE(writer.commit());
+    EXPECT_EQ(read("ESTADOS/sub/deeper/kvtest.dat1"), "state");
+}
+
+// A FIFO (or any other file that is no regular file) is neither read nor written, and nobody
+// waits for its other end.
+TEST_F(FilesTest, NonRegularFilesAreNotOpened) {
+    ASSERT_EQ(::mkfifo("Roms/pipe.rom", 0666), 0);
+    const fs::path fifo = root_ / "Roms" / "pipe.rom";
+    struct Case {
+        const char* name;
+        std::function<bool()> refused;
+    } cases[] = {
+        {"file_open rb", [] { return file_open("ROMS\\PIPE.ROM", "rb") == nullptr; }},
+        {"file_open r", [] { return file_open("roms\\pipe.rom", "r") == nullptr; }},
+        {"file_read_all", [] { return !file_read_all("roms\\pipe.rom", 100).has_value(); }},
+        {"file_open_host_regular", [&] { return file_open_host_regular(fifo.c_str(), "rb") == nullptr; }},
+        {"file_open wb", [] { return file_open("roms\\pipe.rom", "wb") == nullptr; }},
+        {"file_keep_copy", [] { return !file_keep_copy("roms\\pipe.rom", ".bad").has_value(); }},
+        {"file_exists", [] { return !file_exists("roms\\pipe.rom"); }},
+        {"a directory", [] { return file_open("ROMS\\Sub", "rb") == nullptr; }},
+    };
+    for (const auto& c : cases) {
+        bool refused = false;
+        EXPECT_TRUE(returns_without_a_partner(fifo, [&] { refused = c.refused(); })) << c.name << " waited";
+        EXPECT_TRUE(refused) << c.name;
+    }
+    EXPECT_FALSE(fs::exists("Roms/pipe.rom.bad"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    // Regular files still open in every mode.
+    FILE* file = file_open("kolvant.ini", "r");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    file = file_open_host_regular((root_ / "kolvant.ini").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+}
+
+// A write that fails says so once, on standard error and to the hook, as
+// "kolvanta: could not write <file>: <reason>"; the old file stays as it was.
+TEST_F(FilesTest, FailedWritesAreReportedOnce) {
+    struct Case {
+        const char* name;
+        const char* path;
+        rlim_t size_limit;  // 0: none
+        const char* line;
+    } cases[] = {
+        {"folder is a file", "kolvant.ini\\x.dat", 0,
+         "kolvanta: could not write kolvant.ini/x.dat: Not a directory"},
+        {"missing folder", "NOFOLDER\\x.ini", 0,
+         "kolvanta: could not write NOFOLDER/x.ini: No such file or directory"},
+        {"drive letter", "D:\\x.ini", 0, "kolvanta: could not write D:\\x.ini: No such file or directory"},
+        {"target is a folder", "roms\\SUB", 0, "kolvanta: could not write Roms/Sub: Is a directory"},
+        {"no room left", "KOLVANT.INI", 1000, "kolvanta: could not write kolvant.ini: File too large"},
+    };
+    const std::string big(5000, 'x');
+    for (const auto& c : cases) {
+        CapturedFileReports reports;
+        testing::internal::CaptureStderr();
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.size_limit) limit.emplace(c.size_limit);
+            SafeFileWriter writer;
+            const bool ok = writer.open(c.path) && writer.write(big.data(), big.size()) && writer.commit();
+            EXPECT_FALSE(ok) << c.name;
+            EXPECT_FALSE(writer.commit()) << c.name;  // nothing further to say
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, std::string(c.line) + "\n") << c.name;
+        EXPECT_EQ(reports.lines(), std::vector<std::string>{c.line}) << c.name;
+        EXPECT_EQ(read("kolvant.ini"), "ini") << c.name;
+        EXPECT_TRUE(fs::is_directory("Roms/Sub")) << c.name;
+    }
+    // A write-mode open says so too.
+    CapturedFileReports reports;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(file_open("NOFOLDER\\x.wav", "wb"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kolvanta: could not write NOFOLDER/x.wav: No such file or directory\n");
+    EXPECT_EQ(reports.lines().size(), 1u);
+    // Only the temporary files' absence and the old contents are left behind.
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A copy kept aside never replaces a file: the next free number is taken.
+TEST_F(FilesTest, KeptCopiesTakeTheNextFreeName) {
+    write("kolvant.ini.bad3", "other");
+    const char* expect[] = {"kolvant.ini.bad", "kolvant.ini.bad2", "kolvant.ini.bad4"};
+    for (const char* name : expect) {
+        const auto kept = file_keep_copy("KOLVANT.INI", ".bad");
+        ASSERT_TRUE(kept.has_value()) << name;
+        EXPECT_EQ(*kept, name);
+        EXPECT_EQ(read(name), "ini");
+    }
+    EXPECT_EQ(read("kolvant.ini.bad3"), "other");
+    EXPECT_EQ(read("kolvant.ini"), "ini");
+    CapturedFileReports reports;
+    EXPECT_FALSE(file_keep_copy("missing.brm", ".bad").has_value());
+    EXPECT_EQ(reports.lines(),
+              std::vector<std::string>{"kolvanta: could not keep missing.brm: No such file or directory"});
+    {
+        // No room for the copy: no part of it is left.
+        FileSizeLimit limit(2);
+        EXPECT_FALSE(file_keep_copy("kolvant.ini", ".bad").has_value());
+    }
+    EXPECT_FALSE(fs::exists("kolvant.ini.bad5"));
+    ASSERT_EQ(reports.lines().size(), 2u);
+    EXPECT_EQ(reports.lines()[1], "kolvanta: could not write kolvant.ini.bad5: File too large");
+}
+
 TEST_F(FilesTest, ReadAllIsBounded) {
     auto data = file_read_all("roms\\other.zip", 100);
     ASSERT_TRUE(data.has_value());
@@ -167,6 +320,28 @@ TEST_F(FilesTest, SafeWriterReplacesOnlyOnCommit) {
     EXPECT_EQ(files, 1);
     EXPECT_FALSE(writer.open("NOFOLDER\\x.ini"));
     EXPECT_FALSE(writer.commit());
+}
+
+// A report's line fits the menu's log: the path gives up its beginning, never the file name or
+// the reason.
+TEST(FileReportLine, FitsTheWidthByCuttingThePathsBeginning) {
+    const FileReport report{"could not write ", "ESTADOS/sub/deeper/kvtest.dat1",
+                            ": No space left on device"};
+    struct Case {
+        size_t width;
+        const char* line;
+    } cases[] = {
+        {200, "kolvanta: could not write ESTADOS/sub/deeper/kvtest.dat1: No space left on device"},
+        {81, "kolvanta: could not write ESTADOS/sub/deeper/kvtest.dat1: No space left on device"},
+        {79, "kolvanta: could not write ...OS/sub/deeper/kvtest.dat1: No space left on device"},
+        {66, "kolvanta: could not write .../kvtest.dat1: No space left on device"},
+        {40, "kolvanta: could not write ...: No space "},
+    };
+    for (const auto& c : cases) {
+        const std::string line = file_report_line(report, c.width);
+        EXPECT_EQ(line, c.line) << c.width;
+        EXPECT_LE(line.size(), c.width);
+    }
 }
 
 TEST(FileNameComponent, RefusesAnythingButOneName) {

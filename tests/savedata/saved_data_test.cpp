@@ -18,6 +18,7 @@
 #include "savedata/frontend_links.h"
 #include "savedata/osd.h"
 #include "savedata/screenshot.h"
+#include "tests/support/file_fixtures.h"
 #include "video/video.h"
 
 namespace {
@@ -28,6 +29,11 @@ const PackMask kNoMask = {0, 0, 0, 0};
 std::vector<uint8_t> pack_bytes(std::vector<uint8_t> packed, const PackMask mask) {
     for (size_t i = 0; i < packed.size(); ++i) packed[i] ^= mask[i & 3];
     return packed;
+}
+
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<uint8_t> pack(const std::vector<uint8_t>& in, const PackMask mask = kNoMask) {
@@ -182,20 +188,30 @@ TEST_F(BackupRamFileTest, SavedFileLoadsBackAndUsesTheSystemsName) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "RECORDS" / "kvtest.brmc"));
 }
 
-// A file is taken whole or not at all: one that is no packing of at most 64 KB leaves the RAM
-// as it was. One that ends early (without its final run of zeros) loads with a zero tail.
+// A file is taken whole or not at all: one whose packing fails before the 64 KB are described
+// leaves the RAM as it was. The reading stops at the end of the 64 KB, so what follows them is
+// not looked at; one that ends early (without its final run of zeros) loads with a zero tail.
 TEST_F(BackupRamFileTest, DamagedFilesLeaveTheRamAsItWas) {
+    std::vector<uint8_t> run_past_the_end;
+    for (int i = 0; i < 257; ++i) run_past_the_end.insert(run_past_the_end.end(), {0x00, 0xFF});
+    run_past_the_end.insert(run_past_the_end.end(), {0x00, 0x05});  // 65,535 zeros, then 5 more
+    std::vector<uint8_t> fault_after_the_image(0x10000, 0x77);
+    fault_after_the_image.push_back(0x00);  // a 0x00 without its count, after the 64 KB
     struct Case {
         const char* name;
         std::vector<uint8_t> packed;  // before masking
         bool loads;
+        std::vector<uint8_t> ram_start;  // when it loads: the RAM's first bytes, the rest `ram_rest`
+        uint8_t ram_rest;
     };
     const Case cases[] = {
-        {"literals far past the RAM", std::vector<uint8_t>(300000, 0x77), false},
-        {"literals just past the RAM", std::vector<uint8_t>(0x10001, 0x77), false},
-        {"a 0x00 without its count", {0x55, 0x00}, false},
-        {"a run of 0", {0x55, 0x00, 0x00, 0x66}, false},
-        {"no final run", {0x55, 0x00, 0x03, 0x66}, true},
+        {"literals far past the RAM", std::vector<uint8_t>(300000, 0x77), false, {}, 0},
+        {"a 0x00 without its count", {0x55, 0x00}, false, {}, 0},
+        {"a run of 0", {0x55, 0x00, 0x00, 0x66}, false, {}, 0},
+        {"no final run", {0x55, 0x00, 0x03, 0x66}, true, {0x55, 0, 0, 0, 0x66}, 0},
+        {"one literal past the RAM", std::vector<uint8_t>(0x10001, 0x77), true, {}, 0x77},
+        {"a run past the RAM's end", run_past_the_end, true, {}, 0},
+        {"a fault after the whole RAM", fault_after_the_image, true, {}, 0x77},
     };
     const auto file = dir_ / "RECORDS" / "kvtest.brm";
     for (const Case& c : cases) {
@@ -205,20 +221,159 @@ TEST_F(BackupRamFileTest, DamagedFilesLeaveTheRamAsItWas) {
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        EXPECT_EQ(sram_load_bytes(bytes.data(), bytes.size()), c.loads) << c.name;
+        bool exact = true;
+        EXPECT_EQ(sram_load_bytes(bytes.data(), bytes.size(), &exact), c.loads) << c.name;
+        EXPECT_FALSE(exact) << c.name;
         std::memset(backup_ram, 0x3C, sizeof backup_ram);
         sram_load_file();
         const uint8_t* ram = bytes_of(backup_ram);
         if (c.loads) {
-            EXPECT_EQ(ram[0], 0x55) << c.name;
-            EXPECT_EQ(ram[3], 0) << c.name;
-            EXPECT_EQ(ram[4], 0x66) << c.name;
-            EXPECT_EQ(ram[5], 0) << c.name;
-            EXPECT_EQ(ram[0xFFFF], 0) << c.name;
+            std::vector<uint8_t> expect(0x10000, c.ram_rest);
+            std::copy(c.ram_start.begin(), c.ram_start.end(), expect.begin());
+            EXPECT_EQ(0, std::memcmp(ram, expect.data(), 0x10000)) << c.name;
         } else {
             EXPECT_EQ(0, std::memcmp(ram, before.data(), 0x10000)) << c.name;
         }
     }
+    // What the saver writes is exact.
+    std::vector<uint8_t> ram(0x10000, 0);
+    for (size_t i = 0; i < ram.size(); i += 77) ram[i] = uint8_t(i | 1);
+    const std::vector<uint8_t> good = pack(ram, backup_ram_mask);
+    bool exact = false;
+    EXPECT_TRUE(sram_load_bytes(good.data(), good.size(), &exact));
+    EXPECT_TRUE(exact);
+}
+
+// A nested folder setting is made level by level, so the game's backup RAM and pictures land in
+// it (levels matched without regard to case, either separator).
+TEST_F(BackupRamFileTest, NestedFoldersAreMade) {
+    struct Case {
+        const char* folder;
+        const char* made;  // relative to the scratch folder
+    } cases[] = {
+        {"RECORDS\\sub\\", "RECORDS/sub"},
+        {"RECORDS/sub\\deeper\\", "RECORDS/sub/deeper"},
+        {"records\\SUB\\deeper\\more", "RECORDS/sub/deeper/more"},
+    };
+    std::memset(backup_ram, 0, sizeof backup_ram);
+    bytes_of(backup_ram)[7] = 0x42;
+    for (const auto& c : cases) {
+        std::strcpy(path_settings.record_path, c.folder);
+        sram_save_file();
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / c.made / "kvtest.brm")) << c.folder;
+        std::memset(backup_ram, 0, sizeof backup_ram);
+        sram_load_file();
+        EXPECT_EQ(bytes_of(backup_ram)[7], 0x42) << c.folder;
+        std::strcpy(path_settings.photo_path, c.folder);
+        const std::vector<uint8_t> picture(200 * 148, 1);
+        EXPECT_EQ(shot_write_bmp(picture.data(), 8, 200, 148, 200, nullptr), 1) << c.folder;
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / c.made / "kvtest1.bmp")) << c.folder;
+    }
+    std::strcpy(path_settings.photo_path, "FOTOS\\");
+}
+
+// Nothing a player saved is lost: a file that is not exactly what the saver writes is copied to
+// "<file>.bad" at load, before leaving the game writes the file again, and that is reported.
+TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
+    std::vector<uint8_t> scores(0x10000, 0);
+    for (size_t i = 0; i < scores.size(); i += 3) scores[i] = uint8_t(0x21 + i % 90);
+    const std::vector<uint8_t> good = pack(scores, backup_ram_mask);
+    auto with_stray_byte = good;
+    with_stray_byte.push_back(0x0A);
+    // Cut right after a 0x00 (no count follows) and cut after a literal.
+    size_t mid_pair = good.size() / 2;
+    while ((good[mid_pair - 1] ^ backup_ram_mask[(mid_pair - 1) & 3]) != 0) ++mid_pair;
+    const std::vector<uint8_t> cut_in_a_run(good.begin(), good.begin() + ptrdiff_t(mid_pair));
+    const std::vector<uint8_t> cut_after_a_literal(good.begin(), good.begin() + ptrdiff_t(mid_pair - 1));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        const char* loads;  // "all", "start" (a zero tail) or "no"
+        bool kept;
+    };
+    const Case cases[] = {
+        {"exact", good, "all", false},
+        {"one stray byte at the end", with_stray_byte, "all", true},
+        {"cut inside a run", cut_in_a_run, "no", true},
+        {"cut after a literal", cut_after_a_literal, "start", true},
+        {"longer than any packing", std::vector<uint8_t>(100000, 0x31), "no", true},
+        {"empty", {}, "no", true},
+    };
+    const auto records = dir_ / "RECORDS";
+    const auto brm = records / "kvtest.brm";
+    const auto bad = records / "kvtest.brm.bad";
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(records);
+        std::filesystem::create_directories(records);
+        std::ofstream(brm, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
+        CapturedFileReports reports;
+        std::memset(backup_ram, 0, sizeof backup_ram);  // as game start leaves it
+        sram_load_file();
+        const uint8_t* ram = bytes_of(backup_ram);
+        if (std::string(c.loads) == "all") {
+            EXPECT_EQ(0, std::memcmp(ram, scores.data(), scores.size())) << c.name;
+        } else if (std::string(c.loads) == "start") {
+            EXPECT_EQ(ram[0], scores[0]) << c.name;
+            EXPECT_EQ(ram[0xFFFF], 0) << c.name;  // the zero tail (the scores hold 0x30 there)
+        } else {
+            EXPECT_EQ(ram[0], 0) << c.name;
+        }
+        sram_save_file();  // leaving the game
+        EXPECT_EQ(std::filesystem::exists(bad), c.kept) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(read_bytes(bad), c.file) << c.name;
+            ASSERT_EQ(reports.lines().size(), 1u) << c.name;
+            const std::string reason = std::string(c.loads) == "no" ? "backup RAM file refused"
+                                                                    : "backup RAM file damaged but loaded";
+            EXPECT_EQ(reports.lines()[0], "kolvanta: " + reason + ", kept as RECORDS/kvtest.brm.bad")
+                << c.name;
+        } else {
+            EXPECT_TRUE(reports.lines().empty()) << c.name;
+        }
+        // The file written on leaving is exactly the RAM's packing.
+        const std::vector<uint8_t> written = read_bytes(brm);
+        bool exact = false;
+        std::memset(backup_ram, 0xEE, sizeof backup_ram);
+        EXPECT_TRUE(sram_load_bytes(written.data(), written.size(), &exact)) << c.name;
+        EXPECT_TRUE(exact) << c.name;
+    }
+}
+
+// A second refusal keeps a second copy; a copy that cannot be made keeps the file from being
+// written over until one can.
+TEST_F(BackupRamFileTest, ARefusedFileIsNeverWrittenOverUncopied) {
+    const auto records = dir_ / "RECORDS";
+    const auto brm = records / "kvtest.brm";
+    std::filesystem::create_directories(records);
+    const std::vector<uint8_t> damaged = pack_bytes({0x55, 0x00}, backup_ram_mask);
+    for (const char* kept : {"kvtest.brm.bad", "kvtest.brm.bad2"}) {
+        std::ofstream(brm, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+        sram_load_file();
+        sram_save_file();
+        EXPECT_EQ(read_bytes(records / kept), damaged) << kept;
+    }
+    const std::vector<uint8_t> refused(100000, 0x31);  // longer than any packing
+    std::ofstream(brm, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(refused.data()), std::streamsize(refused.size()));
+    CapturedFileReports reports;
+    {
+        FileSizeLimit limit(20000);  // the copy cannot be written; the new packing (516 bytes) could
+        sram_load_file();
+        sram_save_file();
+    }
+    EXPECT_EQ(read_bytes(brm), refused);
+    EXPECT_FALSE(std::filesystem::exists(records / "kvtest.brm.bad3"));
+    ASSERT_EQ(reports.lines().size(), 3u);
+    EXPECT_EQ(reports.lines()[0], "kolvanta: could not write RECORDS/kvtest.brm.bad3: File too large");
+    EXPECT_EQ(reports.lines()[1], "kolvanta: could not write RECORDS/kvtest.brm.bad3: File too large");
+    EXPECT_EQ(reports.lines()[2],
+              "kolvanta: could not write RECORDS/kvtest.brm: its old file could not be kept first");
+    // With room again, the next leave keeps the copy first, then writes.
+    sram_save_file();
+    EXPECT_EQ(read_bytes(records / "kvtest.brm.bad3"), refused);
+    EXPECT_EQ(std::filesystem::file_size(brm), 516u);
 }
 
 TEST_F(BackupRamFileTest, MissingFileClearsTheRamAndBadNamesWriteNothing) {
