@@ -73,6 +73,7 @@ constexpr Section kSections[] = {
 constexpr size_t kMachineEnd = 0x34CB3;
 constexpr size_t kSoundEnd = 0x38EA8;
 constexpr size_t kBoardRegisters = 0x34C77;
+constexpr size_t kPromBank = kBoardRegisters + 32;
 constexpr size_t kM68kContext = 0x34C0F;
 constexpr size_t kBankOffsets = 0x354B3;
 constexpr size_t kRunState = 0x354D3;
@@ -299,6 +300,12 @@ TEST_F(DamagedStateTest, ReportedDamageIsRefusedAndKeepsTheBackupRamFile) {
              put<int32_t>(s, kTimerQueue + 16 + 4, get<int32_t>(s, kTimerQueue + 4));
              put<uint32_t>(s, kTimerQueue + 16 + 8, 0);  // timer A of chip 0
              s[kQueueKinds + 1] = 2;                     // a chip timer
+         }},
+        // The test cartridge's program ROM is one megabyte: it has no banks to select.
+        {"program-ROM bank 1 of a ROM without banks", 40,
+         [](std::vector<uint8_t>& s) {
+             ASSERT_EQ(get<uint32_t>(s, kPromBank), 0u);
+             put<uint32_t>(s, kPromBank, 1);
          }},
     };
     for (const Case& c : cases) {
