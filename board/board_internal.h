@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "board/memory_map.h"
 
@@ -50,8 +52,16 @@ void write_video_port_long(uint32_t address, uint32_t value);
 // Rewrites the region records of the 68000's lists from the areas above.
 void sync_region_lists();
 
-// unzOpen64 of a host path that opens only a regular file (a FIFO is refused, not waited on);
-// the archive handle (unzFile), or null.
-void* open_zip_archive(const char* host_path);
+// A member of a zip archive as its central directory lists it (rom_files.cpp).
+struct ZipMember {
+    std::string name;           // as stored, cut at minizip's 256 bytes
+    uint64_t directory_offset;  // where minizip finds its directory entry (unz64_file_pos)
+    uint64_t index;
+    uint64_t size;  // uncompressed
+};
+// Reads the directory of the archive at path (a Windows-style path, as zip_path) afresh, in
+// its order, and remembers it for the ROM file routines when path becomes zip_path. Null when
+// the archive cannot be opened; the list stops where minizip cannot read the next entry.
+const std::vector<ZipMember>* zip_read_directory(const char* path);
 
 }  // namespace board_detail

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <minizip/unzip.h>
-
 #include "board/board_internal.h"
 #include "board/rom_set.h"
 #include "board/tile_decode.h"
@@ -146,18 +144,15 @@ int rom_probe_zip(const char* path) {
 
     if (!set_game_name(path, 4)) return 0;
     if (std::strlen(path) >= NAME_CAPACITY) return 0;
-    auto host = path_resolve_existing(path);
-    if (!host) return 0;
-    unzFile archive = board_detail::open_zip_archive(host->string().c_str());
-    if (archive == nullptr) return 0;
+    // The archive's directory is read here once; the loading steps look members up in it.
+    const std::vector<ZipMember>* members = zip_read_directory(path);
+    if (members == nullptr) return 0;
 
     int found = 0;
     char prefix[NAME_CAPACITY] = {};
-    for (int step = unzGoToFirstFile(archive); step == UNZ_OK && !found; step = unzGoToNextFile(archive)) {
+    for (size_t index = 0; index < members->size() && !found; ++index) {
         char name[NAME_CAPACITY] = {};
-        if (unzGetCurrentFileInfo64(archive, nullptr, name, sizeof name - 1, nullptr, 0, nullptr, 0) !=
-            UNZ_OK)
-            break;
+        std::snprintf(name, sizeof name, "%s", (*members)[index].name.c_str());
         for (char* c = name; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
         const size_t length = std::strlen(name);
         if (std::strstr(name, "P1.ROM") != nullptr) {
@@ -170,7 +165,6 @@ int rom_probe_zip(const char* path) {
             found = 1;
         }
     }
-    unzClose(archive);
     if (!found) return 0;
     std::snprintf(zip_path, sizeof zip_path, "%s", path);
     std::snprintf(file_prefix, sizeof file_prefix, "%s", prefix);

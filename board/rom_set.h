@@ -60,6 +60,9 @@ int32_t rom_file_read_chunk2(const char* name, uint8_t* destination, uint32_t of
                              uint32_t keep_open);
 // Closes both streams if open (tests and failed loads).
 void rom_file_close_streams();
+// Reads and seeks the zip reader has made since start-up: the work of reading archives, for
+// tests and measurements.
+uint64_t rom_file_zip_operations();
 
 // ---------------------------------------------------------------------------------------------
 // Set loading, in this order: probe, allocate, graphics, program, samples; then game start.

@@ -30,7 +30,8 @@
 // what the running set can hold, and only then does the staging copy replace the machine.
 // Fields that can hold any value (memories, CPU registers, latches) are taken as they are;
 // a field whose value would index outside a table, overflow, or stall the sound CPU's time
-// refuses the whole state.
+// refuses the whole state, and so do chip timer ids that disagree with the saved queue (a
+// timer whose id names no event of its own would never fire, nor start, again).
 #include "savedata/save_state.h"
 
 #include <cstdio>
@@ -179,7 +180,8 @@ bool machine_valid(const StateImage& s) {
 
 bool sound_valid(const SoundPart& p) {
     return z80_saved_state_valid(p.z80, p.run, p.bank_offsets, int32_t(z80_cycles_per_frame)) &&
-           sched_state_valid(p.sched) && ym2610_saved_valid(p.chip);
+           sched_state_valid(p.sched) && ym2610_saved_valid(p.chip) &&
+           ym2610_saved_timers_valid(p.timer_ids, p.chip, p.sched);
 }
 
 // Replaces the machine with a checked staging copy. Nothing here can fail.

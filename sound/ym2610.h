@@ -9,6 +9,8 @@
 #include "common/le_bytes.h"
 #include "sound/ssg.h"
 
+struct SchedState;  // z80/sched.h: the saved time base and event queue
+
 using SsgPortRead = int (*)(int offset);
 using SsgPortWrite = void (*)(int offset, int data);
 
@@ -250,6 +252,13 @@ void ym2610_restore(const Ym2610Saved& saved);
 // counters, table offsets, connection codes, ADPCM state and addresses within the loaded
 // sample ROMs, and the SSG's periods, counters and envelope. False without a chip.
 bool ym2610_saved_valid(const Ym2610Saved& saved);
+// True when the saved timer ids (ym2610_timer_ids' four entries) agree with the saved chip and
+// the saved event queue of the same state: a running timer (count not 0) holds an id that names
+// exactly one queued event, and that is the one chip-timer event of this timer; a stopped timer
+// holds 0 and has no event queued. Any other pairing leaves a timer that never fires again (its
+// id blocks every restart) or one that fires while stopped. Only chip 0's two entries are used.
+bool ym2610_saved_timers_valid(const uint32_t (&timer_ids)[4], const Ym2610Saved& saved,
+                               const SchedState& sched);
 
 // The byte forms of the above. Save returns the bytes written (0 without a chip); load returns
 // the bytes read, or 0 (and changes nothing) when the chip is missing, the image is short or a

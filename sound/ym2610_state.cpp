@@ -19,6 +19,7 @@
 #include "sound/sound_device.h"
 #include "sound/ym2610.h"
 #include "sound/ym2610_internal.h"
+#include "z80/sched.h"
 
 static_assert(sizeof(Ym2610State) + sizeof(SsgChip) + 4 + 7 + 24 + 12 + 4 + 480 == kYm2610ImageSize);
 static_assert(kYm2610ImageSize - kYm2610ImageSizeOlder == 20);
@@ -348,6 +349,29 @@ bool ym2610_saved_valid(const Ym2610Saved& saved) {
   for (uint32_t r : s.adpcm_b_regs)
     if (r > 0xFF) return false;
   return ssg_valid(saved.ssg, ssg_chips[0]);
+}
+
+bool ym2610_saved_timers_valid(const uint32_t (&timer_ids)[4], const Ym2610Saved& saved,
+                               const SchedState& sched) {
+  const uint32_t queued = sched.timer_count < kSchedQueueSize ? sched.timer_count : kSchedQueueSize;
+  for (uint32_t timer = 0; timer < 2; ++timer) {
+    const bool running = (timer == 0 ? saved.chip.timer_a_count : saved.chip.timer_b_count) != 0;
+    const uint32_t id = timer_ids[timer];
+    const uint32_t parameter = timer << 7;  // chip 0
+    int events_of_timer = 0, named = 0;
+    for (uint32_t i = 0; i < queued; ++i) {
+      const TimerEvent& event = sched.queue[i];
+      const bool of_timer = event.callback == ym2610_timer_expired && event.parameter == parameter;
+      if (of_timer) ++events_of_timer;
+      if (id != 0 && event.id == id) {
+        if (!of_timer) return false;
+        ++named;
+      }
+    }
+    if (running && (id == 0 || named != 1 || events_of_timer != 1)) return false;
+    if (!running && (id != 0 || events_of_timer != 0)) return false;
+  }
+  return true;
 }
 
 size_t ym2610_save_image(uint8_t* out) {

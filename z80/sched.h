@@ -83,10 +83,11 @@ struct SchedState {
   TimerEvent queue[kSchedQueueSize];
 };
 
-// Stored form (605 bytes): 0 frame cycles, 4 second cycles, 8 last id, 12 seconds (double),
+// Stored form (568 bytes): 0 frame cycles, 4 second cycles, 8 last id, 12 seconds (double),
 // 20 count, 24 the 32 events of sched_walk_event, 536 one kind byte per event.
 inline constexpr size_t kSchedStateSize =
     4 + 4 + 4 + 8 + 4 + kSchedQueueSize * kTimerEventSize + kSchedQueueSize;
+static_assert(kSchedStateSize == 568);
 template <class W>
 void sched_walk_state(W& w, SchedState& s) {
   w.i32(s.frame_cycles);

@@ -197,19 +197,24 @@ TEST_F(MemoryMap, BoardRegistersSavedLayout) {
     EXPECT_EQ(board_registers.video_mode, 0x9ABC);
     EXPECT_EQ(board_registers.prom_bank, 2u);
     EXPECT_EQ(m68k_irq_count, 0xCAFEBABEu);
-    // A damaged saved bank never maps the window outside the program ROM (2 MB here).
+    // A damaged saved bank never maps the window outside the program ROM (2 MB here), and a
+    // state's load refuses any bank the bank-select register cannot hold.
     reset_board(0x200000);
     const struct {
         uint32_t bank;
         uint32_t offset;
-    } damaged[] = {{4, 0x100000}, {0xFFFF, 0}, {0xFFFFFFFE, 0x100000}, {0xFFFFFFFF, 0}};
-    for (const auto [bank, offset] : damaged) {
+        bool valid;
+    } damaged[] = {{0, 0x100000, true},           {3, 0, true},
+                   {4, 0x100000, false},          {0xFFFF, 0, false},
+                   {0xFFFFFFFE, 0x100000, false}, {0xFFFFFFFF, 0, false}};
+    for (const auto [bank, offset, valid] : damaged) {
         saved[32] = static_cast<uint8_t>(bank);
         saved[33] = static_cast<uint8_t>(bank >> 8);
         saved[34] = static_cast<uint8_t>(bank >> 16);
         saved[35] = static_cast<uint8_t>(bank >> 24);
         board_registers_load(saved);
         EXPECT_EQ(bus_region_lists.fetch[2].storage, rom_set.prom + offset) << std::hex << bank;
+        EXPECT_EQ(board_registers_valid(board_registers), valid) << std::hex << bank;
         (void)bus_read_long(0x2FFFFC);
     }
 }

@@ -95,6 +95,36 @@ TEST_F(RomLoading, ChunkStreamsReadMembersInStepAndFindMixedCaseNames) {
     EXPECT_EQ(rom_file_read_chunk("mslugc1.rom", half.data(), 0, 16, 0), -1);
 }
 
+// A zip's directory is read once and remembered; look-ups find what minizip's own look-up
+// finds (the first match in directory order), and an archive rewritten under the same name is
+// never read as another member, even when its size and time are unchanged.
+TEST_F(RomLoading, RememberedDirectoryFollowsTheArchive) {
+    const auto one = pattern(4000, 5), two = pattern(4000, 6), three = pattern(4000, 7);
+    write_zip("d.zip", {{"Dup.rom", one, ZipMember::stored},
+                        {"DUP.ROM", two, ZipMember::stored},
+                        {std::string(256, 'n'), three, ZipMember::stored}});
+    std::snprintf(zip_path, sizeof zip_path, "%s", "d.zip");
+    std::vector<uint8_t> buffer(4000);
+    ASSERT_EQ(rom_file_read_whole("dup.rom", buffer.data(), 4000), 4000u);
+    EXPECT_TRUE(buffer == one);
+    EXPECT_EQ(rom_file_size(std::string(255, 'n').c_str()), 0u);  // names are compared whole
+
+    write_zip("s.zip", {{"Dup.rom", one, ZipMember::stored}, {"Abc.rom", two, ZipMember::stored}});
+    std::snprintf(zip_path, sizeof zip_path, "%s", "s.zip");
+    ASSERT_EQ(rom_file_read_whole("dup.rom", buffer.data(), 4000), 4000u);
+    EXPECT_TRUE(buffer == one);
+    // The same names in swapped places, the same size, and the time put back.
+    const auto bytes = fs::file_size("s.zip");
+    const auto written = fs::last_write_time("s.zip");
+    write_zip("s.zip", {{"Abc.rom", three, ZipMember::stored}, {"Dup.rom", two, ZipMember::stored}});
+    ASSERT_EQ(fs::file_size("s.zip"), bytes);
+    fs::last_write_time("s.zip", written);
+    ASSERT_EQ(rom_file_read_whole("dup.rom", buffer.data(), 4000), 4000u);
+    EXPECT_TRUE(buffer == two);
+    ASSERT_EQ(rom_file_read_chunk("abc.rom", buffer.data(), 0, 4000, 0), 4000);
+    EXPECT_TRUE(buffer == three);
+}
+
 TEST_F(RomLoading, PlainFileChunksUseTheOffset) {
     const auto data = pattern(MB, 3);
     write_file("Game.Bin", data);

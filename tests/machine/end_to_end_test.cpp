@@ -329,6 +329,74 @@ TEST(EndToEnd, OldNamingSchemeRunsTheSameCartridge) {
     EXPECT_EQ(fresh, old);
 }
 
+// A zip of the test set whose last directory entry claims a 63,744-byte extra field, in a file
+// of 6 KB: minizip walks such a claim four bytes at a time, reading past the file's end, on every
+// pass over that entry. The set loads as from the true zip, and since the directory is read once
+// per zip the reads and seeks stay within a few passes over the longest field an entry can claim.
+TEST(EndToEnd, LyingZipDirectoryLoadsTheSameSetInBoundedWork) {
+    const fs::path roms = work_dir("lying_roms");
+    fs::create_directories(roms);
+    for (const char* name : {"neogeo.zip", "kvtest.zip"})
+        fs::copy_file(fs::path(KOLVANTA_CART_DIR) / name, roms / name);
+    std::ifstream in(roms / "kvtest.zip", std::ios::binary);
+    std::vector<uint8_t> zip((std::istreambuf_iterator<char>(in)), {});
+    const auto u16 = [&](size_t at) { return uint32_t(zip.at(at) | zip.at(at + 1) << 8); };
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    size_t end = zip.size() - 22;  // the end record, which has no comment here
+    ASSERT_EQ(u32(end), 0x06054B50u);
+    size_t entry = u32(end + 16), last = 0;
+    for (uint32_t i = 0; i < u16(end + 10); ++i) {
+        ASSERT_EQ(u32(entry), 0x02014B50u);
+        last = entry;
+        entry += 46 + u16(entry + 28) + u16(entry + 30) + u16(entry + 32);
+    }
+    zip[last + 30] = uint8_t(63744 & 0xFF);  // the extra field's length
+    zip[last + 31] = uint8_t(63744 >> 8);
+    std::ofstream(roms / "kvlie.zip", std::ios::binary)
+        .write(reinterpret_cast<const char*>(zip.data()), std::streamsize(zip.size()));
+
+    struct Load {
+        uint64_t operations = 0;
+        std::vector<uint64_t> roms;
+        std::vector<uint64_t> frames;
+    };
+    const auto fnv = [](const uint8_t* p, size_t n) {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (size_t i = 0; i < n; ++i) h = (h ^ (p ? p[i] : 0)) * 0x100000001b3ull;
+        return h ^ n;
+    };
+    const auto load = [&](const std::string& set) {
+        RunnerOptions options = options_for("lying_" + set, set);
+        options.roms_dir = roms.string();
+        Load result;
+        HeadlessRun run(options);
+        const uint64_t before = rom_file_zip_operations();
+        EXPECT_TRUE(run.start()) << run.error();
+        result.operations = rom_file_zip_operations() - before;
+        result.roms = {fnv(rom_set.prom, rom_set.prom_size), fnv(rom_set.m1, M1_ROM_BYTES),
+                       fnv(rom_set.vrom, rom_set.vrom_size), fnv(sprite_tiles, rom_set.sprite_tiles_size),
+                       fnv(fix_tiles, FIX_TILES_HALF_BYTES)};
+        for (int i = 0; i < 20; ++i) {
+            run.run_frame();
+            result.frames.push_back(run.frame_hash());
+        }
+        run.stop();
+        return result;
+    };
+    const Load truthful = load("kvtest");
+    const Load lying = load("kvlie");
+    EXPECT_EQ(lying.roms, truthful.roms);
+    EXPECT_EQ(lying.frames, truthful.frames);
+    // minizip's pass over a claimed extra field of up to 65,535 bytes: four one-byte reads and a
+    // seek for every 4 bytes. Reading the directory once takes two passes over each entry and
+    // opening a member two more; a look-up that walked the directory again would add two passes
+    // each time, and loading a set makes about twenty look-ups.
+    constexpr uint64_t kPass = 65536 / 4 * 5;
+    EXPECT_LT(truthful.operations, 5000u);
+    EXPECT_LE(lying.operations, truthful.operations + 6 * kPass)
+        << "the true zip took " << truthful.operations;
+}
+
 // Golden frame hashes in both depths (tests/machine/golden.txt). KOLVANTA_REBASELINE=1 rewrites
 // the file on purpose; a mismatch writes the frame as a BMP next to the test for a person to look at.
 TEST(EndToEnd, GoldenFrameHashes) {

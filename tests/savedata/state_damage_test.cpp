@@ -73,11 +73,16 @@ constexpr Section kSections[] = {
 constexpr size_t kMachineEnd = 0x34CB3;
 constexpr size_t kSoundEnd = 0x38EA8;
 constexpr size_t kBoardRegisters = 0x34C77;
+constexpr size_t kPromBank = kBoardRegisters + 32;
 constexpr size_t kM68kContext = 0x34C0F;
 constexpr size_t kBankOffsets = 0x354B3;
 constexpr size_t kRunState = 0x354D3;
 constexpr size_t kFrameCycles = 0x3551D;
 constexpr size_t kSeconds = 0x35529;
+constexpr size_t kTimerCount = 0x35531;
+constexpr size_t kTimerQueue = 0x35535;  // 32 records of 16: id, expiry, parameter, 0
+constexpr size_t kQueueKinds = 0x35735;
+constexpr size_t kTimerIds = 0x35755;  // chip timers A and B (then two unused)
 constexpr size_t kChip = 0x35765;
 // In the chip block.
 constexpr size_t kChipTimerBase = 24;
@@ -139,6 +144,13 @@ uint64_t fnv(uint64_t h, const void* data, size_t n) {
 template <typename T>
 void put(std::vector<uint8_t>& image, size_t at, T value) {
     std::memcpy(&image[at], &value, sizeof value);
+}
+
+template <typename T>
+T get(const std::vector<uint8_t>& image, size_t at) {
+    T value;
+    std::memcpy(&value, &image[at], sizeof value);
+    return value;
 }
 
 std::vector<uint8_t> read_file(const fs::path& path) {
@@ -268,6 +280,33 @@ TEST_F(DamagedStateTest, ReportedDamageIsRefusedAndKeepsTheBackupRamFile) {
              put<int32_t>(s, kRunState + 4, std::numeric_limits<int32_t>::min());
          }},
         {"image of 220,000 bytes", 40, [](std::vector<uint8_t>& s) { s.resize(220000, 0x11); }},
+        // The cartridge runs timer B from frame 2 and never timer A: one event is queued.
+        {"stopped timer A holding an id no queued event has", 40,
+         [](std::vector<uint8_t>& s) {
+             ASSERT_EQ(get<uint32_t>(s, kTimerIds), 0u);
+             put<uint32_t>(s, kTimerIds, get<uint32_t>(s, kTimerIds + 4) + 1000);
+         }},
+        {"running timer B's id naming no queued event", 40,
+         [](std::vector<uint8_t>& s) {
+             ASSERT_EQ(get<uint32_t>(s, kTimerCount), 1u);
+             ASSERT_EQ(get<uint32_t>(s, kTimerQueue), get<uint32_t>(s, kTimerIds + 4));
+             put<uint32_t>(s, kTimerIds + 4, get<uint32_t>(s, kTimerIds + 4) + 1000);
+         }},
+        {"timer A event queued while timer A is stopped", 40,
+         [](std::vector<uint8_t>& s) {
+             ASSERT_EQ(get<uint32_t>(s, kTimerCount), 1u);
+             put<uint32_t>(s, kTimerCount, 2);
+             put<uint32_t>(s, kTimerQueue + 16, get<uint32_t>(s, kTimerIds + 4) + 1000);
+             put<int32_t>(s, kTimerQueue + 16 + 4, get<int32_t>(s, kTimerQueue + 4));
+             put<uint32_t>(s, kTimerQueue + 16 + 8, 0);  // timer A of chip 0
+             s[kQueueKinds + 1] = 2;                     // a chip timer
+         }},
+        // The test cartridge's program ROM is one megabyte: it has no banks to select.
+        {"program-ROM bank 1 of a ROM without banks", 40,
+         [](std::vector<uint8_t>& s) {
+             ASSERT_EQ(get<uint32_t>(s, kPromBank), 0u);
+             put<uint32_t>(s, kPromBank, 1);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 // and load round trip that renders the same samples, the older layout, and
 // refusal of short images.
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "chip_fixture.h"
 
@@ -190,6 +192,86 @@ TEST_F(StateImageTest, FieldsOutOfRangeRefuseTheImage) {
     std::vector<uint8_t> after(kYm2610ImageSize);
     ym2610_save_image(after.data());
     EXPECT_TRUE(after == image) << c.name << ": a refused image changed the chip";
+  }
+}
+
+// The saved timer ids are checked against the saved chip and event queue: a running timer's id
+// names the one queued event of that timer, a stopped timer holds 0 and has none. A state that
+// breaks this would leave a timer that never fires again, or one that fires while stopped.
+TEST_F(StateImageTest, SavedTimerIdsMustNameTheirTimersEvents) {
+  start(true, false, SOUND_FLAG_CHIP_PARTS);
+  write_a(0x24, 0x80);
+  write_a(0x26, 0xF0);
+  write_a(0x27, 0x03);  // both timers run
+  test_z80::run_frames(20);
+  Ym2610Saved live;
+  ASSERT_TRUE(ym2610_capture(live));
+  SchedState queue;
+  queue.timer_count = sched_timer_count;
+  for (uint32_t i = 0; i < sched_timer_count; ++i) queue.queue[i] = sched_timer_queue[i];
+  uint32_t ids[4];
+  std::memcpy(ids, ym2610_timer_ids, sizeof ids);
+  ASSERT_EQ(queue.timer_count, 2u);
+  ASSERT_NE(ids[0], 0u);
+  ASSERT_NE(ids[1], 0u);
+  // The queued event of timer A (parameter 0) or B (0x80).
+  const auto event_of = [](SchedState& q, uint32_t parameter) -> TimerEvent& {
+    return q.queue[q.queue[0].parameter == parameter ? 0 : 1];
+  };
+  ASSERT_EQ(event_of(queue, 0).id, ids[0]);
+  ASSERT_EQ(event_of(queue, 0x80).id, ids[1]);
+
+  struct Case {
+    const char* name;
+    std::function<void(uint32_t (&)[4], Ym2610Saved&, SchedState&)> change;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"both timers running, as saved", [](auto&, auto&, auto&) {}, true},
+      {"both stopped, nothing queued",
+       [](uint32_t(&i)[4], Ym2610Saved& c, SchedState& q) {
+         i[0] = i[1] = 0;
+         c.chip.timer_a_count = c.chip.timer_b_count = 0;
+         q.timer_count = 0;
+       },
+       true},
+      {"timer A stopped, its event gone, timer B running",
+       [&](uint32_t(&i)[4], Ym2610Saved& c, SchedState& q) {
+         i[0] = 0;
+         c.chip.timer_a_count = 0;
+         q.queue[0] = event_of(q, 0x80);
+         q.timer_count = 1;
+       },
+       true},
+      {"timer A's id naming no queued event", [](uint32_t(&i)[4], auto&, auto&) { i[0] += 100; }, false},
+      {"timer A's id naming timer B's event", [](uint32_t(&i)[4], auto&, auto&) { i[0] = i[1]; }, false},
+      {"the two ids swapped", [](uint32_t(&i)[4], auto&, auto&) { std::swap(i[0], i[1]); }, false},
+      {"running timer B holding id 0", [](uint32_t(&i)[4], auto&, auto&) { i[1] = 0; }, false},
+      {"stopped timer A still holding its id and event",
+       [](auto&, Ym2610Saved& c, auto&) { c.chip.timer_a_count = 0; }, false},
+      {"stopped timer A holding id 0 but its event still queued",
+       [](uint32_t(&i)[4], Ym2610Saved& c, auto&) {
+         i[0] = 0;
+         c.chip.timer_a_count = 0;
+       },
+       false},
+      {"a second event of timer B",
+       [&](auto&, auto&, SchedState& q) {
+         q.queue[2] = event_of(q, 0x80);
+         q.queue[2].id += 100;
+         q.timer_count = 3;
+       },
+       false},
+      {"timer B's event made timer A's",
+       [&](auto&, auto&, SchedState& q) { event_of(q, 0x80).parameter = 0; }, false},
+  };
+  for (const Case& c : cases) {
+    uint32_t changed_ids[4];
+    std::memcpy(changed_ids, ids, sizeof ids);
+    Ym2610Saved changed_chip = live;
+    SchedState changed_queue = queue;
+    c.change(changed_ids, changed_chip, changed_queue);
+    EXPECT_EQ(ym2610_saved_timers_valid(changed_ids, changed_chip, changed_queue), c.valid) << c.name;
   }
 }
 
