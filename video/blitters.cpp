@@ -63,7 +63,7 @@ inline void for_each_doubled_line(const Blit<Pixel>& b, Line&& line) {
 // The 8-bit vectorised routines expect the first line of the picture on a 32-byte boundary, as on
 // the surfaces the platform layer allocates. They never move the picture to reach one: on any
 // other destination they draw at the defined place all the same (Debug builds stop here).
-constexpr uintptr_t kLineAlignment = 32;
+[[maybe_unused]] constexpr uintptr_t kLineAlignment = 32;  // read only by the assert
 inline void expect_aligned_first_line(const void* line) {
   assert((reinterpret_cast<uintptr_t>(line) & (kLineAlignment - 1)) == 0 &&
          "8-bit vectorised blit to a first line that is not 32-byte aligned");
