@@ -273,7 +273,7 @@ TEST_F(FrameDriverTest, RunawayPcIsRecovered) {
 TEST_F(FrameDriverTest, PhotoPageFrameIgnoresKeysAndControllers) {
     emulation_running = 0;
     key_state[0x1B] = key_state[0x09] = key_state[0x13] = key_state[0x39] = 1;
-    key_state['A'] = 1;
+    key_state[uint8_t{'A'}] = 1;
     emu_run_frame();
     EXPECT_EQ(key_state[0x1B], 1);
     EXPECT_EQ(key_state[0x09], 1);
