@@ -15,6 +15,9 @@ function(kolvanta_library name)
   endif()
 endfunction()
 
+# The labels the test presets of CMakePresets.json select by.
+set(KOLVANTA_TEST_PRESET_LABELS "unit;long")
+
 # kolvanta_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable registered with CTest (each test case is its own CTest test), with
 # the label unit unless LABELS says otherwise (the test presets select by label).
@@ -35,6 +38,13 @@ function(kolvanta_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
+  # Until the executable is built its cases are unknown and CTest lists one test in their place,
+  # <name>_NOT_BUILT, which fails. It gets every label the test presets select by, so that every
+  # preset fails on a missing executable instead of leaving it out. (CTest ignores the property
+  # once the executable is built and the placeholder is gone.)
+  set(not_built ${CMAKE_CURRENT_BINARY_DIR}/${name}_not_built.cmake)
+  file(WRITE ${not_built} "set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS \"${KOLVANTA_TEST_PRESET_LABELS}\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${not_built})
 endfunction()
 
 # kolvanta_benchmark(<name> SOURCES ... [LIBS ...])

@@ -307,11 +307,11 @@ TEST_F(ToolkitTest, OptionItemHitBox) {
 TEST_F(ToolkitTest, TextFieldEditing) {
     char text[100] = "ROMS\\";
     // A typed character is appended and the text upper-cased; the key is consumed.
-    key_state['X'] = 1;
+    key_state[uint8_t{'X'}] = 1;
     last_typed_char = 'x';
     EXPECT_EQ(ui_text_field(text, 360, 80, 8), 0);
     EXPECT_STREQ(text, "ROMS\\X");
-    EXPECT_EQ(key_state['X'], 0);
+    EXPECT_EQ(key_state[uint8_t{'X'}], 0);
     EXPECT_EQ(last_typed_char, 0);
     // Backspace without a typed character removes nothing; with one it removes the last.
     key_state[8] = 1;
@@ -323,11 +323,11 @@ TEST_F(ToolkitTest, TextFieldEditing) {
     EXPECT_STREQ(text, "ROMS\\");
     // At the maximum length characters are ignored but keys still consumed.
     std::strcpy(text, "ABCDEFGH");
-    key_state['Z'] = 1;
+    key_state[uint8_t{'Z'}] = 1;
     last_typed_char = 'z';
     ui_text_field(text, 360, 80, 8);
     EXPECT_STREQ(text, "ABCDEFGH");
-    EXPECT_EQ(key_state['Z'], 0);
+    EXPECT_EQ(key_state[uint8_t{'Z'}], 0);
     EXPECT_EQ(last_typed_char, 0);
     // Cursor: 7 white pixels at (x + 8 x length, y + 8).
     EXPECT_EQ(pixel(360 + 64, 88), 0xFFFF);

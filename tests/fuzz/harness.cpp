@@ -20,6 +20,7 @@
 #include "sound/sound_device.h"
 #include "sound/stream.h"
 #include "sound/ym2610.h"
+#include "tests/frontend/frontend_settings.h"
 
 namespace fuzz {
 
@@ -28,11 +29,17 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path scratch_path;
+// The machine the targets share; one at a time, as the program's buffers are globals.
+std::unique_ptr<HeadlessRun> shared_run;
 
-void remove_scratch() {
+// Ends the machine as the program's exit does (the game left, its backup RAM saved in the
+// scratch folder), then removes the scratch folder with everything the targets wrote there.
+void end_machine_and_scratch() {
+    shared_run.reset();
     std::error_code ec;
     fs::current_path(fs::temp_directory_path(ec), ec);
     if (!scratch_path.empty()) fs::remove_all(scratch_path, ec);
+    scratch_path.clear();
 }
 
 void copy_cartridge(const char* name, const fs::path& to) {
@@ -49,7 +56,7 @@ void remove_kept_backup_files() {
     }
 }
 
-// The program and sound ROM images as the loader left them, taken right before the first start.
+// The program and sound ROM images as the loader left them, taken right before the machine's start.
 std::vector<uint8_t> loaded_program, loaded_sound_rom;
 
 }  // namespace
@@ -65,7 +72,9 @@ const fs::path& scratch() {
     std::string pattern = (fs::temp_directory_path() / "kolvanta-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) fail("cannot make a scratch folder");
     scratch_path = pattern;
-    std::atexit(remove_scratch);
+    // The machine ends before its folder goes, so nothing it writes at the end lands elsewhere.
+    static const bool cleanup_registered = std::atexit(end_machine_and_scratch) == 0;
+    if (!cleanup_registered) fail("cannot register the scratch folder's removal");
     fs::create_directories(scratch_path / "ROMS");
     copy_cartridge("neogeo.zip", scratch_path);
     copy_cartridge("kvtest.zip", scratch_path);
@@ -116,8 +125,7 @@ void bundle_append(std::vector<uint8_t>& bundle, uint8_t name_index, std::span<c
 }
 
 HeadlessRun& machine() {
-    static std::unique_ptr<HeadlessRun> run;
-    if (run) return *run;
+    if (shared_run) return *shared_run;
     RunnerOptions options;
     options.work_dir = scratch().string();
     options.roms_dir = KOLVANTA_CART_DIR;
@@ -126,9 +134,9 @@ HeadlessRun& machine() {
         loaded_program.assign(rom_set.prom, rom_set.prom + rom_set.prom_size);
         loaded_sound_rom.assign(rom_set.m1, rom_set.m1 + M1_ROM_BYTES);
     };
-    run = std::make_unique<HeadlessRun>(options);
-    if (!run->start()) fail(run->error().c_str());
-    return *run;
+    shared_run = std::make_unique<HeadlessRun>(options);
+    if (!shared_run->start()) fail(shared_run->error().c_str());
+    return *shared_run;
 }
 
 void stop_game() {
@@ -149,6 +157,13 @@ void stop_game() {
 }
 
 void start_game() { emu_start_game(); }
+
+void reset() {
+    end_machine_and_scratch();
+    loaded_program.clear();
+    loaded_sound_rom.clear();
+    frontend_test::reset_frontend_settings();
+}
 
 void run_frames(int count) {
     HeadlessRun& run = machine();

@@ -51,6 +51,11 @@ inline void restart_game() {
     stop_game();
     start_game();
 }
+// Back to what a fresh process finds: the machine ended, the scratch folder and what the targets
+// wrote into it removed, the front end's settings at their start values. The next call of
+// scratch() or machine() starts afresh. The replay test calls it after each target, as every
+// target runs in a process of its own under libFuzzer; the end of the process does the same.
+void reset();
 // Runs frames with no key held.
 void run_frames(int count);
 // Leaves the running set as the program does (targets that load sets of their own); its

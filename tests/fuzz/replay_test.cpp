@@ -48,7 +48,12 @@ void replay(const std::string& name, const std::vector<fs::path>& inputs) {
     }
 }
 
-class FuzzReplay : public ::testing::TestWithParam<std::string> {};
+// Under libFuzzer each target has a process of its own; here they share one, so each target
+// leaves nothing behind for the next: no machine, no scratch folder, the settings at their start.
+class FuzzReplay : public ::testing::TestWithParam<std::string> {
+   protected:
+    void TearDown() override { fuzz::reset(); }
+};
 
 TEST_P(FuzzReplay, SeedsAndKeptInputs) {
     const std::string& name = GetParam();

@@ -20,6 +20,14 @@ CLEAN = {
     "high/CMakeLists.txt": "kolvanta_library(high SOURCES h.cpp\n  DEPENDS kolvanta_mid kolvanta_low)\n"
                            "add_executable(tool main.cpp)\ntarget_link_libraries(tool PRIVATE kolvanta_high)\n",
     "tests/t.cpp": '#include "high/h.h"\n',
+    # Other spellings of the same includes: relative to the file, and angled.
+    "high/h.h": "",
+    "mid/sub/s.cpp": '#include "../m.h"\n#include "../../low/a.h"\n#include <low/a.h>\n',
+    # An angled name the tree does not hold is a system header, whatever its first folder.
+    "low/system.cpp": '#include <high/absent.h>\n#include <zlib.h>\n',
+    # The top-level file may link the layers' libraries into its own targets.
+    "CMakeLists.txt": "add_executable(all main.cpp)\ntarget_link_libraries(all PRIVATE kolvanta_high kolvanta_low)\n",
+    "high/sub/CMakeLists.txt": "add_executable(helper x.cpp)\ntarget_link_libraries(helper PRIVATE kolvanta_mid)\n",
 }
 
 
@@ -52,6 +60,26 @@ class LayerChecker(unittest.TestCase):
             ("the seam allows no link", {"low/CMakeLists.txt": "kolvanta_library(low SOURCES a.cpp)\n"
                                                                "target_link_libraries(kolvanta_low PUBLIC kolvanta_mid)\n"},
              "low/CMakeLists.txt: kolvanta_low links kolvanta_mid: low may not depend on mid"),
+            ("angled include of a higher layer", {"mid/x.cpp": "#include <high/h.h>\n"},
+             "mid/x.cpp:1: #include <high/h.h>: mid may not include high"),
+            ("include of a higher layer relative to the file", {"mid/sub/x.cpp": '#include "../../high/h.h"\n'},
+             'mid/sub/x.cpp:1: #include "../../high/h.h": mid may not include high'),
+            ("relative include of a folder that is no layer", {"high/x.cpp": '#include "../tests/t.cpp"\n'},
+             'high/x.cpp:1: #include "../tests/t.cpp": tests is no layer'),
+            ("a link belongs to the target's folder, not the file's",
+             {"mid/CMakeLists.txt": "kolvanta_library(mid SOURCES m.cpp DEPENDS kolvanta_low)\n"
+                                    "target_link_libraries(kolvanta_low PUBLIC kolvanta_high)\n"},
+             "mid/CMakeLists.txt: kolvanta_low links kolvanta_high: low may not depend on high"),
+            ("a backward link written in a higher folder's file",
+             {"high/CMakeLists.txt": CLEAN["high/CMakeLists.txt"] + "target_link_libraries(kolvanta_low PUBLIC kolvanta_mid)\n"},
+             "high/CMakeLists.txt: kolvanta_low links kolvanta_mid: low may not depend on mid"),
+            ("a backward link written in the top-level file",
+             {"CMakeLists.txt": "target_link_libraries(kolvanta_mid INTERFACE kolvanta_high)\n"},
+             "CMakeLists.txt: kolvanta_mid links kolvanta_high: mid may not depend on high"),
+            ("an executable's backward link", {"low/CMakeLists.txt": "kolvanta_library(low SOURCES a.cpp)\n"
+                                                                     "add_executable(lowtool t.cpp)\n"
+                                                                     "target_link_libraries(lowtool PRIVATE kolvanta_high)\n"},
+             "low/CMakeLists.txt: lowtool links kolvanta_high: low may not depend on high"),
         ]
         for name, files, expected in cases:
             with self.subTest(name):

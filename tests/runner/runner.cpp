@@ -118,6 +118,9 @@ HeadlessRun::~HeadlessRun() {
     stop();
     display_release();
     if (dsound_ready) {
+        // Leaving the game made the menu's click sound: as at the program's shutdown, it goes
+        // before the device, so the next run finds none left over.
+        app_click_sound_release();
         dsound_release();
         dsound_ready = 0;
     }

@@ -66,8 +66,12 @@ void build_scene(VideoWorld& world) {
     e.v = n % 4 == 0 ? 0x20 + next() % 0xDF : 0xFF;
     e.h = n % 7 == 0 ? next() % 7 : 15 - next() % 3;
     vram_put_sprite(e);
-    for (uint32_t t = 0; t < 32; ++t)
-      vram_put_tile(n, t, next() % 64, 1 + next() % 40, next() & 3, n % 9 == 0 ? 1 : 0);
+    for (uint32_t t = 0; t < 32; ++t) {
+      // Drawn in declaration order (a call's arguments are evaluated in an order each compiler
+      // chooses); this is the order the baselines were made with.
+      const uint32_t flip = next() & 3, palette = 1 + next() % 40, tile = next() % 64;
+      vram_put_tile(n, t, tile, palette, flip, n % 9 == 0 ? 1 : 0);
+    }
   }
   for (uint32_t c = 2; c < 30; ++c) {
     for (uint32_t r = 4; r < 8; ++r)

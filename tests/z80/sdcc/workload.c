@@ -69,7 +69,7 @@ void workload_run(uint8_t* results, uint16_t rounds) {
     for (i = 0; i < 12; ++i) {
       uint16_t a = next_random(), b = (uint16_t)(next_random() | 1u);
       int16_t sa = (int16_t)a, sb = (int16_t)(b >> 3 | 1u);
-      put16((uint16_t)(a * b));
+      put16((uint16_t)((unsigned)a * b)); /* unsigned: on the host two uint16_t multiply as int */
       put16((uint16_t)(a / b));
       put16((uint16_t)(a % b));
       put16((uint16_t)(sa / sb));
