@@ -20,7 +20,8 @@ set(KOLVANTA_TEST_PRESET_LABELS "unit;long")
 
 # kolvanta_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable registered with CTest (each test case is its own CTest test), with
-# the label unit unless LABELS says otherwise (the test presets select by label).
+# the label unit unless LABELS says otherwise (the test presets select by label), and the label
+# of its folder.
 function(kolvanta_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
@@ -34,6 +35,10 @@ function(kolvanta_test name)
   if(NOT labels)
     set(labels unit)
   endif()
+  # Every test of a folder also carries the folder's name (tests/board -> board), so one
+  # folder's tests run alone: ctest --preset unit -L '^board$'.
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set_property(DIRECTORY PROPERTY LABELS ${folder})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
