@@ -50,8 +50,9 @@ TEST(FolderSetting, EndsInItsBackslash) {
     };
     const std::string f97(97, 'f'), f98(98, 'f'), f99(99, 'f');
     const Case cases[] = {
-        {"", ""},          {"ROMS", "ROMS\\"}, {"ROMS\\", "ROMS\\"},     {f97, f97 + "\\"},
-        {f98, f98 + "\\"}, {f99, f98 + "\\"},  {f98 + "\\", f98 + "\\"},
+        {"", ""},           {"\\", ""},           {".\\", ".\\"},
+        {"ROMS", "ROMS\\"}, {"ROMS\\", "ROMS\\"}, {f97, f97 + "\\"},
+        {f98, f98 + "\\"},  {f99, f98 + "\\"},    {f98 + "\\", f98 + "\\"},
     };
     for (const Case& c : cases) {
         char folder[100];
