@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include <minizip/ioapi.h>
@@ -122,16 +123,9 @@ const ZipDirectory* directory_of(const std::string& host) {
     return read_directory(host) ? &remembered : nullptr;
 }
 
-// minizip's comparison without regard to case: ASCII letters only.
-bool same_member_name(const char* stored, const char* wanted) {
-    for (;; ++stored, ++wanted) {
-        char a = *stored, b = *wanted;
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 0x20);
-        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 0x20);
-        if (a != b) return false;
-        if (a == '\0') return true;
-    }
-}
+// minizip's comparison without regard to case: ASCII letters only (the program keeps the "C"
+// locale, where strcasecmp compares just so).
+bool same_member_name(const char* stored, const char* wanted) { return strcasecmp(stored, wanted) == 0; }
 
 // The first member of the list whose name matches; null for none (or a name too long to match).
 const ZipMember* find_member(const ZipDirectory& directory, const char* name) {
