@@ -88,7 +88,7 @@ void leave_to_menu(bool keep_loaded) {
 
 void run_sound_frame() {
     // A game started without its sound part stays silent, even once sound is on again.
-    if (!sound_enabled || !soundcpu_game_ready) return;
+    if (!soundcpu_active()) return;
     soundcpu_run_until(int32_t(z80_cycles_per_frame), 1);
     // The Z80 gets at least one interrupt request a frame, so a driver that waits or halts for
     // one wakes even when no chip timer raised its line.

@@ -237,7 +237,7 @@ void emu_function_keys() {
     if (take(0x36)) return key_volume(10);
     if (take(0x37)) {
         // A game without its sound part (started with sound off) has nothing to record.
-        if (sound_enabled && soundcpu_game_ready) key_recording();
+        if (soundcpu_active()) key_recording();
         return;
     }
     if (take(0x38)) {

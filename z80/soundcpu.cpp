@@ -17,6 +17,8 @@ uint32_t soundcpu_game_ready = 0;
 // replaces this one.
 __attribute__((weak)) uint32_t sound_enabled = 1;
 
+bool soundcpu_active() { return sound_enabled && soundcpu_game_ready; }
+
 // Every port except 0xFFFF reaches the two handlers.
 Z80PortHandler z80_port_read_list[2] = {{0x0000, 0xFFFE, soundcpu_port_read, nullptr, nullptr}, {}};
 Z80PortHandler z80_port_write_list[2] = {{0x0000, 0xFFFE, nullptr, soundcpu_port_write, nullptr}, {}};
@@ -95,7 +97,7 @@ void soundcpu_run_until(int32_t target, int32_t end_of_frame) {
 int32_t soundcpu_command_write(uint8_t command, int32_t cycles_left) {
   sound_reply = command;
   sound_command_last = command;
-  if (sound_enabled && soundcpu_game_ready) {
+  if (soundcpu_active()) {
     // The Z80 is brought to the 68000's position in the frame, in Z80 cycles. Computed signed
     // and held inside the frame, so a 68000 slice longer than a line cannot turn the target into
     // a huge value.

@@ -18,6 +18,10 @@ extern uint32_t sound_nmi_enabled;     // 1: a command write takes the Z80 NMI
 // has no sound ROM loaded and no chip: sound switched on while it is held (the sound page's
 // retry) leaves it silent until the next game start.
 extern uint32_t soundcpu_game_ready;
+// True while the sound CPU of the running game runs: sound on, and its sound part set up at the
+// game's start (soundcpu_game_ready). The frame's sound step, the 68000's command write and the
+// recording key go by it.
+bool soundcpu_active();
 
 extern Z80PortHandler z80_port_read_list[2];
 extern Z80PortHandler z80_port_write_list[2];
