@@ -48,12 +48,11 @@ void copy_cartridge(const char* name, const fs::path& to) {
     if (ec) fail("cannot copy the test cartridge (build the kolvanta_test_cart target)");
 }
 
-// The copies a load keeps of backup-RAM files it could not take exactly ("<file>.bad", ...).
-void remove_kept_backup_files() {
+// Every backup-RAM file of the scratch folder, with the copies a load keeps of files it could
+// not take exactly ("<file>.bad", ...): RECORDS holds nothing else.
+void remove_backup_files() {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("RECORDS", ec)) {
-        if (entry.path().filename().string().find(".bad") != std::string::npos) fs::remove(entry.path(), ec);
-    }
+    for (const auto& entry : fs::directory_iterator("RECORDS", ec)) fs::remove(entry.path(), ec);
 }
 
 // The program and sound ROM images as the loader left them, taken right before the machine's start.
@@ -151,9 +150,7 @@ void stop_game() {
     osd_message[0] = '\0';
     osd_message_frames = 0;
     std::memset(key_state, 0, sizeof key_state);
-    remove_file("RECORDS/kvtest.brm");
-    remove_file("RECORDS/kvtest.brmc");
-    remove_kept_backup_files();
+    remove_backup_files();
 }
 
 void start_game() { emu_start_game(); }
@@ -175,8 +172,7 @@ void unload_game() {
     if (no_game_loaded) return;
     rom_unload();
     emulation_running = 0;
-    remove_file("RECORDS/kvtest.brm");
-    remove_kept_backup_files();
+    remove_backup_files();
 }
 
 void load_and_play(const char* zip_name) {
@@ -196,11 +192,9 @@ void load_and_play(const char* zip_name) {
         return;
     }
     run_frames(1);
-    const std::string backup_file = std::string("RECORDS/") + game_name + ".brm";
     rom_unload();
     emulation_running = 0;
-    remove_file(backup_file);
-    remove_kept_backup_files();
+    remove_backup_files();
 }
 
 }  // namespace fuzz
