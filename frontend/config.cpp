@@ -88,8 +88,8 @@ constexpr long long kFrameSkipMax = 11;
 constexpr long long kVolumeMax = 100;
 
 // A joystick input as stored (its line's number cut to a byte, like the key lines), when it is
-// one (0-14); anything else is no input. A stick direction
-// stored for start or select/coin stays: it never presses them, and the page shows it.
+// one (0-14); anything else is no input. A stick direction stored for start or select/coin
+// stays: it never presses them, and the page shows it.
 uint8_t valid_joystick_input(long long input) {
     if (input < 0 || input > kJoyInputNone) return kJoyInputNone;
     return static_cast<uint8_t>(input);

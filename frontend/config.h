@@ -28,7 +28,7 @@ struct RomCacheLine {
 };
 // The one writer of the whole file: the settings, "/*ROMS*/" and the given cache lines in order.
 // Written under a temporary name and renamed, so a failed write leaves the old file; a file
-// that cannot be written is skipped silently.
+// that cannot be written is reported by the file layer (standard error and the menu's log).
 void ini_write_file(const std::vector<RomCacheLine>& cache);
 // Rewrites the whole file with a cache line per game-list record, then the kept lines of sets
 // the list does not know whose file was missing (game_list_absent).
