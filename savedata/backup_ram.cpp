@@ -25,8 +25,12 @@ constexpr size_t kRamBytes = 0x10000;
 constexpr size_t kLongestFile = zrun_packed_bound(kRamBytes);  // zero and non-zero bytes alternating
 
 // The file the last load could not take exactly and could not keep a copy of: the save does not
-// replace it until a copy is made.
+// replace it until a copy is made. What the load made of it goes with the report of that copy.
 std::string unkept_file;
+const char* unkept_why = "";
+
+constexpr const char* kRefused = "backup RAM file refused, kept as ";
+constexpr const char* kDamagedButLoaded = "backup RAM file damaged but loaded, kept as ";
 
 // Copies the file aside; false when no copy could be made (that is reported).
 bool keep_aside(const char* name, const char* why) {
@@ -58,7 +62,7 @@ void sram_save_file() {
     sram_file_name(name, sizeof name);
     if (!name[0]) return;
     if (!unkept_file.empty() && unkept_file == name) {
-        if (!keep_aside(name, "backup RAM file refused, kept as ")) {
+        if (!keep_aside(name, unkept_why)) {
             file_report("could not write ", path_from_windows(name).value_or(name),
                         ": its old file could not be kept first");
             return;
@@ -96,7 +100,9 @@ void sram_load_file() {
     bool exact = false;
     const bool loaded = file && sram_load_bytes(file->data(), file->size(), &exact);
     if (exact) return;
-    if (!keep_aside(name, loaded ? "backup RAM file damaged but loaded, kept as "
-                                 : "backup RAM file refused, kept as "))
+    const char* why = loaded ? kDamagedButLoaded : kRefused;
+    if (!keep_aside(name, why)) {
         unkept_file = name;
+        unkept_why = why;
+    }
 }

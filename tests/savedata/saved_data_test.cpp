@@ -375,6 +375,22 @@ TEST_F(BackupRamFileTest, ARefusedFileIsNeverWrittenOverUncopied) {
     sram_save_file();
     EXPECT_EQ(read_bytes(records / "kvtest.brm.bad3"), refused);
     EXPECT_EQ(std::filesystem::file_size(brm), 516u);
+    EXPECT_EQ(reports.lines().back(), "kolvanta: backup RAM file refused, kept as RECORDS/kvtest.brm.bad3");
+
+    // A file that loaded but was not exact (a stray byte after the packing) is told as such when
+    // its copy is only made on leaving.
+    std::vector<uint8_t> loaded = read_bytes(brm);
+    loaded.push_back(0x07);
+    std::ofstream(brm, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(loaded.data()), std::streamsize(loaded.size()));
+    {
+        FileSizeLimit limit(100);  // the copy (517 bytes) cannot be written
+        sram_load_file();
+    }
+    sram_save_file();
+    EXPECT_EQ(read_bytes(records / "kvtest.brm.bad4"), loaded);
+    EXPECT_EQ(reports.lines().back(),
+              "kolvanta: backup RAM file damaged but loaded, kept as RECORDS/kvtest.brm.bad4");
 }
 
 TEST_F(BackupRamFileTest, MissingFileClearsTheRamAndBadNamesWriteNothing) {
