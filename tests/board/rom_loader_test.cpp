@@ -123,6 +123,22 @@ TEST_F(RomLoading, RememberedDirectoryFollowsTheArchive) {
     EXPECT_TRUE(buffer == two);
     ASSERT_EQ(rom_file_read_chunk("abc.rom", buffer.data(), 0, 4000, 0), 4000);
     EXPECT_TRUE(buffer == three);
+    rom_file_close_streams();
+
+    // Replaced while the program runs by an archive of another size (time put back again): the
+    // sizes and members come from the new archive, not from the directory read before.
+    const auto longer = pattern(6000, 8), added = pattern(3000, 9);
+    write_zip("s.zip", {{"Dup.rom", longer, ZipMember::stored}, {"New.rom", added, ZipMember::stored}});
+    ASSERT_NE(fs::file_size("s.zip"), bytes);
+    fs::last_write_time("s.zip", written);
+    EXPECT_EQ(rom_file_size("dup.rom"), 6000u);
+    EXPECT_EQ(rom_file_size("new.rom"), 3000u);
+    EXPECT_EQ(rom_file_size("abc.rom"), 0u);
+    std::vector<uint8_t> whole(6000);
+    ASSERT_EQ(rom_file_read_whole("new.rom", whole.data(), 6000), 3000u);
+    EXPECT_TRUE(std::equal(added.begin(), added.end(), whole.begin()));
+    ASSERT_EQ(rom_file_read_whole("dup.rom", whole.data(), 6000), 6000u);
+    EXPECT_TRUE(whole == longer);
 }
 
 TEST_F(RomLoading, PlainFileChunksUseTheOffset) {
