@@ -1,9 +1,11 @@
 // Every reader of the player's files, given a FIFO (or another file that is no regular file)
-// under the name it opens: it returns at once as for a missing file, and never waits for a
-// writer at the FIFO's other end.
+// under the name it opens: it returns at once as for a missing file, never waits for a writer
+// at the FIFO's other end, and takes nothing from a FIFO that holds bytes.
 #include "frontend_fixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -40,8 +42,12 @@ TEST_F(NonRegularFilesTest, ReadersNeitherWaitNorTakeThem) {
         {"kolvant.ini", "kolvant.ini", [] { return ini_read() == 0; }},
         {"cheat file", "genie.gdb",
          [] {
+             // A missing file leaves the cheat area as it was and gives nothing to convert.
+             uint8_t* area = bytes_of(bios_image) + CHEAT_AREA_OFFSET;
+             std::memset(area, 0xA5, CHEAT_AREA_BYTES);
              cheat_load_file();
-             return true;
+             cheat_swap_database();
+             return std::all_of(area, area + CHEAT_AREA_BYTES, [](uint8_t b) { return b == 0xA5; });
          }},
         {"plain ROM file", "kvtestp1.rom",
          [] {
@@ -72,6 +78,17 @@ TEST_F(NonRegularFilesTest, ReadersNeitherWaitNorTakeThem) {
             << c.name << " waited";
         EXPECT_TRUE(as_missing) << c.name;
         EXPECT_TRUE(std::filesystem::is_fifo(c.file)) << c.name;
+
+        // The same FIFO holding bytes, its other end kept open (so an open of it would not
+        // wait): the reader still takes it for missing, and the bytes are all still there.
+        const int fifo = ::open(c.file, O_RDWR | O_NONBLOCK);
+        ASSERT_GE(fifo, 0) << c.name;
+        const std::string held(200, 'K');
+        ASSERT_EQ(::write(fifo, held.data(), held.size()), ssize_t(held.size())) << c.name;
+        EXPECT_TRUE(c.as_missing()) << c.name << ", with bytes in it";
+        std::string left(held.size() + 1, '\0');
+        EXPECT_EQ(::read(fifo, left.data(), left.size()), ssize_t(held.size())) << c.name << " took bytes";
+        ::close(fifo);
     }
 }
 
