@@ -16,6 +16,7 @@
 #include "app/housekeeping.h"
 #include "board/board.h"
 #include "m68k/m68k.h"
+#include "golden_mode.h"
 #include "runner.h"
 #include "sound/stream.h"
 #include "video/video.h"
@@ -407,7 +408,9 @@ TEST(EndToEnd, GoldenFrameHashes) {
         std::string key, value;
         while (in >> key >> value) golden[key] = value;
     }
-    const bool rebaseline = std::getenv("KOLVANTA_REBASELINE") != nullptr;
+    const GoldenMode mode = golden_mode();
+    ASSERT_NE(mode, GoldenMode::refused) << golden_refusal();
+    const bool rebaseline = mode == GoldenMode::rewrite;
     InputScript script;
     std::string error;
     ASSERT_TRUE(script.parse("20-40 LEFT UP\n", &error)) << error;

@@ -1,5 +1,7 @@
 #include "png_file.h"
 
+#include "golden_mode.h"
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -151,9 +153,12 @@ bool read_png(const std::string& path, RgbPicture* picture, std::string* error) 
 
 std::string check_golden_png(const std::string& golden_path, int width, int height,
                              const std::vector<uint32_t>& rgb, const std::string& actual_dir) {
-    const char* rebaseline = std::getenv("KOLVANTA_REBASELINE");
-    if (rebaseline && std::strcmp(rebaseline, "1") == 0)
-        return write_png(golden_path, width, height, rgb) ? "" : "cannot write " + golden_path;
+    switch (golden_mode()) {
+        case GoldenMode::rewrite:
+            return write_png(golden_path, width, height, rgb) ? "" : "cannot write " + golden_path;
+        case GoldenMode::refused: return golden_refusal();
+        case GoldenMode::compare: break;
+    }
     RgbPicture expected;
     std::string error;
     if (!read_png(golden_path, &expected, &error)) return golden_path + ": " + error;

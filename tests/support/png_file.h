@@ -21,6 +21,7 @@ bool read_png(const std::string& path, RgbPicture* picture, std::string* error);
 // Compares a picture with its golden PNG and returns "" when they are the same, else what
 // differs; the picture it got is then written to `actual_dir` under the golden's file name, for
 // a person to look at. With KOLVANTA_REBASELINE=1 in the environment the golden PNG is written
-// instead (look at it before committing it).
+// instead (look at it before committing it); under CI that is refused and reported as a failure
+// (golden_mode.h).
 std::string check_golden_png(const std::string& golden_path, int width, int height,
                              const std::vector<uint32_t>& rgb, const std::string& actual_dir);

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "golden_mode.h"
 #include "video/display.h"
 #include "video_test_support.h"
 
@@ -146,7 +147,9 @@ TEST_P(Golden, FrameMatchesBaseline) {
   hex << std::hex << fnv1a(picture.data(), picture.size());
   const std::string hash = hex.str();
 
-  if (std::getenv("KOLVANTA_REBASELINE") != nullptr) {
+  const GoldenMode mode = golden_mode();
+  ASSERT_NE(mode, GoldenMode::refused) << golden_refusal();
+  if (mode == GoldenMode::rewrite) {
     write_baseline(g.name, hash);
     GTEST_SKIP() << "baseline rewritten";
   }
