@@ -78,6 +78,48 @@ TEST_F(SystemFontTest, EveryPrintableCharacterHasItsOwnGlyphInEverySet) {
     }
 }
 
+// The on-screen message is drawn one line above the picture, so the top row of every glyph (of
+// every code, in both fonts) is background. Capitals and digits stand six rows high from row 1;
+// lower case stands on row 6 and only the descenders reach row 7. The big font holds each row of
+// the small one twice.
+TEST_F(SystemFontTest, LettersLeaveTheTopRowEmpty) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big font" : "small font");
+        const int scale = big ? 2 : 1;
+        // Whether glyph row `row` (0-7, in small-font rows) holds ink.
+        auto inked = [&](int code, int row) {
+            const std::vector<uint8_t> pixels = glyph(big, code);
+            for (int line = row * scale; line < (row + 1) * scale; ++line)
+                for (int x = 0; x < 8; ++x)
+                    if (pixels[size_t(line) * 8 + size_t(x)] != 2) return true;
+            return false;
+        };
+        for (int code = 0; code < 256; ++code) EXPECT_FALSE(inked(code, 0)) << "code 0x" << std::hex << code;
+        struct Kind {
+            const char* name;
+            std::string codes;
+            bool row1, row6;  // ink required on row 1, on row 6 (else not looked at)
+            bool row7;        // ink on row 7 (else none there)
+        };
+        const Kind kinds[] = {
+            {"capitals", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", true, true, false},
+            {"digits", "0123456789", true, true, false},
+            {"lower case with ascenders", "bdfhkl", true, true, false},
+            {"lower case on the line", "aceimnorstuvwxz", false, true, false},
+            {"descenders", "gjpqy,;", false, false, true},
+        };
+        for (const Kind& kind : kinds) {
+            for (char c : kind.codes) {
+                SCOPED_TRACE(::testing::Message() << kind.name << " '" << c << "'");
+                const int code = static_cast<unsigned char>(c);
+                if (kind.row1) { EXPECT_TRUE(inked(code, 1)); }
+                if (kind.row6) { EXPECT_TRUE(inked(code, 6)); }
+                EXPECT_EQ(inked(code, 7), kind.row7);
+            }
+        }
+    }
+}
+
 // One menu frame, the button released afterwards as the window procedure would.
 void frame() {
     menu_frame();

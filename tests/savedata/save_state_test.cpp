@@ -20,6 +20,7 @@
 #include "sound/sound_device.h"
 #include "sound/stream.h"
 #include "started_machine.h"
+#include "video/video.h"
 
 namespace fs = std::filesystem;
 
@@ -274,6 +275,55 @@ TEST_F(StartedMachine, InGameTextsMatchTheirPictures) {
     frames_with(0x26, 2);  // up from slot 1 to REGRESR
     ASSERT_EQ(load_menu_open, 1u);
     check("slot_menu_load");
+}
+
+// The on-screen message is drawn from work-buffer line 16, one line above the picture's first
+// line. With the generated system font nothing of a letter lies on that line: every capital and
+// digit begins on the picture's first line and is six lines high, in both colour depths.
+TEST_F(StartedMachine, MessageLettersAreWholeInThePicture) {
+    for (bool depth8 : {false, true}) {
+        SCOPED_TRACE(depth8 ? "8-bit colour" : "16-bit colour");
+        RunnerOptions options;
+        options.depth8 = depth8;
+        start(options);
+        for (int k = 0; k < 5; ++k) run_->run_frame_keeping_keys();
+        ASSERT_TRUE(depth8 || frame_slot_line == FRAME_SLOT_PLAY_LINE);
+        const int bytes = depth8 ? 1 : 2;
+        // Whether the work-buffer pixel holds the message's ink (white), its background (black)
+        // or anything else.
+        auto pixel = [&](int column, int line) {
+            uint16_t v = 0;
+            std::memcpy(&v, work_buffer + size_t(line) * WORK_LINE_BYTES + size_t(column) * bytes, bytes);
+            return v;
+        };
+        const uint16_t ink = depth8 ? 0xFF : 0xFFFF;
+        for (const char* message : {"GRABANDO SONIDO COMO: kvtest1.wav", "VOLUME 70%"}) {
+            SCOPED_TRACE(message);
+            osd_message_set(50, "%s", message);
+            run_->run_frame_keeping_keys();
+            constexpr int kTop = int(FRAME_SLOT_PLAY_LINE);  // the picture's first line
+            for (size_t i = 0; message[i] != 0; ++i) {
+                const char c = message[i];
+                SCOPED_TRACE(::testing::Message() << "character " << i << " '" << c << "'");
+                const int left = 8 + 8 * int(i);
+                auto ink_on = [&](int line) {
+                    int count = 0;
+                    for (int x = 0; x < 8; ++x) {
+                        const uint16_t v = pixel(left + x, line);
+                        EXPECT_TRUE(v == ink || v == 0) << "line " << line << " column " << left + x;
+                        count += v == ink;
+                    }
+                    return count;
+                };
+                EXPECT_EQ(ink_on(kTop - 1), 0);
+                if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+                    EXPECT_GT(ink_on(kTop), 0);
+                    EXPECT_GT(ink_on(kTop + 5), 0);
+                    EXPECT_EQ(ink_on(kTop + 6), 0);
+                }
+            }
+        }
+    }
 }
 
 // Ending a run while a slot menu is open closes the menu first, as closing the window does, so
