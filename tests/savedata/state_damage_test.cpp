@@ -476,7 +476,7 @@ TEST_F(DamagedStateTest, AcceptedStatesKeepBothChipTimersFiring) {
         bool timer_a;
     };
     const Case cases[] = {
-        {"as saved: timer B running and interrupting", [](std::vector<uint8_t>&) {}, false},
+        {"as the program saved it: timer B running and interrupting", nullptr, false},
         {"timer A due after timer B", [&](std::vector<uint8_t>& s) { start_timer_a(s, 20000, 0); }, true},
         {"timer A due with timer B", [&](std::vector<uint8_t>& s) { start_timer_a(s, 0, 0); }, true},
         {"timer A due before timer B", [&](std::vector<uint8_t>& s) { start_timer_a(s, -300, 0); }, true},
@@ -495,9 +495,13 @@ TEST_F(DamagedStateTest, AcceptedStatesKeepBothChipTimersFiring) {
         SCOPED_TRACE(c.name);
         start();
         frames(40);
-        std::vector<uint8_t> state = image();
-        c.change(state);
-        write_state(2, state);
+        if (c.change) {
+            std::vector<uint8_t> state = image();
+            c.change(state);
+            write_state(2, state);
+        } else {
+            state_save(2);  // the program's own writer
+        }
         frames(10);
         state_load(2);
         ASSERT_STREQ(osd_message, "STATE LOADED...");
