@@ -31,7 +31,9 @@
 // Fields that can hold any value (memories, CPU registers, latches) are taken as they are;
 // a field whose value would index outside a table, overflow, or stall the sound CPU's time
 // refuses the whole state, and so do chip timer ids that disagree with the saved queue (a
-// timer whose id names no event of its own would never fire, nor start, again).
+// timer whose id names no event of its own would never fire, nor start, again) and a queue
+// the running program cannot leave: any event but the chip timers', or an id not yet handed
+// out.
 #include "savedata/save_state.h"
 
 #include <cstdio>

@@ -69,6 +69,7 @@ void ym2610_schedule_timer(int chip, int timer, int count, double timer_base) {
   if (ym2610_timer_ids[slot] != 0) return;
   const double delay = count * timer_base * static_cast<double>(z80_clock);
   const double expiry = static_cast<double>(z80_get_elapsed_cycles(0)) + sched_frame_cycles + delay;
+  // The queue answers 0 when it took nothing: the timer then keeps no id of a dropped event.
   ym2610_timer_ids[slot] = sched_timer_add(
       expiry, (static_cast<uint32_t>(timer) << 7) | static_cast<uint32_t>(chip), ym2610_timer_expired);
   if (static_cast<double>(sched_slice_cycles) > delay) {

@@ -46,8 +46,10 @@ double sched_now_seconds() {
 }
 
 uint32_t sched_timer_add(double expiry, uint32_t parameter, TimerCallback callback) {
+  // A full queue takes nothing and answers 0, which no event has: the caller keeps no id for it.
+  if (sched_timer_count >= kSchedQueueSize) return 0;
   uint32_t id = ++sched_last_timer_id;
-  if (sched_timer_count >= kSchedQueueSize) return id;  // full: dropped, the id is still used up
+  if (id == 0) id = ++sched_last_timer_id;  // past the wrap too
   uint32_t i = sched_timer_count;
   while (i > 0 && double(sched_timer_queue[i - 1].expiry) > expiry) {
     sched_timer_queue[i] = sched_timer_queue[i - 1];
@@ -126,9 +128,16 @@ bool sched_state_valid(const SchedState& s) {
   if (s.timer_count > kSchedQueueSize) return false;
   for (uint32_t i = 0; i < s.timer_count; ++i) {
     const TimerEvent& e = s.queue[i];
-    if (e.callback == nullptr || e.expiry < -frame || e.expiry > latest) return false;
+    // Only the chip's two timers queue events while the program runs (a command write delivers
+    // its command at once), so a command-delivery record is never saved by it; the chip's
+    // check pairs each timer event with its timer and allows one per timer.
+    if (e.callback != ym2610_timer_expired || (e.parameter != 0 && e.parameter != 0x80)) return false;
+    if (e.expiry < -frame || e.expiry > latest) return false;
     if (i > 0 && e.expiry < s.queue[i - 1].expiry) return false;
-    if (e.callback == ym2610_timer_expired && e.parameter != 0 && e.parameter != 0x80) return false;
+    // Ids are handed out in rising order and never 0: a queued one was handed out no later than
+    // the saved last id (counted modulo 2^32, across a wrap). A later one would be handed out
+    // again while its event is queued, and removing the new event would remove the old one.
+    if (e.id == 0 || s.last_timer_id - e.id >= 0x80000000u) return false;
   }
   return true;
 }

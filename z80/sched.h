@@ -2,7 +2,9 @@
 //
 // Sound time is counted in Z80 cycles from the start of the current frame (sched_frame_cycles).
 // Events (the sound chip's two timers) are kept in a sorted array of 32 records; the sound CPU's
-// slice loop runs the Z80 up to the head event and then runs its callback.
+// slice loop runs the Z80 up to the head event, takes it out of the queue and then runs its
+// callback. A timer's event is thus gone before its callback queues the next one, so the queue
+// never holds more than one event per chip timer and a timer's reschedule always finds room.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +55,8 @@ void sched_set_clock(uint32_t clock);
 void sched_reset_time();
 void sched_end_frame();
 double sched_now_seconds();
+// Queues an event in expiry order (after those of equal expiry) and returns its id, never 0;
+// on a full queue nothing is queued and the result is 0.
 uint32_t sched_timer_add(double expiry, uint32_t parameter, TimerCallback callback);
 void sched_timer_remove(uint32_t id);
 void sched_sound_catch_up(int32_t minimum, int32_t end_of_frame);
@@ -105,7 +109,8 @@ void sched_walk_state(W& w, SchedState& s) {
 
 SchedState sched_capture();
 // True when the saved time base fits the running clock: cycle counts within a frame's range,
-// whole seconds finite and not negative, at most 32 events, each with a known callback and an
-// expiry a chip timer can have, in expiry order.
+// whole seconds finite and not negative, at most 32 events, each a chip timer's (the only
+// events the running program queues) with an expiry a chip timer can have, in expiry order,
+// and an id other than 0 handed out no later than the saved last id.
 bool sched_state_valid(const SchedState& s);
 void sched_restore(const SchedState& s);

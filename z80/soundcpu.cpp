@@ -81,10 +81,11 @@ void soundcpu_run_until(int32_t target, int32_t end_of_frame) {
       sched_frame_cycles += z80_get_elapsed_cycles(1);
     }
     if (sched_timer_count > 0 && sched_frame_cycles >= sched_timer_queue[0].expiry) {
-      // Copied first: the callback may add or remove events and so move the queue.
-      TimerEvent head = sched_timer_queue[0];
+      // Out of the queue before its callback runs: a chip timer's callback queues the timer's
+      // next event, which then takes the slot this one held and can never find the queue full.
+      const TimerEvent head = sched_timer_queue[0];
+      sched_timer_remove(head.id);  // the head: the search starts at the front
       if (head.callback) head.callback(head.parameter);
-      sched_timer_remove(head.id);
     }
   }
   if (end_of_frame) {

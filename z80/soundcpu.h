@@ -41,7 +41,9 @@ void soundcpu_port_write(uint32_t port, uint32_t value, const Z80PortHandler* re
 // that slice.
 int32_t soundcpu_command_write(uint8_t command, int32_t cycles_left);
 
-// Event callback of saved queue records of kind 1.
+// Event callback of saved queue records of kind 1. Nothing queues such an event while the
+// program runs (a command write delivers at once), so the state loader refuses a queue that
+// holds one.
 void soundcpu_deliver_command(uint32_t parameter);
 
 // Game start's Z80 steps: context from z80_start_context (base = the sound ROM image of at least

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,7 @@ constexpr size_t kM68kContext = 0x34C0F;
 constexpr size_t kBankOffsets = 0x354B3;
 constexpr size_t kRunState = 0x354D3;
 constexpr size_t kFrameCycles = 0x3551D;
+constexpr size_t kLastTimerId = 0x35525;
 constexpr size_t kSeconds = 0x35529;
 constexpr size_t kTimerCount = 0x35531;
 constexpr size_t kTimerQueue = 0x35535;  // 32 records of 16: id, expiry, parameter, 0
@@ -164,6 +166,54 @@ void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// Follows the chip's two timers frame by frame on the running machine. A running timer (count
+// not 0) holds the id of exactly one queued event, its own, and a stopped one holds 0; a
+// running timer falls due at most 4096 counts of 18 us ahead (under five frames), or up to eight
+// frames out right after a load, so one whose id stays the same for ten frames has stopped
+// firing. `fired` counts the frames in which a timer's id changed (it fired, or was restarted).
+class ChipTimerWatch {
+   public:
+    ChipTimerWatch() {
+        for (int t = 0; t < 2; ++t) last_id_[t] = ym2610_timer_ids[t];
+    }
+    void after_frame(const std::string& what) {
+        ASSERT_NE(ym2610_chip, nullptr) << what;
+        for (int t = 0; t < 2; ++t) {
+            const int32_t count = t == 0 ? ym2610_chip->timer_a_count : ym2610_chip->timer_b_count;
+            const uint32_t id = ym2610_timer_ids[t];
+            int own = 0, named = 0;
+            for (uint32_t i = 0; i < sched_timer_count; ++i) {
+                const TimerEvent& e = sched_timer_queue[i];
+                const bool of_timer = e.callback == ym2610_timer_expired && e.parameter == uint32_t(t) << 7;
+                own += of_timer;
+                named += id != 0 && e.id == id && of_timer;
+            }
+            const char timer = t == 0 ? 'A' : 'B';
+            if (count == 0) {
+                EXPECT_EQ(id, 0u) << what << ": stopped timer " << timer << " holds an id";
+                EXPECT_EQ(own, 0) << what << ": stopped timer " << timer << " has an event";
+                still_[t] = 0;
+            } else {
+                EXPECT_NE(id, 0u) << what << ": running timer " << timer << " holds no id";
+                EXPECT_TRUE(named == 1 && own == 1)
+                    << what << ": running timer " << timer << " with id " << id << " has " << own
+                    << " events, " << named << " named";
+                // Events fall due only while the sound CPU runs (a Z80 error switches it off).
+                still_[t] = id == last_id_[t] && soundcpu_active() ? still_[t] + 1 : 0;
+                EXPECT_LT(still_[t], 10) << what << ": timer " << timer << " has not fired for ten frames";
+            }
+            if (id != last_id_[t]) ++fired_[t];
+            last_id_[t] = id;
+        }
+    }
+    int fired(int timer) const { return fired_[timer]; }
+
+   private:
+    uint32_t last_id_[2] = {};
+    int still_[2] = {};
+    int fired_[2] = {};
+};
+
 class DamagedStateTest : public ::testing::Test {
    protected:
     void start(bool sound = true) {
@@ -186,6 +236,15 @@ class DamagedStateTest : public ::testing::Test {
             run_->run_frame();
             watchdog_.tick("frame " + std::to_string(run_->frames_run()));
         }
+    }
+    // Frames run with the chip timers followed (when the chip runs); returns the watch.
+    ChipTimerWatch frames_watching_timers(int n, const std::string& what) {
+        ChipTimerWatch watch;
+        for (int i = 0; i < n; ++i) {
+            frames(1);
+            if (ym2610_chip) watch.after_frame(what + ", frame " + std::to_string(i + 1) + " after the load");
+        }
+        return watch;
     }
     std::vector<uint8_t> image() {
         std::vector<uint8_t> out;
@@ -238,7 +297,7 @@ class DamagedStateTest : public ::testing::Test {
             EXPECT_EQ(osd_message_frames, 0u) << what;
             EXPECT_EQ(machine_hash(), before) << what << ": a refused state changed the machine";
         }
-        frames(60);
+        frames_watching_timers(60, what);
         return loaded;
     }
 
@@ -301,6 +360,44 @@ TEST_F(DamagedStateTest, ReportedDamageIsRefusedAndKeepsTheBackupRamFile) {
              put<uint32_t>(s, kTimerQueue + 16 + 8, 0);  // timer A of chip 0
              s[kQueueKinds + 1] = 2;                     // a chip timer
          }},
+        // A queue the running program cannot make: only the chip's two timers queue events.
+        {"full queue: timer B's event and 31 command deliveries", 40,
+         [](std::vector<uint8_t>& s) {
+             ASSERT_EQ(get<uint32_t>(s, kTimerCount), 1u);
+             const uint32_t last = get<uint32_t>(s, kLastTimerId);
+             for (uint32_t i = 1; i < kSchedQueueSize; ++i) {
+                 const size_t at = kTimerQueue + i * 16;
+                 put<uint32_t>(s, at, last - 40 + i);  // ids handed out before the last one
+                 put<int32_t>(s, at + 4, int32_t(8 * z80_cycles_per_frame));  // the latest expiry allowed
+                 put<uint32_t>(s, at + 8, 0x01);
+                 s[kQueueKinds + i] = 1;  // a command delivery
+             }
+             put<uint32_t>(s, kTimerCount, kSchedQueueSize);
+         }},
+        {"one command delivery behind timer B's event", 40,
+         [](std::vector<uint8_t>& s) {
+             ASSERT_EQ(get<uint32_t>(s, kTimerCount), 1u);
+             put<uint32_t>(s, kTimerQueue + 16, get<uint32_t>(s, kLastTimerId) - 5);
+             put<int32_t>(s, kTimerQueue + 16 + 4, get<int32_t>(s, kTimerQueue + 4) + 1);
+             put<uint32_t>(s, kTimerQueue + 16 + 8, 0x02);
+             s[kQueueKinds + 1] = 1;
+             put<uint32_t>(s, kTimerCount, 2);
+         }},
+        {"a second event of timer B", 40,
+         [](std::vector<uint8_t>& s) {
+             ASSERT_EQ(get<uint32_t>(s, kTimerCount), 1u);
+             std::memcpy(&s[kTimerQueue + 16], &s[kTimerQueue], 16);
+             put<uint32_t>(s, kTimerQueue + 16, get<uint32_t>(s, kLastTimerId) - 5);
+             s[kQueueKinds + 1] = 2;
+             put<uint32_t>(s, kTimerCount, 2);
+         }},
+        // The next ids handed out would be timer B's again while its event is still queued.
+        {"timer B's event under an id not yet handed out", 40,
+         [](std::vector<uint8_t>& s) {
+             const uint32_t ahead = get<uint32_t>(s, kLastTimerId) + 3;
+             put<uint32_t>(s, kTimerQueue, ahead);
+             put<uint32_t>(s, kTimerIds + 4, ahead);
+         }},
         // The test cartridge's program ROM is one megabyte: it has no banks to select.
         {"program-ROM bank 1 of a ROM without banks", 40,
          [](std::vector<uint8_t>& s) {
@@ -336,6 +433,89 @@ TEST_F(DamagedStateTest, ReportedDamageIsRefusedAndKeepsTheBackupRamFile) {
         frames(c.frame);
         state_load(6);
         frames(60);
+        run_->stop();
+    }
+}
+
+// States the loader takes keep both chip timers firing: a real state as saved, and the same
+// with timer A also running, as a driver could have left it (both timers loaded, neither
+// interrupting, so the cartridge's driver never writes the timer control).
+TEST_F(DamagedStateTest, AcceptedStatesKeepBothChipTimersFiring) {
+    constexpr size_t kStatus = kChip + offsetof(Ym2610State, status);
+    constexpr size_t kIrqState = kChip + offsetof(Ym2610State, irq_state);
+    constexpr size_t kMode = kChip + offsetof(Ym2610State, mode);
+    constexpr size_t kTimerAValue = kChip + offsetof(Ym2610State, timer_a_value);
+    constexpr size_t kTimerACount = kChip + offsetof(Ym2610State, timer_a_count);
+    // Starts timer A (512 counts, 9.2 ms) with its event `after` cycles behind timer B's, under
+    // the id `id` (0: the next one the saved counter hands out).
+    const auto start_timer_a = [](std::vector<uint8_t>& s, int32_t after, uint32_t id) {
+        ASSERT_EQ(get<uint32_t>(s, kTimerCount), 1u);
+        ASSERT_EQ(s[kStatus], 0) << "a timer flag is up: the driver would take an interrupt";
+        ASSERT_EQ(s[kIrqState], 0);
+        if (id == 0) {
+            id = get<uint32_t>(s, kLastTimerId) + 1;
+            put<uint32_t>(s, kLastTimerId, id);
+        }
+        put<uint32_t>(s, kMode, 0x03);  // both timers loaded, neither flag enabled
+        put<int32_t>(s, kTimerAValue, 512);
+        put<int32_t>(s, kTimerACount, 512);
+        put<uint32_t>(s, kTimerIds, id);
+        const int32_t b_expiry = get<int32_t>(s, kTimerQueue + 4);
+        const size_t a_at = kTimerQueue + (after < 0 ? 0 : 16);
+        if (after < 0) std::memmove(&s[kTimerQueue + 16], &s[kTimerQueue], 16);
+        put<uint32_t>(s, a_at, id);
+        put<int32_t>(s, a_at + 4, b_expiry + after);
+        put<uint32_t>(s, a_at + 8, 0);  // timer A of chip 0
+        put<uint32_t>(s, a_at + 12, 0);
+        s[kQueueKinds] = s[kQueueKinds + 1] = 2;
+        put<uint32_t>(s, kTimerCount, 2);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> change;
+        bool timer_a;
+    };
+    const Case cases[] = {
+        {"as the program saved it: timer B running and interrupting", nullptr, false},
+        {"timer A due after timer B", [&](std::vector<uint8_t>& s) { start_timer_a(s, 20000, 0); }, true},
+        {"timer A due with timer B", [&](std::vector<uint8_t>& s) { start_timer_a(s, 0, 0); }, true},
+        {"timer A due before timer B", [&](std::vector<uint8_t>& s) { start_timer_a(s, -300, 0); }, true},
+        // The id counter wraps past 2^32 (0 is never handed out): the ids queued before the wrap
+        // are older than the counter's small value.
+        {"ids from before the id counter wrapped",
+         [&](std::vector<uint8_t>& s) {
+             put<uint32_t>(s, kTimerQueue, 0xFFFFFFF0u);
+             put<uint32_t>(s, kTimerIds + 4, 0xFFFFFFF0u);
+             put<uint32_t>(s, kLastTimerId, 2);
+             start_timer_a(s, 100, 0xFFFFFFFFu);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        frames(40);
+        if (c.change) {
+            std::vector<uint8_t> state = image();
+            c.change(state);
+            write_state(2, state);
+        } else {
+            state_save(2);  // the program's own writer
+        }
+        frames(10);
+        state_load(2);
+        ASSERT_STREQ(osd_message, "STATE LOADED...");
+        const uint16_t counted = uint16_t(rom_set.m1[0xF800] | rom_set.m1[0xF801] << 8);
+        const ChipTimerWatch watch = frames_watching_timers(60, c.name);
+        // Timer B fires every 4.6 ms and timer A every 9.2 ms: each more than once a frame.
+        EXPECT_GE(watch.fired(1), 59);
+        EXPECT_GE(watch.fired(0), c.timer_a ? 59 : 0);
+        if (!c.timer_a) {
+            EXPECT_EQ(watch.fired(0), 0);
+            // The driver counts timer B's interrupts: 60 frames of 16.7 ms hold 217 periods.
+            const int interrupts = uint16_t(rom_set.m1[0xF800] | rom_set.m1[0xF801] << 8) - counted;
+            EXPECT_NEAR(interrupts, 217, 2);
+        }
         run_->stop();
     }
 }

@@ -41,8 +41,9 @@ void z80_set_irq_line(uint8_t level) {
 }
 
 uint32_t sched_timer_add(double expiry, uint32_t parameter, TimerCallback callback) {
-  const uint32_t id = ++sched_last_timer_id;
-  if (sched_timer_count >= kSchedQueueSize) return id;
+  if (sched_timer_count >= kSchedQueueSize) return 0;
+  uint32_t id = ++sched_last_timer_id;
+  if (id == 0) id = ++sched_last_timer_id;
   uint32_t i = sched_timer_count;
   while (i > 0 && sched_timer_queue[i - 1].expiry > expiry) {
     sched_timer_queue[i] = sched_timer_queue[i - 1];
@@ -121,8 +122,8 @@ void run_frames(int frames) {
       sched_slice_cycles = 0;
       if (sched_timer_count > 0 && sched_frame_cycles >= sched_timer_queue[0].expiry) {
         const TimerEvent e = sched_timer_queue[0];
-        e.callback(e.parameter);
         sched_timer_remove(e.id);
+        e.callback(e.parameter);
       }
     }
     for (uint32_t i = 0; i < sched_timer_count; ++i)

@@ -12,7 +12,8 @@ namespace test_z80 {
 // Resets the time base and the counters below; clock in Z80 cycles per second.
 void reset(uint32_t clock);
 // Runs `frames` emulated frames: slices end at the next queued event, whose callback
-// then runs; at each frame end the queue is rebased and the frame's sound rendered.
+// leaves the queue and then runs; at each frame end the queue is rebased and the
+// frame's sound rendered.
 void run_frames(int frames);
 // Called whenever the IRQ line goes from 0 to 1 (after the count is taken).
 extern std::function<void()> on_irq;

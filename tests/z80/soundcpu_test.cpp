@@ -331,9 +331,44 @@ TEST_F(Link, QueueOrderIdsAndLimits) {
   EXPECT_EQ(sched_timer_queue[1].id, 3u);
   sched_reset_time();
   for (int k = 0; k < 32; ++k) sched_timer_add(k, 0, record_event);
-  EXPECT_EQ(sched_timer_add(1, 0, record_event), 33u);
+  // A full queue takes nothing and says so with id 0, which no event has.
+  EXPECT_EQ(sched_timer_add(1, 0, record_event), 0u);
   EXPECT_EQ(sched_timer_count, 32u);
-  sched_timer_add(1e300, 0, record_event);  // out of range: dropped (queue full) without harm
+  EXPECT_EQ(sched_last_timer_id, 32u);
+  EXPECT_EQ(sched_timer_add(1e300, 0, record_event), 0u);  // out of range: refused without harm
+  sched_timer_remove(5);
+  EXPECT_EQ(sched_timer_add(1, 0, record_event), 33u);
+}
+
+TEST_F(Link, IdsPassOverZeroWhenTheyWrap) {
+  sched_last_timer_id = 0xFFFFFFFEu;
+  EXPECT_EQ(sched_timer_add(10, 0, record_event), 0xFFFFFFFFu);
+  EXPECT_EQ(sched_timer_add(20, 0, record_event), 1u);
+  EXPECT_EQ(sched_timer_count, 2u);
+}
+
+namespace {
+uint32_t requeued_id = 0;
+void requeue(uint32_t) { requeued_id = sched_timer_add(sched_frame_cycles + 1000.0, 0, record_event); }
+}  // namespace
+
+// A timer re-arms itself from its event's callback: on a full queue its own event has left
+// already, so the next one always finds room.
+TEST_F(Link, AFiredEventLeavesTheQueueBeforeItsCallback) {
+  fired_at.clear();
+  requeued_id = 0;
+  sched_timer_add(100, 0, requeue);
+  for (int k = 1; k < 32; ++k) sched_timer_add(60000, 0, record_event);
+  ASSERT_EQ(sched_timer_count, 32u);
+  soundcpu_run_until(200, 0);
+  EXPECT_EQ(requeued_id, 33u);
+  ASSERT_EQ(sched_timer_count, 32u);
+  EXPECT_EQ(sched_timer_queue[0].id, 33u);
+  EXPECT_GE(sched_timer_queue[0].expiry, 1100);
+  EXPECT_TRUE(
+      std::none_of(sched_timer_queue, sched_timer_queue + 32, [](const TimerEvent& e) { return e.id == 1; }));
+  soundcpu_run_until(1200, 0);
+  EXPECT_EQ(fired_at.size(), 1u);
 }
 
 TEST_F(Link, OutOfRangeExpiryIsHeldAtTheEnd) {
@@ -461,7 +496,7 @@ TEST_F(Link, SavedQueueStoresEachCallbackAsItsKind) {
   LeReader r(bytes.data(), bytes.size());
   sched_walk_state(r, back);
   ASSERT_TRUE(r.ok());
-  EXPECT_TRUE(sched_state_valid(back));
+  EXPECT_FALSE(sched_state_valid(back));  // the running program never queues a delivery
   EXPECT_EQ(back.queue[0].callback, ym2610_timer_expired);
   EXPECT_EQ(back.queue[1].callback, soundcpu_deliver_command);
   EXPECT_EQ(back.queue[1].parameter, 0x41u);
@@ -470,4 +505,53 @@ TEST_F(Link, SavedQueueStoresEachCallbackAsItsKind) {
   sched_walk_state(unknown, back);
   EXPECT_EQ(back.queue[1].callback, nullptr);
   EXPECT_FALSE(sched_state_valid(back));
+}
+
+// A saved queue loads only when the running program could have left it: the chip timers'
+// events alone, each with an id handed out by the saved last id.
+TEST_F(Link, SavedQueueMustBeOneTheProgramMakes) {
+  sched_last_timer_id = 10;
+  sched_timer_add(500, 0x80, ym2610_timer_expired);  // timer B, id 11
+  sched_timer_add(900, 0x00, ym2610_timer_expired);  // timer A, id 12
+  const SchedState saved = sched_capture();
+  struct Case {
+    const char* name;
+    void (*change)(SchedState&);
+    bool valid;
+  };
+  const Case cases[] = {
+      {"as captured", [](SchedState&) {}, true},
+      {"nothing queued", [](SchedState& s) { s.timer_count = 0; }, true},
+      {"a command delivery behind the timers",
+       [](SchedState& s) {
+         s.queue[2] = {5, 1000, 0x41, soundcpu_deliver_command};
+         s.timer_count = 3;
+       },
+       false},
+      {"timer B's event made a command delivery",
+       [](SchedState& s) { s.queue[0].callback = soundcpu_deliver_command; }, false},
+      {"an event of no known kind", [](SchedState& s) { s.queue[1].callback = nullptr; }, false},
+      {"a chip timer event of no timer", [](SchedState& s) { s.queue[1].parameter = 0x100; }, false},
+      {"an event with id 0", [](SchedState& s) { s.queue[0].id = 0; }, false},
+      {"an id not yet handed out", [](SchedState& s) { s.queue[1].id = 13; }, false},
+      {"the last id before the queued ones", [](SchedState& s) { s.last_timer_id = 11; }, false},
+      {"ids from before the counter wrapped",
+       [](SchedState& s) {
+         s.queue[0].id = 0xFFFFFFF0u;
+         s.queue[1].id = 0xFFFFFFFFu;
+         s.last_timer_id = 3;
+       },
+       true},
+      {"an id half the id range ahead",
+       [](SchedState& s) {
+         s.last_timer_id = 0x80000010u;
+         s.queue[1].id = 0x10;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SchedState changed = saved;
+    c.change(changed);
+    EXPECT_EQ(sched_state_valid(changed), c.valid) << c.name;
+  }
 }
