@@ -91,7 +91,8 @@ TEST_F(BiosLoading, RomFoldersFollowTheFolderRule) {
             fs::create_directories(folder);
             write_zip((folder / "neogeo.zip").string(), {{"neo-geo.rom", bios(7)}, {"ng-sfix.rom", sfix(7)}});
             bios_image[0] = 0;
-            ASSERT_EQ(k ? bios_load("ROMS\\", row.given.c_str()) : bios_load(row.given.c_str(), "D:\\"), 1);
+            headless.message_boxes.clear();
+            EXPECT_EQ(k ? bios_load("ROMS\\", row.given.c_str()) : bios_load(row.given.c_str(), "D:\\"), 1);
             EXPECT_EQ(bios_image[0], 7);
             // The current directory is searched first, under the archive's bare name.
             EXPECT_EQ(std::string(zip_path), (row.host.empty() ? "" : row.held) + "neogeo.zip");
