@@ -39,7 +39,8 @@ inline std::vector<FolderCase> folder_cases(const std::string& absolute) {
         {"98 characters", d98, d98 + "\\", d98},
         {"99 characters", d98 + "E", d98 + "\\", d98},
         {"99 characters and a backslash", d98 + "E\\", d98 + "\\", d98},
-        {"absolute, backslashes", windows_absolute + "\\ABS\\", windows_absolute + "\\ABS\\", absolute + "/ABS"},
+        {"absolute, backslashes", windows_absolute + "\\ABS\\", windows_absolute + "\\ABS\\",
+         absolute + "/ABS"},
         {"absolute, no final separator", absolute + "/FWD", absolute + "/FWD\\", absolute + "/FWD"},
     };
 }
