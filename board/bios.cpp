@@ -9,6 +9,7 @@
 #include "board/board_internal.h"
 #include "board/rom_set.h"
 #include "board/tile_decode.h"
+#include "common/folder_rule.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -17,18 +18,23 @@ namespace {
 constexpr uint32_t BIOS_FILE_BYTES = 0x20000;
 constexpr const char* CAPTION = "Kolvant Error";
 
+// A ROM folder of the search through the folder rule ("" for none).
+std::string search_folder(const char* folder) {
+    return folder ? folder_with_separator(folder) : std::string();
+}
+
 // Tries the archive locations and then the plain file; a member or file that is missing,
 // damaged or shorter than BIOS_FILE_BYTES sends the search on to the next location.
 bool load_system_file(const char* name, uint8_t* destination, const char* first_rom_path,
                       const char* second_rom_path) {
     std::vector<uint8_t> buffer(BIOS_FILE_BYTES);
-    const char* const folders[3] = {"", first_rom_path ? first_rom_path : "",
-                                    second_rom_path ? second_rom_path : ""};
+    const std::string folders[3] = {"", search_folder(first_rom_path), search_folder(second_rom_path)};
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (attempt < 3) std::snprintf(zip_path, sizeof zip_path, "%s%s", folders[attempt], "neogeo.zip");
+        if (attempt < 3)
+            std::snprintf(zip_path, sizeof zip_path, "%s%s", folders[attempt].c_str(), "neogeo.zip");
         else zip_path[0] = '\0';
-        if (attempt == 1 && folders[1][0] == '\0') continue;
-        if (attempt == 2 && folders[2][0] == '\0') continue;
+        // A ROM folder that is the current directory was searched first already.
+        if ((attempt == 1 || attempt == 2) && folders[attempt].empty()) continue;
         const int32_t got = rom_file_read_chunk(name, buffer.data(), 0, BIOS_FILE_BYTES, 0);
         if (got == static_cast<int32_t>(BIOS_FILE_BYTES)) {
             std::memcpy(destination, buffer.data(), BIOS_FILE_BYTES);
@@ -57,8 +63,10 @@ std::string describe_folder(const char* folder) {
 // every folder searched, in the order of the search.
 void report_not_found(const char* name, const char* first_rom_path, const char* second_rom_path) {
     std::string folders = describe_folder("");
-    for (const char* folder : {first_rom_path, second_rom_path})
-        if (folder && folder[0] != '\0') folders += ", " + describe_folder(folder);
+    for (const char* given : {first_rom_path, second_rom_path}) {
+        const std::string folder = search_folder(given);
+        if (!folder.empty()) folders += ", " + describe_folder(folder.c_str());
+    }
     report_line(
         "cannot start without the BIOS: %s was looked for inside neogeo.zip in %s, then as the file %s in %s",
         name, folders.c_str(), name, describe_folder("").c_str());

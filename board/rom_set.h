@@ -83,6 +83,7 @@ void rom_interleave_program(uint8_t* destination, const uint8_t* file);
 // BIOS: "neo-geo.rom" into bios_image and "ng-sfix.rom" into the system half of fix_tiles.
 // Search order: "neogeo.zip" in the current directory, in the first ROM folder, in the second,
 // then the plain file in the current directory. The BIOS loads at start-up, before the settings
-// file is read, so the folders are the settings' start-up values unless a caller passes others.
+// file is read, so the folders are the settings' start-up values unless a caller passes others;
+// either way they go through the folder rule (common/folder_rule.h).
 // Returns 1, or 0 after the message box.
 int bios_load(const char* first_rom_path = "ROMS\\", const char* second_rom_path = "D:\\");

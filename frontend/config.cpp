@@ -1,6 +1,7 @@
 // Reading and writing "kolvant.ini".
 #include "frontend/config.h"
 
+#include "common/folder_rule.h"
 #include "common/input_tables.h"
 #include "common/machine_state.h"
 #include "frontend/game_list.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -207,16 +209,20 @@ void read_controls_line(const char* line) {
 // reading, and every folder after it would move up one.
 constexpr const char* kCurrentDirectoryLine = ".\\";
 
-// A folder line, as stored but for two: ".\" and a lone "\" (what earlier builds wrote for an
-// emptied folder; it would name the filesystem's root) are the current directory, held empty.
-// A line longer than the setting is cut to it and still ends in its backslash.
-void read_folder_line(char (&folder)[100], const char* line) {
-    if (std::strcmp(line, kCurrentDirectoryLine) == 0 || std::strcmp(line, "\\") == 0) {
-        folder[0] = '\0';
-        return;
-    }
-    std::snprintf(folder, sizeof folder, "%s", line);
-    if (std::strlen(line) >= sizeof folder) path_ensure_backslash(folder);
+// A folder line through the folder rule: ".\" (how the current directory is written), a lone
+// "\" (what earlier builds wrote for an emptied folder) and a lone "/" are the current
+// directory, held empty; any other line gets its final backslash, also at the setting's length,
+// and a line longer than the setting is cut to it first.
+void read_folder_line(char (&folder)[100], std::string_view line) {
+    const std::string held = line == kCurrentDirectoryLine ? std::string() : folder_with_separator(line);
+    std::snprintf(folder, sizeof folder, "%s", held.c_str());
+}
+
+// A folder as its line is written: through the same rule, so the file holds what reading it
+// gives.
+std::string written_folder_line(const char (&folder)[100]) {
+    const std::string held = folder_with_separator(std::string_view(folder, strnlen(folder, sizeof folder)));
+    return held.empty() ? kCurrentDirectoryLine : held;
 }
 
 void read_rom_line(char* line) {
@@ -292,8 +298,7 @@ int ini_read() {
 
 void ini_write_settings(std::FILE* file) {
     std::fputs("/*RUTAS*/\n", file);
-    for (auto* folder : kFolders)
-        std::fprintf(file, "%.99s\n", (*folder)[0] ? *folder : kCurrentDirectoryLine);
+    for (auto* folder : kFolders) std::fprintf(file, "%s\n", written_folder_line(*folder).c_str());
 
     std::fputs("/*MAQUINA*/\n", file);
     switch (input_ports.machine_region) {

@@ -21,6 +21,7 @@ extern PathSettings path_settings;
 // 1 when some part of the sound chip is on for the running game (set by the loader).
 extern uint32_t game_sound_enabled;
 
-// Appends a backslash to a folder setting that lacks one; in a setting of 99 characters it takes
-// the place of the last one. An empty setting means the current directory and stays empty.
+// Applies the folder rule (common/folder_rule.h) to a setting in place: a backslash is appended
+// when it lacks its final separator, taking the place of the last of 99 characters; an empty
+// setting, or one of separators only, is the current directory and is left (or made) empty.
 void path_ensure_backslash(char (&folder)[100]);

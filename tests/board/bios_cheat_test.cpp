@@ -5,6 +5,7 @@
 
 #include "board_test_support.h"
 #include "platform/headless_platform.h"
+#include "tests/support/folder_cases.h"
 #include "zip_fixture.h"
 
 using namespace board_test;
@@ -77,6 +78,28 @@ TEST_F(BiosLoading, SecondFolderAndShortMembersMoveOn) {
     ASSERT_EQ(bios_load("ROMS\\", "alt\\"), 1);
     EXPECT_EQ(bios_image[0], 5);
     EXPECT_EQ(fix_store[FIX_TILES_HALF_BYTES], 1);
+}
+
+// The ROM folders of the search go through the folder rule: "neogeo.zip" is found inside a
+// folder given without its final separator, or of 99 characters, and a folder of separators only
+// is the current directory, never the root.
+TEST_F(BiosLoading, RomFoldersFollowTheFolderRule) {
+    for (const auto& row : folder_test::folder_cases(fs::absolute("abs").string())) {
+        for (const int k : {0, 1}) {
+            SCOPED_TRACE(row.name + (k ? " as the second ROM folder" : " as the first ROM folder"));
+            const fs::path folder = row.host.empty() ? fs::path(".") : fs::path(row.host);
+            fs::create_directories(folder);
+            write_zip((folder / "neogeo.zip").string(), {{"neo-geo.rom", bios(7)}, {"ng-sfix.rom", sfix(7)}});
+            bios_image[0] = 0;
+            headless.message_boxes.clear();
+            EXPECT_EQ(k ? bios_load("ROMS\\", row.given.c_str()) : bios_load(row.given.c_str(), "D:\\"), 1);
+            EXPECT_EQ(bios_image[0], 7);
+            // The current directory is searched first, under the archive's bare name.
+            EXPECT_EQ(std::string(zip_path), (row.host.empty() ? "" : row.held) + "neogeo.zip");
+            EXPECT_TRUE(headless.message_boxes.empty());
+            for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        }
+    }
 }
 
 TEST_F(BiosLoading, MessageBoxes) {

@@ -2,6 +2,8 @@
 // entry, leaving) and what is unavailable.
 #include "ui_fixture.h"
 
+#include "tests/support/folder_cases.h"
+
 #include "app/frame_driver.h"
 #include "board/memory_map.h"
 #include "board/rom_set.h"
@@ -491,6 +493,48 @@ TEST_F(OptionsTest, RestartWithTheNewMachineSettings) {
     for (int k = 0; k < 4; ++k) bios_image[k] = kept_vectors[k];
     bus_set_program_rom(nullptr, 0);
     rom_set = kept;
+}
+
+// A folder typed on the page goes through the folder rule, whether its edit ends with Enter or
+// the page is left while it is being edited: every row that fits the page's 32 characters, in
+// every one of the seven folders. (Typed text is upper case; the page writes no file.)
+TEST_F(OptionsTest, TypedFoldersFollowTheFolderRule) {
+    char(PathSettings::*const fields[7])[100] = {&PathSettings::rom_path,   &PathSettings::rom_path2,
+                                                 &PathSettings::image_path, &PathSettings::photo_path,
+                                                 &PathSettings::state_path, &PathSettings::record_path,
+                                                 &PathSettings::sound_path};
+    int rows = 0;
+    for (const auto& row : folder_test::folder_cases("/KV/ABS")) {
+        if (row.given.size() > 32) continue;
+        ++rows;
+        for (int k = 1; k <= 7; ++k) {
+            for (const bool leave : {false, true}) {
+                SCOPED_TRACE(row.name + ", folder " + std::to_string(k) +
+                             (leave ? ", page left" : ", Enter"));
+                char(&setting)[100] = path_settings.*fields[k - 1];
+                setting[0] = '\0';
+                click(kPageDirectories, 360, 60 + 20 * k);
+                ASSERT_EQ(menu_state.selected_item, static_cast<uint32_t>(k));
+                for (const char c : row.given) {
+                    key_state[static_cast<uint8_t>(c)] = 1;
+                    last_typed_char = static_cast<uint8_t>(c);
+                    frame(kPageDirectories);
+                }
+                ASSERT_EQ(std::string(setting), row.given);
+                if (leave) {
+                    click(kPageDirectories, 412, 240);  // "REGRESR"
+                    EXPECT_EQ(menu_state.options_page, static_cast<uint32_t>(kPageMain));
+                    menu_state.selected_item = 0;
+                } else {
+                    key_state[13] = 1;
+                    frame(kPageDirectories);
+                    EXPECT_EQ(menu_state.selected_item, 0u);
+                }
+                EXPECT_EQ(std::string(setting), row.held);
+            }
+        }
+    }
+    EXPECT_GE(rows, 10);
 }
 
 TEST_F(OptionsTest, DirectoryEditing) {

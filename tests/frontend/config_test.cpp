@@ -4,6 +4,7 @@
 #include "board/rom_set.h"
 #include "savedata/backup_ram.h"
 #include "savedata/save_state.h"
+#include "tests/support/folder_cases.h"
 
 #include <sys/resource.h>
 
@@ -395,6 +396,36 @@ TEST_F(ConfigTest, EmptiedFolderReadsBackInItsPlace) {
     game_name[0] = '\0';
 }
 
+// Every folder line is read through the folder rule, in its own place: a lone "\" or "/" (or
+// separators only) is the current directory, a folder without its final separator gets one (at
+// 99 characters in place of the last), an absolute folder stays as stored. Written again, the
+// line is what the setting holds (".\" for the current directory) and reads back the same.
+TEST_F(ConfigTest, EveryFolderLineFollowsTheFolderRule) {
+    for (const auto& row : folder_test::folder_cases("/kv/abs")) {
+        for (int k = 0; k < 7; ++k) {
+            SCOPED_TRACE(row.name + " as " + kFolderSettings[k].name);
+            std::string text = "/*RUTAS*/\n";
+            for (int j = 0; j < 7; ++j)
+                text += (j == k ? row.given : std::string(kFolderSettings[j].start)) + "\n";
+            ASSERT_NO_FATAL_FAILURE(read_as_file(text));
+            // ".\" is how the writer stores the current directory: it reads back empty.
+            const std::string held = row.given == ".\\" ? "" : row.held;
+            for (int j = 0; j < 7; ++j) {
+                EXPECT_EQ(std::string(path_settings.*kFolderSettings[j].field),
+                          j == k ? held : kFolderSettings[j].start)
+                    << kFolderSettings[j].name;
+            }
+            ini_write_all();
+            const auto lines = read_lines(kIniFileName);
+            ASSERT_GT(lines.size(), 8u);
+            EXPECT_EQ(lines[1 + k], held.empty() ? ".\\" : held);
+            reset_frontend_settings();
+            ASSERT_EQ(ini_read(), 1);
+            EXPECT_EQ(std::string(path_settings.*kFolderSettings[k].field), held);
+        }
+    }
+}
+
 // A folder of 99 characters or more keeps its backslash: read from the file (cut to fit when
 // longer), then made into the names of the saved data, which stay inside the folder.
 TEST_F(ConfigTest, LongFoldersKeepTheirSeparator) {
@@ -542,11 +573,11 @@ TEST_F(ConfigTest, LongLinesAreReadWhole) {
         std::string name, text;
         std::function<void()> check;
     };
-    // A folder that fits its 99 characters is kept as stored; a longer one is cut and still ends
-    // in its backslash.
+    // A folder line gets its final backslash; one of 99 characters or more gives its last
+    // character up for it (a longer one is cut first).
     auto folder_case = [](size_t length) {
         const std::string folder = std::string(length, 'f');
-        const std::string held = length <= 99 ? folder : std::string(98, 'f') + "\\";
+        const std::string held = length <= 98 ? folder + "\\" : std::string(98, 'f') + "\\";
         return Case{"photo folder of " + std::to_string(length),
                     "/*RUTAS*/\nR1\\\nR2\\\nI\\\n" + folder + "\nESTADOS\\\nRECORDS\\\nSONIDOS\\\n", [held] {
                         EXPECT_EQ(std::string(path_settings.photo_path), held);

@@ -2,6 +2,7 @@
 #include "frontend_fixture.h"
 
 #include "board/rom_set.h"
+#include "tests/support/folder_cases.h"
 
 #include <filesystem>
 
@@ -377,6 +378,49 @@ TEST_F(GameListTest, RescanOverFoldersOfZipFiles) {
     EXPECT_EQ(game_list[puzzled].cpu_clock, 14000000u);
     EXPECT_STREQ(game_list[kGameListBuiltin].title, "HOMEBREW (?)");
     EXPECT_EQ(menu_state.game_list_found, 4u);
+}
+
+// The ROM folders go through the folder rule wherever they are read: from "kolvant.ini" at
+// start-up, where a cache line's set is looked for in them; held as they stand (a setting no
+// rule has touched yet) when a cache line is applied; and in the scan. Each row puts a set the
+// list does not know, with a header name, only in the folder's own host place: its title comes
+// from that file only when the set's path was joined by the rule (else the zip name stands in).
+TEST_F(GameListTest, RomFoldersFollowTheFolderRule) {
+    namespace fs = std::filesystem;
+    const auto program = program_with_header("FOLDER SET", 0x200);
+    const std::string id = std::to_string(byte_sum(program));
+    const std::string others[2] = {"ROMS\\", "D:\\"};  // the other folder: nothing there
+    for (const auto& row : folder_test::folder_cases(fs::absolute("abs").string())) {
+        for (const int k : {0, 1}) {
+            SCOPED_TRACE(row.name + (k ? " as the second ROM folder" : " as the first ROM folder"));
+            const fs::path folder = row.host.empty() ? fs::path(".") : fs::path(row.host);
+            fs::create_directories(folder);
+            write_zip((folder / "fold.zip").string(), {{"fd-p1.rom", program}});
+            const std::string line = (k ? others[0] : row.given) + "\n" + (k ? row.given : others[1]) + "\n";
+
+            write_text(kIniFileName, "/*RUTAS*/\n" + line + "/*ROMS*/\n" + id + ",fold.zip\n");
+            ASSERT_EQ(ini_read(), 1);
+            EXPECT_STREQ(game_list[kGameListBuiltin].title, "FOLDER SET (?)") << "read at start-up";
+            EXPECT_EQ(menu_state.game_list_found, 1u);
+
+            char(&setting)[100] = k ? path_settings.rom_path2 : path_settings.rom_path;
+            std::snprintf(setting, sizeof setting, "%s", row.given.c_str());
+            game_list_prepare_for_cache();
+            gamelist_apply_cache_line(id.c_str(), "fold.zip", 0);
+            EXPECT_STREQ(game_list[kGameListBuiltin].title, "FOLDER SET (?)") << "held as typed";
+
+            // The scan lists the set from its ROM folder; a folder that is the current directory
+            // lists it once as the ROM folder and again as the current directory.
+            std::snprintf(setting, sizeof setting, "%s", row.given.c_str());
+            romscan_scan_dirs();
+            const auto lines = read_lines(kIniFileName);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), id + ",fold.zip"), row.host.empty() ? 2 : 1)
+                << "scanned";
+
+            for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+            reset_frontend_settings();
+        }
+    }
 }
 
 // The scan and the exit write the file through one writer: the same settings, and a set's cache

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "app/game_start.h"
 #include "app/input.h"
 #include "board/board.h"
+#include "common/message_log.h"
+#include "frontend/config.h"
+#include "frontend/menu.h"
 #include "m68k/m68k.h"
 #include "runner.h"
 #include "savedata/backup_ram.h"
@@ -24,6 +28,7 @@
 #include "sound/stream.h"
 #include "sound/ym2610.h"
 #include "started_machine.h"
+#include "tests/support/folder_cases.h"
 #include "video/display.h"
 #include "video/video.h"
 #include "z80/sched.h"
@@ -425,6 +430,74 @@ TEST_F(StartedMachine, EmptyFoldersWriteIntoTheCurrentDirectory) {
     osd_message[0] = 0;
     state_load(1);
     EXPECT_STREQ(osd_message, "STATE LOADED...");
+}
+
+// The entries of a folder, by name.
+std::set<std::string> entries_of(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Every folder of "kolvant.ini" goes through the folder rule before a file is written in it: for
+// each row, all seven folder lines hold the row's folder, and the state, the backup RAM, the
+// screenshot, the menu's photo, the preview picture and the recording land in the row's host
+// folder (the current directory for a lone "\" or "/"), the state loads back from there, and
+// nothing at all is written into the filesystem's root.
+TEST_F(StartedMachine, EveryWriterFollowsTheFolderRule) {
+    start();
+    const std::set<std::string> root_before = entries_of("/");
+    const fs::path here = work_dir_;
+    const fs::path absolute = here / "abs";
+    const char* const names[] = {"kvtest.dat1", "kvtest.brm",  "kvtest1.bmp",
+                                 "kvtest2.bmp", "kvtest3.bmp", "kvtest1.wav"};
+    for (const auto& row : folder_test::folder_cases(absolute.string())) {
+        SCOPED_TRACE(row.name);
+        std::string text = "/*RUTAS*/\n";
+        for (int k = 0; k < 7; ++k) text += row.given + "\n";
+        std::ofstream(here / "kolvant.ini", std::ios::trunc) << text;
+        ASSERT_EQ(ini_read(), 1);
+        for (int i = 0; i < 2; ++i) run_->run_frame();
+
+        state_save(1);
+        EXPECT_STREQ(osd_message, "STATE SALVADO.");
+        sram_save_file();
+        press(0x78);  // screenshot
+        EXPECT_STREQ(osd_message, "SALVAR FOTO KVTEST1.BMP");
+        message_log.log_count = 0;
+        menu_save_photo();  // the photo-maker page's picture
+        ASSERT_EQ(message_log.log_count, 1);
+        EXPECT_STREQ(message_log.log_lines[0], "Foto salvadas KVTEST2.BMP");
+        video_flags |= VIDEO_FLAG_8BIT;
+        ASSERT_TRUE(video_set_mode());
+        run_->run_frame();
+        press(0x30);  // preview picture, in the images folder
+        EXPECT_STREQ(osd_message, "SALVAR IMAGEN KVTEST3.BMP");
+        video_flags &= ~VIDEO_FLAG_8BIT;
+        ASSERT_TRUE(video_set_mode());
+        wav_file_number = 0;
+        press(0x37);
+        run_->run_frame();
+        press(0x37);
+        EXPECT_STREQ(osd_message, "SONIDO SALVADO kvtest1.wav");
+        osd_message[0] = 0;
+        state_load(1);
+        EXPECT_STREQ(osd_message, "STATE LOADED...");
+
+        const fs::path folder = row.host.empty()                   ? here
+                                : fs::path(row.host).is_absolute() ? fs::path(row.host)
+                                                                   : here / row.host;
+        for (const char* name : names) {
+            EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+            EXPECT_FALSE(fs::exists(fs::path("/") / name)) << name;
+        }
+        for (const char* name : names) fs::remove(here / name);
+        for (const char* top : {"KVDIR", "abs"}) fs::remove_all(here / top);
+        fs::remove_all(here / std::string(98, 'd'));
+    }
+    EXPECT_EQ(entries_of("/"), root_before);
 }
 
 TEST_F(StartedMachine, EscapeEndsThePauseAndGivesTheVolumeBack) {

@@ -19,6 +19,7 @@
 #include "savedata/osd.h"
 #include "savedata/screenshot.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/folder_cases.h"
 #include "video/video.h"
 
 namespace {
@@ -42,23 +43,38 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& in, const PackMask mask = 
     return out;
 }
 
-// A folder setting always ends in its backslash before a file name is put after it, even one that
-// fills its 99 characters; an empty one (the current directory) stays empty.
+// A folder setting always ends in its separator before a file name is put after it, even one that
+// fills its 99 characters; an empty one and one of separators only (the current directory, never
+// the root) are left empty; an absolute folder stays as typed.
 TEST(FolderSetting, EndsInItsBackslash) {
     struct Case {
         std::string folder, expected;
     };
     const std::string f97(97, 'f'), f98(98, 'f'), f99(99, 'f');
-    const Case cases[] = {
-        {"", ""},           {"\\", ""},           {".\\", ".\\"},
-        {"ROMS", "ROMS\\"}, {"ROMS\\", "ROMS\\"}, {f97, f97 + "\\"},
-        {f98, f98 + "\\"},  {f99, f98 + "\\"},    {f98 + "\\", f98 + "\\"},
+    std::vector<Case> cases = {
+        {"", ""},
+        {"\\", ""},
+        {".\\", ".\\"},
+        {"ROMS", "ROMS\\"},
+        {"ROMS\\", "ROMS\\"},
+        {f97, f97 + "\\"},
+        {f98, f98 + "\\"},
+        {f99, f98 + "\\"},
+        {f98 + "\\", f98 + "\\"},
+        {"\\SAVES\\", "\\SAVES\\"},
+        {"\\SAVES", "\\SAVES\\"},
+        {"/home/x/roms/", "/home/x/roms/"},
+        {"/home/x/roms", "/home/x/roms\\"},
+        {"\\\\", ""},
+        {f98 + "/", f98 + "/"},
     };
+    for (const auto& row : folder_test::folder_cases("/kv/abs")) cases.push_back({row.given, row.held});
     for (const Case& c : cases) {
         char folder[100];
         std::snprintf(folder, sizeof folder, "%s", c.folder.c_str());
         path_ensure_backslash(folder);
-        EXPECT_EQ(std::string(folder), c.expected) << c.folder.size() << " characters";
+        EXPECT_EQ(std::string(folder), c.expected)
+            << '"' << c.folder << "\", " << c.folder.size() << " characters";
     }
     char unterminated[100];
     std::memset(unterminated, 'u', sizeof unterminated);

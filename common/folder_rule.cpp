@@ -1,0 +1,17 @@
+#include "common/folder_rule.h"
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::string folder_with_separator(std::string_view folder, size_t limit) {
+    if (limit == 0) return {};
+    std::string held(folder.substr(0, limit));
+    if (held.find_first_not_of("\\/") == std::string::npos) return {};
+    if (is_separator(held.back())) return held;
+    if (held.size() == limit) held.pop_back();
+    held.push_back('\\');
+    return held;
+}
