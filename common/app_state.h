@@ -24,7 +24,8 @@ struct MouseState {
 // One byte per virtual-key code, 1 while the key is down. The code that acts on a key clears
 // its byte, and it stays clear until the key is released and pressed again (auto-repeats set
 // nothing but for the step keys), so each press acts once. Left/right shift and control live
-// only in 0xA0-0xA3; the Pause byte (0x13) is not cleared on release.
+// only in 0xA0-0xA3; the Pause byte (0x13) is not cleared on release but by play acting on it,
+// or at the end of a menu frame (a Pause pressed in the menu does not carry into the game).
 extern uint8_t key_state[256];
 // 1 while a menu text field is being edited: each menu frame starts with it cleared, and the
 // field sets it in a frame in which its edit goes on (not in the one where Tab or Enter ends

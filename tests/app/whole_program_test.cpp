@@ -12,6 +12,7 @@
 #include "sound/stream.h"
 #include "z80/soundcpu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -271,6 +272,61 @@ TEST_F(WholeProgramTest, AKeyHeldDownActsOnceAndAStepKeyStepsOn) {
         run(join({before_game,
                   start_game(),
                   {frames(30), act([this] { switches = 0; }), keys(c.events), frames(30), act(c.check)}}));
+    }
+}
+
+// Pause does nothing in the menu, and a press made there does not carry into the game that the
+// menu then starts or resumes: the game runs and shows its picture. A press in play, even one
+// pressed and released between two frames, still pauses.
+TEST_F(WholeProgramTest, APausePressedInTheMenuDoesNotPauseTheGameItStarts) {
+    auto game_counter = [] { return uint32_t(work_ram[0]) << 16 | work_ram[1]; };
+    const std::vector<KeyEvent> pause_tap = {{0, kMsgKeyDown, kPause, 0x45, false},
+                                             {0, kMsgKeyUp, kPause, 0x45, false}};
+    auto menu_ready = until([] { return menu_state.intro_done && !menu_state.menu_action; });
+    auto to_menu_with_game_held = std::vector<Phase>{
+        frames(30), keys(tap(kTab, 0x0F, 0)), until([] { return game_suspended && !emulation_running; })};
+    struct Case {
+        const char* name;
+        std::vector<Phase> script;  // ends with the game in play
+        uint32_t paused;
+    };
+    const Case cases[] = {
+        {"pressed in the menu, then a game started",
+         join({{menu_ready, keys(pause_tap), frames(5)}, start_game()}), 0},
+        {"pressed in the menu with the game held behind it, then the game resumed",
+         join({start_game(),
+               to_menu_with_game_held,
+               {keys(pause_tap), frames(5), keys(tap(kTab, 0x0F, 0)),
+                until([] { return emulation_running != 0; })}}),
+         0},
+        {"pressed and released between two frames of play",
+         join({start_game(), {frames(30), keys(pause_tap)}}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellFixture::TearDown();
+        SetUp();
+        uint32_t counter_before = 0;
+        int presented_before = 0;
+        run(join({c.script,
+                  {act([&] {
+                       counter_before = game_counter();
+                       presented_before = backend.presented_count;
+                   }),
+                   frames(60), act([&] {
+                       EXPECT_EQ(emulation_running, 1u);
+                       EXPECT_EQ(emulation_paused, c.paused);
+                       if (c.paused) {
+                           EXPECT_EQ(game_counter(), counter_before);
+                       } else {
+                           EXPECT_GT(game_counter(), counter_before + 50);  // the game runs
+                           // and its picture reaches the screen, not a black one
+                           EXPECT_GT(backend.presented_count, presented_before);
+                           const bool lit = std::any_of(backend.presented.begin(), backend.presented.end(),
+                                                        [](uint32_t pixel) { return pixel != 0; });
+                           EXPECT_TRUE(lit);
+                       }
+                   })}}));
     }
 }
 
