@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr uint8_t kKeyPause = 0x13;
+
 int top_bit_minus_3(uint32_t mask) {
     mask &= 0xFFFF;
     if (mask == 0) return 0;  // an empty channel: no level can be placed, keep the shift valid
@@ -193,6 +195,11 @@ void app_main_loop() {
                 emu_run_frame();
             } else {
                 menu_frame();
+                // The menu does nothing with Pause, and a press made while it is shown ends with
+                // its frame (the keyboard page may have taken it as a control key there): kept,
+                // it would pause the game that the menu starts or resumes before its first
+                // picture. Only a press made in play pauses.
+                key_state[kKeyPause] = 0;
                 timer_pace_frame();
             }
             ++app_frames_run;

@@ -25,16 +25,28 @@ uint8_t side_entry(uint32_t scan_code) {
     }
 }
 
+// Keys whose every key-down is one step of a setting or a cursor, so that held they step on
+// with the keyboard's repeats: the volume down and up in play ('5', '6') and a slot menu's
+// cursor (Down, Up). A step creates nothing and leaves nothing behind.
+constexpr uint8_t kStepKeys[] = {'5', '6', 0x28, 0x26};
+
+bool steps_on_repeat(uint8_t code) {
+    for (uint8_t key : kStepKeys)
+        if (key == code) return true;
+    return false;
+}
+
 void key_down(uintptr_t wparam, intptr_t lparam) {
     // An auto-repeat (bit 30: the key was already down) is the press still going on, not a new
     // one: the key's byte is set from its first press until its release or until the code that
     // acted on it cleared it, and a repeat must not set it again, or Escape, Tab, the function
-    // and digit keys and the slot menu's Enter would act once per repeat. The one exception is
-    // a menu text field being edited, where a held key types on (text_field_editing).
+    // and digit keys and the slot menu's Enter would act once per repeat. Repeats count only for
+    // the step keys above and in a menu text field being edited, where a held key types on
+    // (text_field_editing).
     const bool repeat = (lparam & (intptr_t{1} << 30)) != 0;
-    if (repeat && !text_field_editing) return;
-    uint8_t side = side_entry(static_cast<uint32_t>(lparam >> 16) & 0x1FF);
+    const uint8_t side = side_entry(static_cast<uint32_t>(lparam >> 16) & 0x1FF);
     const uint8_t code = side ? side : static_cast<uint8_t>(wparam & 0xFF);
+    if (repeat && !text_field_editing && !steps_on_repeat(code)) return;
     key_state[code] = 1;
 }
 

@@ -23,13 +23,16 @@ struct MouseState {
 
 // One byte per virtual-key code, 1 while the key is down. The code that acts on a key clears
 // its byte, and it stays clear until the key is released and pressed again (auto-repeats set
-// nothing), so each press acts once. Left/right shift and control live only in 0xA0-0xA3; the
-// Pause byte (0x13) is not cleared on release.
+// nothing but for the step keys), so each press acts once. Left/right shift and control live
+// only in 0xA0-0xA3; the Pause byte (0x13) is not cleared on release but by play acting on it,
+// or at the end of a menu frame (a Pause pressed in the menu does not carry into the game).
 extern uint8_t key_state[256];
-// 1 while a menu text field is being edited (the field sets it in every menu frame in which it
-// goes on editing; each menu frame starts with it cleared). Only there does a held key's
-// auto-repeat count as a press, as in any text box: Backspace held erases on, a letter held
-// types on. Everywhere else a repeat is the same press going on and sets no key.
+// 1 while a menu text field is being edited: each menu frame starts with it cleared, and the
+// field sets it in a frame in which its edit goes on (not in the one where Tab or Enter ends
+// it), so it lasts from that frame to the next. Only there does a held key's auto-repeat count
+// as a press, as in any text box: Backspace held erases on, a letter held types on. Elsewhere a
+// repeat is the same press going on and sets no key, but for the few keys whose each press is
+// one step (the window procedure's list).
 extern uint8_t text_field_editing;
 extern MouseState mouse_state;
 extern uint8_t last_typed_char;

@@ -97,7 +97,8 @@ void menu_hit_test_buttons() {
 
 void menu_frame() {
     MenuState& s = menu_state;
-    // A text field drawn in this frame says so again; one no longer drawn edits nothing.
+    // The one place the text field's flag ends: a field that goes on editing in this frame sets
+    // it again, and one that ended or is no longer shown leaves it clear.
     text_field_editing = 0;
 
     // 1. Opening animation; the log hold only counts once it is over.

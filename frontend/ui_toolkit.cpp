@@ -143,9 +143,6 @@ void ui_option_item(const char* text, int x, int y, uint32_t item_id) {
 
 int ui_text_field(char* text, int x, int y, int max_length) {
     if (!text) return 0;
-    // While the field edits, a held key repeats (the window procedure lets its auto-repeats
-    // through); the frame that ends the edit stops that.
-    text_field_editing = 1;
     for (int code = 1; code < 256; ++code) {
         if (!key_state[code]) continue;
         key_state[code] = 0;
@@ -154,7 +151,6 @@ int ui_text_field(char* text, int x, int y, int max_length) {
             if (last_typed_char != 0 && length > 0) text[length - 1] = 0;
             last_typed_char = 0;
         } else if (code == 9 || code == 13) {
-            text_field_editing = 0;
             return 1;
         } else {
             if (last_typed_char >= 0x20 && last_typed_char <= 0x7F && static_cast<int>(length) < max_length) {
@@ -166,6 +162,10 @@ int ui_text_field(char* text, int x, int y, int max_length) {
             last_typed_char = 0;
         }
     }
+    // The edit goes on: for the frame to come a held key repeats (the window procedure lets
+    // its auto-repeats through). Each menu frame starts with the flag clear, so every way out
+    // of the field (Tab or Enter, another page, a game started) ends the repeats at once.
+    text_field_editing = 1;
     uint16_t* picture = ui_menu_picture();
     if (!picture) return 0;
     ui_draw_text(text, picture, x, y, 0xFFFF, 0, 1, 0);

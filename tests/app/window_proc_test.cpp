@@ -85,27 +85,43 @@ TEST_F(WindowProcTest, KeyEventTable) {
 }
 
 // A key that its consumer cleared stays clear through the auto-repeats of the same press and is
-// set by the next real one; only while a menu text field edits does a repeat set it again.
+// set by the next real one. A repeat sets it again only for the keys whose each press is a step
+// (the volume keys '5' and '6', a slot menu's Down and Up) and while a menu text field edits.
 TEST_F(WindowProcTest, AConsumedKeyStaysClearUntilItIsPressedAgain) {
     const struct {
         const char* name;
+        uint8_t key;
+        uint32_t scan;
         uint8_t editing_text;
         uint8_t after_repeat;
-    } cases[] = {{"in play and in the menu", 0, 0}, {"in a text field being edited", 1, 1}};
+    } cases[] = {
+        {"F1 in play and in the menu", 0x70, 0x3B, 0, 0},
+        {"F1 in a text field being edited", 0x70, 0x3B, 1, 1},
+        {"Escape", 0x1B, 0x01, 0, 0},
+        {"Enter", 0x0D, 0x1C, 0, 0},
+        {"Pause", 0x13, 0x45, 0, 0},
+        {"'7' (recording)", '7', 0x08, 0, 0},
+        {"'5' steps the volume down", '5', 0x06, 0, 1},
+        {"'6' steps the volume up", '6', 0x07, 0, 1},
+        {"Down steps a slot menu's cursor", 0x28, 0x150, 0, 1},
+        {"Up steps a slot menu's cursor", 0x26, 0x148, 0, 1},
+        {"Right is no step key", 0x27, 0x14D, 0, 0},
+        {"keypad 2 (player 2's down) is no step key", 0x62, 0x50, 0, 0},
+    };
     for (const auto& c : cases) {
         std::memset(key_state, 0, sizeof key_state);
         text_field_editing = c.editing_text;
-        win_window_proc(1, kMsgKeyDown, 0x70, key_lparam(0x3B));
-        EXPECT_EQ(key_state[0x70], 1) << c.name;
+        win_window_proc(1, kMsgKeyDown, c.key, key_lparam(c.scan));
+        EXPECT_EQ(key_state[c.key], 1) << c.name;
         for (int k = 0; k < 3; ++k) {
-            key_state[0x70] = 0;  // a consumer acted on it
-            win_window_proc(1, kMsgKeyDown, 0x70, key_lparam(0x3B, true));
-            EXPECT_EQ(key_state[0x70], c.after_repeat) << c.name;
+            key_state[c.key] = 0;  // a consumer acted on it
+            win_window_proc(1, kMsgKeyDown, c.key, key_lparam(c.scan, true));
+            EXPECT_EQ(key_state[c.key], c.after_repeat) << c.name;
         }
-        key_state[0x70] = 0;
-        win_window_proc(1, kMsgKeyUp, 0x70, key_lparam(0x3B));
-        win_window_proc(1, kMsgKeyDown, 0x70, key_lparam(0x3B));
-        EXPECT_EQ(key_state[0x70], 1) << c.name;
+        key_state[c.key] = 0;
+        win_window_proc(1, kMsgKeyUp, c.key, key_lparam(c.scan));
+        win_window_proc(1, kMsgKeyDown, c.key, key_lparam(c.scan));
+        EXPECT_EQ(key_state[c.key], 1) << c.name;
     }
     text_field_editing = 0;
 }

@@ -313,4 +313,56 @@ TEST_F(OptionsThroughTheMenuTest, KeysHeldInAFolderBeingEditedRepeatUntilTheEdit
     EXPECT_EQ(emulation_running, 1u);
 }
 
+// Repeats count as presses only while a folder is being edited: however the edit ends, a held
+// key's repeat in the frames after it sets nothing. Moving to another folder edits on.
+TEST_F(OptionsThroughTheMenuTest, EveryWayOutOfAFolderEditEndsTheRepeats) {
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        uint8_t editing_after;
+    } cases[] = {
+        {"Enter ends the edit",
+         [this] {
+             win_window_proc(main_window, kMsgKeyDown, kMenuKeyEnter, key_lparam(0x1C));
+             frames(1);
+             win_window_proc(main_window, kMsgKeyUp, kMenuKeyEnter, key_lparam(0x1C));
+         },
+         0},
+        {"Tab ends the edit",
+         [this] {
+             win_window_proc(main_window, kMsgKeyDown, kMenuKeyTab, key_lparam(0x0F));
+             frames(1);
+             win_window_proc(main_window, kMsgKeyUp, kMenuKeyTab, key_lparam(0x0F));
+         },
+         0},
+        {"REGRESR leaves the page", [this] { click(414, 242); }, 0},
+        {"another folder clicked is edited in its turn", [this] { click(362, 102); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_menu_and_input();
+        menu_state.intro_count = 0;
+        quit_requested = 0;
+        emulation_running = 0;
+        std::strcpy(path_settings.rom_path, "ROMS\\");
+        std::strcpy(path_settings.rom_path2, "D:\\");
+        menu_state.options_page = kPageDirectories;
+        menu_state.slide_counter = 0;
+        click(362, 82);  // ROM RUTA 1 is edited
+        ASSERT_EQ(menu_state.selected_item, 1u);
+        // F3 held: its repeats are presses for the field, each one consumed by it.
+        win_window_proc(main_window, kMsgKeyDown, 0x72, key_lparam(0x3D));
+        frames(1);
+        win_window_proc(main_window, kMsgKeyDown, 0x72, key_lparam(0x3D, true));
+        EXPECT_EQ(key_state[0x72], 1);
+        frames(1);
+        EXPECT_EQ(key_state[0x72], 0);
+        c.leave();
+        frames(2);
+        win_window_proc(main_window, kMsgKeyDown, 0x72, key_lparam(0x3D, true));
+        EXPECT_EQ(key_state[0x72], c.editing_after);
+        win_window_proc(main_window, kMsgKeyUp, 0x72, key_lparam(0x3D));
+    }
+}
+
 }  // namespace
