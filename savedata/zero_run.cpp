@@ -44,7 +44,7 @@ namespace {
 std::optional<ZrunPrefix> walk(const uint8_t* packed, size_t packed_length, uint8_t* out, size_t out_limit,
                                const PackMask mask, bool stop_when_full) {
     std::memset(out, 0, out_limit);
-    ZrunPrefix walked{0, 0, false};
+    ZrunPrefix walked{0, 0, false, false};
     size_t& produced = walked.produced;
     size_t& i = walked.packed_used;
     while (i < packed_length) {
@@ -54,8 +54,10 @@ std::optional<ZrunPrefix> walk(const uint8_t* packed, size_t packed_length, uint
         if (b != 0) {
             if (produced == out_limit) return std::nullopt;
             out[produced++] = b;
+            walked.last_literal = true;
             continue;
         }
+        walked.last_literal = false;
         if (i == packed_length) return std::nullopt;  // a 0x00 without its count
         const size_t run = packed[i] ^ mask[i & 3];
         ++i;
