@@ -114,11 +114,11 @@ bool sram_load_bytes(const uint8_t* file, size_t length, bool* exact) {
     const auto walked = zrun_unpack_prefix(file, length, ram.data(), ram.size(), backup_ram_mask);
     if (!walked) return false;
     std::memcpy(bytes_of(backup_ram), ram.data(), kRamBytes);
-    // Whole: every byte walked, no run cut at the end, and either all 64 KB described or the
-    // final run of zeros left out after a literal.
+    // Whole: every byte walked, no run cut at the end, and either all 64 KB described or only
+    // the final run of zeros left out (the rest of the RAM is zero either way).
     if (exact) {
         *exact = walked->packed_used == length && !walked->run_cut &&
-                 (walked->produced == kRamBytes || walked->last_literal);
+                 (walked->produced == kRamBytes || walked->final_run_left_out);
     }
     return true;
 }

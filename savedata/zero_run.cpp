@@ -54,10 +54,9 @@ std::optional<ZrunPrefix> walk(const uint8_t* packed, size_t packed_length, uint
         if (b != 0) {
             if (produced == out_limit) return std::nullopt;
             out[produced++] = b;
-            walked.last_literal = true;
+            walked.final_run_left_out = true;
             continue;
         }
-        walked.last_literal = false;
         if (i == packed_length) return std::nullopt;  // a 0x00 without its count
         const size_t run = packed[i] ^ mask[i & 3];
         ++i;
@@ -69,6 +68,8 @@ std::optional<ZrunPrefix> walk(const uint8_t* packed, size_t packed_length, uint
             break;
         }
         produced += run;  // the output was cleared beforehand
+        // The packer writes a shorter run only before a literal or as its final run.
+        walked.final_run_left_out = run == 255;
     }
     return walked;
 }

@@ -191,8 +191,8 @@ TEST_F(BackupRamFileTest, SavedFileLoadsBackAndUsesTheSystemsName) {
 
 // A file is taken whole or not at all: one whose packing fails before the 64 KB are described
 // leaves the RAM as it was. The reading stops at the end of the 64 KB, so what follows them is
-// not looked at, however long the file; one that ends early on a literal (its final run of
-// zeros left out) is a whole packing and loads with a zero tail.
+// not looked at, however long the file; one that ends early with its final run of zeros left
+// out (after a literal or a full run of 255) is a whole packing and loads with a zero tail.
 TEST_F(BackupRamFileTest, DamagedFilesLeaveTheRamAsItWas) {
     std::vector<uint8_t> run_past_the_end;
     for (int i = 0; i < 257; ++i) run_past_the_end.insert(run_past_the_end.end(), {0x00, 0xFF});
@@ -204,6 +204,14 @@ TEST_F(BackupRamFileTest, DamagedFilesLeaveTheRamAsItWas) {
     for (int i = 0; i < 0x10000; ++i) zeros_one_by_one.insert(zeros_one_by_one.end(), {0x00, 0x01});
     std::vector<uint8_t> zeros_one_by_one_and_more = zeros_one_by_one;
     zeros_one_by_one_and_more.push_back(0x77);
+    // A packer that leaves out its final run: after the last literal, the zeros' runs of 255
+    // and no shorter one to end them.
+    std::vector<uint8_t> scores(0x10000, 0);
+    for (size_t i = 0; i < 0x100; ++i) scores[i] = uint8_t(i | 0x80);
+    std::vector<uint8_t> without_final_run = pack(scores);
+    ASSERT_EQ(without_final_run[without_final_run.size() - 4], 0x00);
+    ASSERT_EQ(without_final_run[without_final_run.size() - 3], 0xFF);
+    without_final_run.resize(without_final_run.size() - 2);
     struct Case {
         const char* name;
         std::vector<uint8_t> packed;  // before masking
@@ -217,6 +225,13 @@ TEST_F(BackupRamFileTest, DamagedFilesLeaveTheRamAsItWas) {
         {"a run of 0", {0x55, 0x00, 0x00, 0x66}, false, false, {}, 0},
         {"empty", {}, false, false, {}, 0},
         {"no final run", {0x55, 0x00, 0x03, 0x66}, true, true, {0x55, 0, 0, 0, 0x66}, 0},
+        {"no final run after a full run", {0x55, 0x00, 0xFF}, true, true, {0x55}, 0},
+        {"no final run after runs of 255",
+         without_final_run,
+         true,
+         true,
+         {scores.begin(), scores.begin() + 0x100},
+         0},
         {"ends on a run short of the RAM", {0x55, 0x00, 0x03}, true, false, {0x55}, 0},
         {"one literal past the RAM", std::vector<uint8_t>(0x10001, 0x77), true, false, {}, 0x77},
         {"literals far past the RAM", std::vector<uint8_t>(300000, 0x77), true, false, {}, 0x77},
