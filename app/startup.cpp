@@ -10,6 +10,7 @@
 #include "common/message_log.h"
 #include "common/timer.h"
 #include "frontend/menu.h"
+#include "frontend/menu_screen.h"
 #include "platform/files.h"
 #include "resources/resources.h"
 #include "sound/sound_device.h"
@@ -23,9 +24,10 @@ int app_load_bios() { return bios_load(); }
 int (*app_bios_loader)() = app_load_bios;
 
 namespace {
-// A file that could not be written or was kept aside is also told in the menu's log, on one line.
+// A file that could not be written or was kept aside is also told in the menu's log, in its short
+// form that fits the events panel (the whole line stays on standard error).
 void report_file_to_log(const FileReport& report) {
-    log_add(file_report_line(report, sizeof message_log.log_lines[0] - 1).c_str());
+    log_add(file_report_log_line(report, kLogColumns).c_str());
 }
 }  // namespace
 

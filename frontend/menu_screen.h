@@ -32,7 +32,12 @@ void menu_draw_games_caption();
 void menu_draw_game_list(int32_t top, int x, int y);
 // The scroll bar for `count` records, drawn from `dest` (pixel (194,15) of the menu picture).
 void menu_draw_scrollbar(uint32_t count, uint16_t* dest);
-// The nine lines of the event log from (x, y).
+// The event log's text starts at (240,326); its lines are cut at the events panel's inner edge
+// (the panel's outline reaches 4 pixels in from x 630), which leaves room for 48 characters.
+constexpr int kLogX = 240, kLogY = 326;
+constexpr int kLogRight = 626;
+constexpr int kLogColumns = (kLogRight - kLogX) / 8;
+// The nine lines of the event log from (x, y), each cut at the panel's inner edge.
 void log_draw(int x, int y);
 // The preview picture held at work-buffer offset 0xC0000 -> (14,324) of the menu picture.
 void preview_blit();

@@ -14,9 +14,11 @@ constexpr int kMenuHeight = 480;
 constexpr int kMenuPixels = kMenuWidth * kMenuHeight;
 constexpr uint32_t kMenuPictureBytes = kMenuPixels * 2;  // 614,400
 
-// Text in the system font; mode 0 opaque, 1 transparent, 2 shadow; font set 0-2.
+// Text in the system font; mode 0 opaque, 1 transparent, 2 shadow; font set 0-2. The text is cut
+// at the last whole 8-pixel character left of column `right` (the picture's right edge unless a
+// panel's inner edge is given), and nothing of it is drawn past `right` or on another line.
 void ui_draw_text(const char* text, uint16_t* picture, int x, int y, uint16_t colour, uint16_t background,
-                  int mode, int font_set);
+                  int mode, int font_set, int right = kMenuWidth);
 // Copies the menu picture (start of the work buffer) to a locked display surface.
 void ui_present(uint8_t* surface_pixels);
 

@@ -66,30 +66,33 @@ uint16_t ui_grey(int level) { return ui_rgb_level(level, level, level); }
 uint16_t* ui_menu_picture() { return reinterpret_cast<uint16_t*>(work_buffer); }
 
 void ui_draw_text(const char* text, uint16_t* picture, int x, int y, uint16_t colour, uint16_t background,
-                  int mode, int font_set) {
+                  int mode, int font_set, int right) {
     if (!text || !text[0] || !picture || !fix_tiles) return;
     if (font_set < 0 || font_set > 63) return;
     const uint8_t* font = fix_tiles + kSystemFontOffset + static_cast<size_t>(font_set) * kFontSetBytes;
-    // Cells run on along the picture's memory (a text past the right edge continues on the next
-    // line, as the picture is one run of pixels); nothing lands outside the picture.
-    const long start = static_cast<long>(y) * kMenuWidth + x;
-    auto put = [&](long at, uint16_t value) {
-        if (at >= 0 && at < kMenuPixels) picture[at] = value;
+    if (right > kMenuWidth) right = kMenuWidth;
+    // Each row of a cell stays on its own picture line: a pixel left of the picture, at or past
+    // `right`, or outside the picture's lines is not drawn (a text never runs on into the next
+    // line), and a character whose cell would reach past `right` is not drawn at all.
+    auto put = [&](int px, int py, uint16_t value) {
+        if (px >= 0 && px < right && py >= 0 && py < kMenuHeight) picture[py * kMenuWidth + px] = value;
     };
     for (int k = 0; k < kMaxTextChars && text[k]; ++k) {
+        const int cell_x = x + k * 8;
+        if (cell_x + 8 > right) break;
         const uint8_t* glyph = font + static_cast<uint8_t>(text[k]) * 64;
         for (int row = 0; row < 8; ++row) {
-            const long line = start + static_cast<long>(row) * kMenuWidth + k * 8;
             const uint8_t* source = glyph + row * 8;
             for (int column = 0; column < 8; ++column) {
                 const uint8_t value = source[column];
+                const int px = cell_x + column, py = y + row;
                 if (mode == 0) {
-                    put(line + column, value == 2 ? background : colour);
+                    put(px, py, value == 2 ? background : colour);
                 } else if (value & 0x0D) {
-                    put(line + column, colour);
+                    put(px, py, colour);
                     if (mode == 2) {
-                        put(line + column + 1, 0);
-                        put(line + column + 2, 0);
+                        put(px + 1, py, 0);
+                        put(px + 2, py, 0);
                     }
                 }
             }

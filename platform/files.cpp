@@ -262,8 +262,7 @@ std::optional<std::string> file_keep_copy(std::string_view path, std::string_vie
     const int source = host ? open_regular(host->c_str(), O_RDONLY) : -1;
     if (source < 0) {
         const int error_number = host ? errno : ENOENT;
-        file_report("could not keep ", host ? host->string() : shown_path(path),
-                    std::string(": ") + std::strerror(error_number));
+        file_report_keep_failure(host ? host->string() : shown_path(path), error_number);
         return std::nullopt;
     }
     const std::string base = host->string() + std::string(suffix);
@@ -425,15 +424,57 @@ std::optional<std::string> file_name_component(std::string_view name) {
 
 FileReportHook file_report_hook = nullptr;
 
-void file_report(std::string_view before, std::string_view path, std::string_view after) {
-    const FileReport report{before, path, after};
+namespace {
+int reports_quiet = 0;
+}  // namespace
+
+FileReportsQuiet::FileReportsQuiet() { ++reports_quiet; }
+FileReportsQuiet::~FileReportsQuiet() { --reports_quiet; }
+
+void file_report(const FileReport& report) {
+    if (reports_quiet > 0) return;
     std::fprintf(stderr, "%s\n", file_report_line(report, std::string::npos).c_str());
     std::fflush(stderr);
     if (file_report_hook) file_report_hook(report);
 }
 
+void file_report(std::string_view before, std::string_view path, std::string_view after) {
+    file_report(FileReport{before, path, after, {}, {}});
+}
+
 void file_report_write_failure(std::string_view path, int error_number) {
-    file_report("could not write ", path, std::string(": ") + std::strerror(error_number));
+    const std::string after = std::string(": ") + std::strerror(error_number);
+    const std::string log_after = ": " + file_failure_reason(error_number);
+    file_report(FileReport{"could not write ", path, after, "No se pudo grabar ", log_after});
+}
+
+void file_report_keep_failure(std::string_view path, int error_number) {
+    const std::string after = std::string(": ") + std::strerror(error_number);
+    const std::string log_after = ": " + file_failure_reason(error_number);
+    file_report(FileReport{"could not keep ", path, after, "No se pudo copiar ", log_after});
+}
+
+std::string file_failure_reason(int error_number) {
+    switch (error_number) {
+        case EROFS: return "solo lectura";
+        case ENOSPC: return "disco lleno";
+        case EDQUOT: return "cuota llena";
+        case EFBIG: return "muy grande";
+        case EACCES:
+        case EPERM: return "sin permiso";
+        case ENOTDIR: return "no es carpeta";
+        case EISDIR: return "es carpeta";
+        case ENOENT: return "no existe";
+        case EEXIST: return "ya existe";
+        case EIO: return "error de disco";
+        case ENAMETOOLONG: return "nombre largo";
+        case EMFILE:
+        case ENFILE: return "muchos archivos";
+        case EBUSY:
+        case ETXTBSY: return "en uso";
+        case ENXIO: return "no es archivo";
+        default: return std::strerror(error_number);
+    }
 }
 
 std::string file_report_line(const FileReport& report, size_t width) {
@@ -450,6 +491,26 @@ std::string file_report_line(const FileReport& report, size_t width) {
     line.append(prefix).append(report.before);
     if (cut) line.append(ellipsis);
     line.append(path).append(report.after);
+    if (line.size() > width) line.resize(width);
+    return line;
+}
+
+std::string file_report_log_line(const FileReport& report, size_t width) {
+    if (report.log_before.empty() && report.log_after.empty()) return file_report_line(report, width);
+    const std::string_view ellipsis = "...";
+    constexpr size_t kShortestName = 10;
+    std::string_view name = report.path;
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos) name = name.substr(slash + 1);
+    const size_t fixed = report.log_before.size() + report.log_after.size();
+    std::string line(report.log_before);
+    if (fixed + name.size() > width && name.size() > kShortestName) {
+        const size_t room = width > fixed + kShortestName ? width - fixed : kShortestName;
+        line.append(ellipsis).append(name.substr(name.size() - (room - ellipsis.size())));
+    } else {
+        line.append(name);
+    }
+    line.append(report.log_after);
     if (line.size() > width) line.resize(width);
     return line;
 }

@@ -90,18 +90,39 @@ class SafeFileWriter {
 // Reports of files that could not be written or were kept aside: one line
 // "kolvanta: <before><path><after>" on standard error and, when an upper layer installed
 // file_report_hook (the program: the menu's message log), the same report to it. The path is
-// the host path that was tried.
+// the host path that was tried. The log shows the report's short Spanish form
+// "<log_before><file name><log_after>", which names the file alone, not its folders.
 struct FileReport {
     std::string_view before, path, after;
+    std::string_view log_before = {}, log_after = {};  // both empty: the log shows the line itself
 };
 using FileReportHook = void (*)(const FileReport& report);
 extern FileReportHook file_report_hook;
+void file_report(const FileReport& report);
 void file_report(std::string_view before, std::string_view path, std::string_view after);
-// "could not write <path>: <reason>", the reason from the error number.
+// "could not write <path>: <reason>" ("No se pudo grabar <name>: <motivo>"), the reason from
+// the error number.
 void file_report_write_failure(std::string_view path, int error_number);
+// "could not keep <path>: <reason>" ("No se pudo copiar <name>: <motivo>"): the file to be kept
+// aside could not be read.
+void file_report_keep_failure(std::string_view path, int error_number);
 // The report's line "kolvanta: <before><path><after>" in at most `width` characters: the path
 // gives up its beginning first (shown as "..."), so the file name and the reason stay.
 std::string file_report_line(const FileReport& report, size_t width);
+// The report's short form for the menu's log in at most `width` characters: the file's name
+// gives up its beginning first (shown as "...", down to 10 characters), then the line its end.
+std::string file_report_log_line(const FileReport& report, size_t width);
+// Why a file operation failed, in a few Spanish words for the menu's log ("solo lectura",
+// "disco lleno", ...); the system's own text for the rarer errors.
+std::string file_failure_reason(int error_number);
+// While one lives, reports are not made: a retry whose failure was told already stays quiet.
+class FileReportsQuiet {
+   public:
+    FileReportsQuiet();
+    ~FileReportsQuiet();
+    FileReportsQuiet(const FileReportsQuiet&) = delete;
+    FileReportsQuiet& operator=(const FileReportsQuiet&) = delete;
+};
 
 // A game name taken from a zip or file name: one file-name component. Splits on both
 // separators (the last part counts) and refuses "", ".", "..", and control characters.

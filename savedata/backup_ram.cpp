@@ -4,12 +4,13 @@
 // packing describes the 64 KB (or fewer, the rest zero) without a fault. The reading stops at
 // the end of the 64 KB, so bytes after them are not looked at.
 //
-// Nothing a player saved is lost: a file that is not exactly what the saver writes is copied to
-// "<file>.bad" before the save on leaving the game can replace it.
+// Nothing a player saved is lost: a file that is not one whole packing of the 64 KB is copied
+// to "<file>.bad" before the save on leaving the game can replace it.
 #include "savedata/backup_ram.h"
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,22 +23,51 @@ const PackMask backup_ram_mask = {0x4B, 0x56, 0x42, 0x52};
 
 namespace {
 constexpr size_t kRamBytes = 0x10000;
-constexpr size_t kLongestFile = zrun_packed_bound(kRamBytes);  // zero and non-zero bytes alternating
+// The most packed bytes that can take part in describing the 64 KB: a literal gives one byte
+// and a pair at least one, so the walk never goes further than every zero as its own pair.
+constexpr size_t kLongestWalk = 2 * kRamBytes;
+
+// How the load took a file it keeps aside: the line on standard error and the log's short form.
+struct KeptWhy {
+    const char* line;
+    const char* log;
+};
+constexpr KeptWhy kRefused = {"backup RAM file refused, kept as ", "RAM rechazada, copia "};
+constexpr KeptWhy kDamagedButLoaded = {"backup RAM file damaged but loaded, kept as ",
+                                       "RAM cargada con fallas, copia "};
 
 // The file the last load could not take exactly and could not keep a copy of: the save does not
 // replace it until a copy is made. What the load made of it goes with the report of that copy.
 std::string unkept_file;
-const char* unkept_why = "";
+const KeptWhy* unkept_why = &kRefused;
 
-constexpr const char* kRefused = "backup RAM file refused, kept as ";
-constexpr const char* kDamagedButLoaded = "backup RAM file damaged but loaded, kept as ";
-
-// Copies the file aside; false when no copy could be made (that is reported).
-bool keep_aside(const char* name, const char* why) {
-    const auto kept = file_keep_copy(name, ".bad");
+// Copies the file aside and reports the copy; false when no copy could be made. That failure is
+// reported unless it was told already (a retry on leaving after the load's attempt).
+bool keep_aside(const char* name, const KeptWhy& why, bool failure_told) {
+    std::optional<std::string> kept;
+    if (failure_told) {
+        FileReportsQuiet quiet;
+        kept = file_keep_copy(name, ".bad");
+    } else {
+        kept = file_keep_copy(name, ".bad");
+    }
     if (!kept) return false;
-    file_report(why, *kept, "");
+    file_report(FileReport{why.line, *kept, "", why.log, ""});
     return true;
+}
+
+// The file's first bytes, as many as the walk can use and one more to tell whether any follow;
+// nullopt when it cannot be read.
+std::optional<std::vector<uint8_t>> read_start(const char* name) {
+    FILE* file = file_open(name, "rb");
+    if (!file) return std::nullopt;
+    std::vector<uint8_t> bytes(kLongestWalk + 1);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    bytes.resize(got);
+    return bytes;
 }
 }  // namespace
 
@@ -62,9 +92,10 @@ void sram_save_file() {
     sram_file_name(name, sizeof name);
     if (!name[0]) return;
     if (!unkept_file.empty() && unkept_file == name) {
-        if (!keep_aside(name, unkept_why)) {
-            file_report("could not write ", path_from_windows(name).value_or(name),
-                        ": its old file could not be kept first");
+        if (!keep_aside(name, *unkept_why, true)) {
+            file_report(FileReport{"could not write ", path_from_windows(name).value_or(name),
+                                   ": its old file could not be kept first", "No se pudo grabar ",
+                                   ": viejo sin copia"});
             return;
         }
         unkept_file.clear();
@@ -78,12 +109,17 @@ void sram_save_file() {
 
 bool sram_load_bytes(const uint8_t* file, size_t length, bool* exact) {
     if (exact) *exact = false;
-    if (file == nullptr || length > kLongestFile) return false;
+    if (file == nullptr || length == 0) return false;
     std::vector<uint8_t> ram(kRamBytes);
     const auto walked = zrun_unpack_prefix(file, length, ram.data(), ram.size(), backup_ram_mask);
     if (!walked) return false;
     std::memcpy(bytes_of(backup_ram), ram.data(), kRamBytes);
-    if (exact) *exact = walked->produced == kRamBytes && walked->packed_used == length && !walked->run_cut;
+    // Whole: every byte walked, no run cut at the end, and either all 64 KB described or only
+    // the final run of zeros left out (the rest of the RAM is zero either way).
+    if (exact) {
+        *exact = walked->packed_used == length && !walked->run_cut &&
+                 (walked->produced == kRamBytes || walked->final_run_left_out);
+    }
     return true;
 }
 
@@ -96,13 +132,13 @@ void sram_load_file() {
         std::memset(bytes_of(backup_ram), 0, kRamBytes);
         return;
     }
-    const auto file = file_read_all(name, kLongestFile);
+    const auto file = read_start(name);
     bool exact = false;
     const bool loaded = file && sram_load_bytes(file->data(), file->size(), &exact);
     if (exact) return;
-    const char* why = loaded ? kDamagedButLoaded : kRefused;
-    if (!keep_aside(name, why)) {
+    const KeptWhy& why = loaded ? kDamagedButLoaded : kRefused;
+    if (!keep_aside(name, why, false)) {
         unkept_file = name;
-        unkept_why = why;
+        unkept_why = &why;
     }
 }

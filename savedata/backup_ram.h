@@ -31,6 +31,9 @@ struct ZrunPrefix {
     size_t produced;     // output bytes described (the rest of `out` is zero)
     size_t packed_used;  // packed bytes walked
     bool run_cut;        // the last run reached past the output's end
+    // The walk ended where a packing without its final run ends: after a literal or after a
+    // full run of 255 (the packer ends with a shorter run only as its final one).
+    bool final_run_left_out;
 };
 std::optional<ZrunPrefix> zrun_unpack_prefix(const uint8_t* packed, size_t packed_length, uint8_t* out,
                                              size_t out_limit, const PackMask mask);
@@ -40,15 +43,17 @@ std::optional<ZrunPrefix> zrun_unpack_prefix(const uint8_t* packed, size_t packe
 // last load refused and could not keep aside is not written over.
 void sram_save_file();
 // Loads the game's backup RAM; a missing file clears backup_ram, a refused one leaves it as it
-// is. A file that is not exactly what the saver writes (refused, cut short, or with bytes after
+// is. A file that is not one whole packing of the 64 KB (refused, cut short, or with bytes after
 // its 64 KB) is kept beside itself as "<file>.bad" (".bad2", ... when taken) before the next
-// save can replace it, and that is reported.
+// save can replace it, and that is reported. A packing with its final run of zeros left out is
+// whole. Only as many bytes are read as the longest packing of 64 KB can take.
 void sram_load_file();
 // The load from a file's bytes, all or nothing: true when the packing's first 64 KB are whole
 // (a shorter packing gives a zero tail; bytes describing more than 64 KB are not looked at) and
-// replaced backup_ram; false, with backup_ram untouched, when they are no packing before the
-// 64 KB are complete or are longer than any file the saver writes. `exact`, when given, tells
-// whether the bytes are exactly one packing of the 64 KB. For tests and fuzz targets.
+// replaced backup_ram; false, with backup_ram untouched, when the bytes are empty or no packing
+// before the 64 KB are complete. `exact`, when given, tells whether the bytes are one whole
+// packing of the 64 KB: all of them walked, no run cut at the end, and the 64 KB described or
+// only the final run of zeros left out. For tests and fuzz targets.
 bool sram_load_bytes(const uint8_t* file, size_t length, bool* exact = nullptr);
 
 // The file name for the current set and system type ("" when no usable name can be formed).

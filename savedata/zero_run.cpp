@@ -44,7 +44,7 @@ namespace {
 std::optional<ZrunPrefix> walk(const uint8_t* packed, size_t packed_length, uint8_t* out, size_t out_limit,
                                const PackMask mask, bool stop_when_full) {
     std::memset(out, 0, out_limit);
-    ZrunPrefix walked{0, 0, false};
+    ZrunPrefix walked{0, 0, false, false};
     size_t& produced = walked.produced;
     size_t& i = walked.packed_used;
     while (i < packed_length) {
@@ -54,6 +54,7 @@ std::optional<ZrunPrefix> walk(const uint8_t* packed, size_t packed_length, uint
         if (b != 0) {
             if (produced == out_limit) return std::nullopt;
             out[produced++] = b;
+            walked.final_run_left_out = true;
             continue;
         }
         if (i == packed_length) return std::nullopt;  // a 0x00 without its count
@@ -67,6 +68,8 @@ std::optional<ZrunPrefix> walk(const uint8_t* packed, size_t packed_length, uint
             break;
         }
         produced += run;  // the output was cleared beforehand
+        // The packer writes a shorter run only before a literal or as its final run.
+        walked.final_run_left_out = run == 255;
     }
     return walked;
 }

@@ -224,6 +224,16 @@ const Scene kScenes[] = {
          park_pointer();
          frames(4);
      }},
+    {"menu_long_log",
+     [] {
+         // Lines longer than the events panel are cut at its inner edge, never drawn over the
+         // screen's edge or into PREVIOS; a file report's short form fits whole.
+         log_add("kolvanta: could not write /tmp/kv/FOTOS/A/B/kvtest3.bmp: Read-only file system");
+         log_add("No se pudo grabar kvtest3.bmp: solo lectura");
+         log_add("Foto salvadas FOTOS/una/carpeta/muy/larga/de/fotos/kvtest12.bmp");
+         log_add(std::string(79, 'W').c_str());
+         frames(3);
+     }},
     {"options_controls",
      [] {
          joystick_count = 2;

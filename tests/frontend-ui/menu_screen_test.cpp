@@ -246,6 +246,29 @@ TEST_F(MenuScreenTest, LogLinesDrawnAndScrolled) {
     EXPECT_EQ(std::strlen(message_log.log_lines[8]), 79u);
 }
 
+// However long a log line is, its text stays inside the events panel: cut at the panel's inner
+// edge (x 626, 48 characters from x 240), nothing on the picture's next lines or over PREVIOS.
+TEST_F(MenuScreenTest, LongLogLinesStayInsideTheEventsPanel) {
+    log_add(std::string(79, 'B').c_str());
+    log_addf("Cargand %s...", "Bakatono's Mahjong Kyoku");
+    log_add("kolvanta: could not write /tmp/x/FOTOS/A/B/kvtest3.bmp: Read-only file system");
+    for (int k = 0; k < kMenuPixels; ++k) picture()[k] = 0x1111;
+    log_draw(kLogX, kLogY);
+    EXPECT_EQ(kLogColumns, 48);
+    int outside = 0, inside = 0;
+    for (int row = 0; row < kMenuHeight; ++row)
+        for (int column = 0; column < kMenuWidth; ++column) {
+            const bool in_panel = column >= kLogX && column < kLogRight && row >= kLogY && row < 465;
+            const bool drawn = pixel(column, row) != 0x1111;
+            outside += drawn && !in_panel;
+            inside += drawn && in_panel;
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 0);
+    // The first line's 48th character is drawn; the shadow of its ink stops at the edge.
+    EXPECT_EQ(pixel(kLogX + 47 * 8, kLogY), kWhite565);
+}
+
 // Writes a width x height 24-bit BMP of one colour.
 void write_bmp(const std::string& path, int width, int height, uint32_t rgb) {
     const bool written = write_bmp24(path, width, height, [&](int, uint8_t* row) {

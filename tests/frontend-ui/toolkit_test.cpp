@@ -2,6 +2,8 @@
 // thumbnail, the marker, sprites, links, items, the slide and the text field.
 #include "ui_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace ui_test;
@@ -56,6 +58,39 @@ TEST_F(ToolkitTest, TextCellsFontSetsAndLimits) {
     ui_draw_text("BBBB", background.data(), 620, 476, 0x7777, 0x1111, 0, 0);
     EXPECT_EQ(bg(620, 476), 0x7777);
     EXPECT_TRUE(guards_clean());
+}
+
+// A text is cut at the last whole character left of its right edge (the picture's, or a panel's
+// inner edge), shadows included, and never runs on into another line of the picture.
+TEST_F(ToolkitTest, TextIsCutAtItsRightEdgeAndStaysOnItsLine) {
+    struct Case {
+        const char* name;
+        int mode, x, length, right;
+        int cells;  // whole characters drawn
+    } cases[] = {
+        {"the picture's edge", 0, 604, 10, kMenuWidth, 4}, {"a panel's inner edge", 2, 240, 79, 626, 48},
+        {"a shadow at the edge", 2, 242, 60, 626, 48},     {"an edge past the picture", 0, 600, 10, 700, 5},
+        {"left of the picture", 0, -4, 2, kMenuWidth, 2},  {"eighty at most", 1, 0, 90, kMenuWidth, 80},
+    };
+    const int y = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < kMenuPixels; ++k) picture()[k] = 0x1111;
+        const std::string text(size_t(c.length), 'B');
+        ui_draw_text(text.c_str(), picture(), c.x, y, 0x7777, 0x5555, c.mode, 0, c.right);
+        const int right = std::min(c.right, kMenuWidth);
+        const int end = std::min(right, c.x + 8 * c.cells + 2);
+        int outside = 0;
+        for (int row = 0; row < kMenuHeight; ++row)
+            for (int column = 0; column < kMenuWidth; ++column) {
+                const bool inside = row >= y && row < y + 8 && column >= c.x && column < end;
+                if (!inside && pixel(column, row) != 0x1111) ++outside;
+            }
+        EXPECT_EQ(outside, 0);
+        // Ink at the first pixel of the last cell drawn ('B' has its diagonal there), none after.
+        EXPECT_EQ(pixel(c.x + 8 * (c.cells - 1), y), 0x7777);
+        if (c.x + 8 * c.cells < kMenuWidth) { EXPECT_EQ(pixel(c.x + 8 * c.cells, y), 0x1111); }
+    }
 }
 
 TEST_F(ToolkitTest, LineLengths) {

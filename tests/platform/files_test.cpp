@@ -229,14 +229,20 @@ TEST_F(FilesTest, FailedWritesAreReportedOnce) {
         const char* path;
         rlim_t size_limit;  // 0: none
         const char* line;
+        const char* log_form;  // the menu log's: the file's own name and why, in Spanish
     } cases[] = {
         {"folder is a file", "kolvant.ini\\x.dat", 0,
-         "kolvanta: could not write kolvant.ini/x.dat: Not a directory"},
+         "kolvanta: could not write kolvant.ini/x.dat: Not a directory",
+         "No se pudo grabar x.dat: no es carpeta"},
         {"missing folder", "NOFOLDER\\x.ini", 0,
-         "kolvanta: could not write NOFOLDER/x.ini: No such file or directory"},
-        {"drive letter", "D:\\x.ini", 0, "kolvanta: could not write D:\\x.ini: No such file or directory"},
-        {"target is a folder", "roms\\SUB", 0, "kolvanta: could not write Roms/Sub: Is a directory"},
-        {"no room left", "KOLVANT.INI", 1000, "kolvanta: could not write kolvant.ini: File too large"},
+         "kolvanta: could not write NOFOLDER/x.ini: No such file or directory",
+         "No se pudo grabar x.ini: no existe"},
+        {"drive letter", "D:\\x.ini", 0, "kolvanta: could not write D:\\x.ini: No such file or directory",
+         "No se pudo grabar x.ini: no existe"},
+        {"target is a folder", "roms\\SUB", 0, "kolvanta: could not write Roms/Sub: Is a directory",
+         "No se pudo grabar Sub: es carpeta"},
+        {"no room left", "KOLVANT.INI", 1000, "kolvanta: could not write kolvant.ini: File too large",
+         "No se pudo grabar kolvant.ini: muy grande"},
     };
     const std::string big(5000, 'x');
     for (const auto& c : cases) {
@@ -253,6 +259,7 @@ TEST_F(FilesTest, FailedWritesAreReportedOnce) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, std::string(c.line) + "\n") << c.name;
         EXPECT_EQ(reports.lines(), std::vector<std::string>{c.line}) << c.name;
+        EXPECT_EQ(reports.log_forms(), std::vector<std::string>{c.log_form}) << c.name;
         EXPECT_EQ(read("kolvant.ini"), "ini") << c.name;
         EXPECT_TRUE(fs::is_directory("Roms/Sub")) << c.name;
     }
@@ -339,6 +346,46 @@ TEST(FileReportLine, FitsTheWidthByCuttingThePathsBeginning) {
     };
     for (const auto& c : cases) {
         const std::string line = file_report_line(report, c.width);
+        EXPECT_EQ(line, c.line) << c.width;
+        EXPECT_LE(line.size(), c.width);
+    }
+}
+
+// A report's short form fits the menu's log panel: the file's own name (never its folders) and
+// why; a long name gives up its beginning first, down to 10 characters, then the line its end.
+TEST(FileReportLogLine, NamesTheFileAndWhyWithinTheWidth) {
+    const std::string long_name = "FOTOS/A/B/a_very_long_picture_name_01.bmp";
+    struct Case {
+        FileReport report;
+        size_t width;
+        const char* line;
+    } cases[] = {
+        {{"could not write ", "ESTADOS/sub/deeper/kvtest.dat1", ": No space left on device",
+          "No se pudo grabar ", ": disco lleno"},
+         48,
+         "No se pudo grabar kvtest.dat1: disco lleno"},
+        {{"could not write ", "ESTADOS\\kvtest.dat1", ": x", "No se pudo grabar ", ": disco lleno"},
+         40,
+         "No se pudo grabar ...st.dat1: disco llen"},
+        {{"could not write ", long_name, ": Read-only file system", "No se pudo grabar ", ": solo lectura"},
+         200,
+         "No se pudo grabar a_very_long_picture_name_01.bmp: solo lectura"},
+        {{"could not write ", long_name, ": Read-only file system", "No se pudo grabar ", ": solo lectura"},
+         48,
+         "No se pudo grabar ...e_name_01.bmp: solo lectura"},
+        {{"could not write ", long_name, ": Read-only file system", "No se pudo grabar ", ": solo lectura"},
+         30,
+         "No se pudo grabar ..._01.bmp: "},
+        {{"backup RAM file refused, kept as ", "RECORDS/kvtest.brm.bad", "", "RAM rechazada, copia ", ""},
+         48,
+         "RAM rechazada, copia kvtest.brm.bad"},
+        // Without a short form the log shows the line itself, cut as on standard error.
+        {{"could not keep ", "RECORDS/kvtest.brm", ": Permission denied"},
+         48,
+         "kolvanta: could not keep ...m: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = file_report_log_line(c.report, c.width);
         EXPECT_EQ(line, c.line) << c.width;
         EXPECT_LE(line.size(), c.width);
     }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,10 @@ class FilesInPlay : public StartedMachine {
     }
 };
 
-// A good file with a stray byte at its end, and one cut short in two ways: after the game and
-// Escape, the file's own bytes are still on disk beside the newly written one.
+// A good file with a stray byte at its end, and one cut inside a run: after the game and Escape,
+// the file's own bytes are still on disk beside the newly written one. The full line goes to
+// standard error, its short Spanish form to the menu's log. One cut after a literal (no final
+// run) is whole: it loads, nothing is told and nothing kept.
 TEST_F(FilesInPlay, ABackupRamFileNotTakenExactlySurvivesTheGame) {
     std::vector<uint8_t> scores(0x10000, 0);
     for (size_t i = 0; i < 0x400; i += 2) scores[i] = uint8_t(0x30 + i % 40);
@@ -82,14 +85,16 @@ TEST_F(FilesInPlay, ABackupRamFileNotTakenExactlySurvivesTheGame) {
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
-        const char* line;
+        const char* line;  // "" when nothing is told
+        const char* log;
     } cases[] = {
         {"one stray byte", stray,
-         "kolvanta: backup RAM file damaged but loaded, kept as RECORDS/kvtest.brm.bad"},
+         "kolvanta: backup RAM file damaged but loaded, kept as RECORDS/kvtest.brm.bad",
+         "RAM cargada con fallas, copia kvtest.brm.bad"},
         {"cut inside a run", cut_in_a_run,
-         "kolvanta: backup RAM file refused, kept as RECORDS/kvtest.brm.bad"},
-        {"cut after a literal", cut_after_a_literal,
-         "kolvanta: backup RAM file damaged but loaded, kept as RECORDS/kvtest.brm.bad"},
+         "kolvanta: backup RAM file refused, kept as RECORDS/kvtest.brm.bad",
+         "RAM rechazada, copia kvtest.brm.bad"},
+        {"cut after a literal", cut_after_a_literal, "", ""},
     };
     for (const auto& c : cases) {
         RunnerOptions options;
@@ -100,18 +105,60 @@ TEST_F(FilesInPlay, ABackupRamFileNotTakenExactlySurvivesTheGame) {
         };
         start(options);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(count_of(said, std::string(c.line) + "\n"), 1u) << c.name << ": " << said;
-        EXPECT_EQ(log_lines(), std::vector<std::string>{c.line}) << c.name;
+        const fs::path records = fs::path(work_dir_) / "RECORDS";
+        const bool told = c.line[0] != 0;
+        if (told) {
+            EXPECT_EQ(count_of(said, std::string(c.line) + "\n"), 1u) << c.name << ": " << said;
+            EXPECT_EQ(log_lines(), std::vector<std::string>{c.log}) << c.name;
+        } else {
+            EXPECT_EQ(said.find("kolvanta:"), std::string::npos) << c.name << ": " << said;
+            EXPECT_TRUE(log_lines().empty()) << c.name;
+            EXPECT_EQ(0, std::memcmp(backup_ram, scores.data(), 0x100)) << c.name;
+            EXPECT_NE(scores[0x300], 0) << c.name;
+            EXPECT_EQ(bytes_of(backup_ram)[0x300], 0) << c.name;  // the zero tail
+        }
         if (c.file == stray) {
             EXPECT_EQ(0, std::memcmp(backup_ram, scores.data(), scores.size())) << c.name;
         }
         for (int k = 0; k < 5; ++k) run_->run_frame();
         run_->stop();  // Escape: the backup RAM is saved
-        const fs::path records = fs::path(work_dir_) / "RECORDS";
-        EXPECT_EQ(read_bytes(records / "kvtest.brm.bad"), c.file) << c.name;
+        if (told) {
+            EXPECT_EQ(read_bytes(records / "kvtest.brm.bad"), c.file) << c.name;
+            EXPECT_NE(read_bytes(records / "kvtest.brm"), c.file) << c.name;  // written again on leaving
+        } else {
+            EXPECT_FALSE(fs::exists(records / "kvtest.brm.bad")) << c.name;
+        }
         EXPECT_FALSE(fs::exists(records / "kvtest.brm.bad2")) << c.name;
-        EXPECT_NE(read_bytes(records / "kvtest.brm"), c.file) << c.name;  // written again on leaving
     }
+}
+
+// A refused file whose copy cannot be made (no room for it): told once at load, when the copy
+// fails, and once on leaving, when the file is not written over; the file stays as it was.
+TEST_F(FilesInPlay, AnUncopiedBackupRamFileIsToldOnceAtLoadAndOnceOnLeaving) {
+    std::vector<uint8_t> refused(30000, 0x31);      // literals, then a run of 0
+    refused.push_back(backup_ram_mask[30000 & 3]);  // 0x00 and 0x00, masked
+    refused.push_back(backup_ram_mask[30001 & 3]);
+    std::optional<FileSizeLimit> limit;
+    RunnerOptions options;
+    options.before_game_start = [&] {
+        log_clear();
+        write_bytes("RECORDS/kvtest.brm", refused);
+        limit.emplace(20000);  // the copy cannot be written; the new packing (516 bytes) could
+        testing::internal::CaptureStderr();
+    };
+    start(options);
+    for (int k = 0; k < 5; ++k) run_->run_frame();
+    run_->stop();  // Escape: the backup RAM would be saved
+    const std::string said = testing::internal::GetCapturedStderr();
+    limit.reset();
+    EXPECT_EQ(said,
+              "kolvanta: could not write RECORDS/kvtest.brm.bad: File too large\n"
+              "kolvanta: could not write RECORDS/kvtest.brm: its old file could not be kept first\n");
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{"No se pudo grabar kvtest.brm.bad: muy grande",
+                                                     "No se pudo grabar kvtest.brm: viejo sin copia"}));
+    const fs::path records = fs::path(work_dir_) / "RECORDS";
+    EXPECT_EQ(read_bytes(records / "kvtest.brm"), refused);
+    EXPECT_FALSE(fs::exists(records / "kvtest.brm.bad"));
 }
 
 // Every kind of file the program writes, into a folder that cannot be: one line on standard
@@ -122,6 +169,7 @@ TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
         std::function<void()> prepare;  // folder settings, with the machine started
         std::function<void()> act;
         const char* line;
+        const char* log;  // the menu log's short form
     } cases[] = {
         {"save state (F11, Enter)", [] { std::strcpy(path_settings.state_path, "blocker\\ESTADOS\\"); },
          [this] {
@@ -131,17 +179,23 @@ TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
              key_state[0x0D] = 1;
              run_->run_frame_keeping_keys();
          },
-         "kolvanta: could not write blocker/ESTADOS/kvtest.dat1: Not a directory"},
+         "kolvanta: could not write blocker/ESTADOS/kvtest.dat1: Not a directory",
+         "No se pudo grabar kvtest.dat1: no es carpeta"},
         {"screenshot (F9)", [] { std::strcpy(path_settings.photo_path, "blocker\\sub\\FOTOS\\"); },
-         [this] { press(0x78); }, "kolvanta: could not write blocker/sub/FOTOS/kvtest1.bmp: Not a directory"},
+         [this] { press(0x78); }, "kolvanta: could not write blocker/sub/FOTOS/kvtest1.bmp: Not a directory",
+         "No se pudo grabar kvtest1.bmp: no es carpeta"},
         {"recording ('7')", [] { std::strcpy(path_settings.sound_path, "blocker\\SONIDOS\\"); },
-         [this] { press(0x37); }, "kolvanta: could not write blocker/SONIDOS/kvtest1.wav: Not a directory"},
+         [this] { press(0x37); }, "kolvanta: could not write blocker/SONIDOS/kvtest1.wav: Not a directory",
+         "No se pudo grabar kvtest1.wav: no es carpeta"},
         {"backup RAM (Escape)", [] { std::strcpy(path_settings.record_path, "blocker\\RECORDS\\"); },
-         [this] { run_->stop(); }, "kolvanta: could not write blocker/RECORDS/kvtest.brm: Not a directory"},
+         [this] { run_->stop(); }, "kolvanta: could not write blocker/RECORDS/kvtest.brm: Not a directory",
+         "No se pudo grabar kvtest.brm: no es carpeta"},
         {"photo (SALVR FOTO)", [] { std::strcpy(path_settings.photo_path, "blocker\\FOTOS\\"); },
-         [] { menu_save_photo(); }, "kolvanta: could not write blocker/FOTOS/kvtest1.bmp: Not a directory"},
+         [] { menu_save_photo(); }, "kolvanta: could not write blocker/FOTOS/kvtest1.bmp: Not a directory",
+         "No se pudo grabar kvtest1.bmp: no es carpeta"},
         {"kolvant.ini (menu exit)", [] { fs::create_directory("kolvant.ini"); }, [] { ini_write_all(); },
-         "kolvanta: could not write kolvant.ini: Is a directory"},
+         "kolvanta: could not write kolvant.ini: Is a directory",
+         "No se pudo grabar kolvant.ini: es carpeta"},
     };
     for (const auto& c : cases) {
         start();
@@ -155,7 +209,7 @@ TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
         c.act();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, std::string(c.line) + "\n") << c.name;
-        EXPECT_EQ(log_lines(), std::vector<std::string>{c.line}) << c.name;
+        EXPECT_EQ(log_lines(), std::vector<std::string>{c.log}) << c.name;
         EXPECT_STREQ(osd_message, "") << c.name;
         EXPECT_EQ(sound_flags & SOUND_FLAG_RECORDING, 0u) << c.name;
         std::ifstream blocker("blocker");
@@ -173,6 +227,7 @@ TEST_F(FilesInPlay, ARecordingThatCannotBeWrittenIsToldOnce) {
     wav_file_number = 0;
     log_clear();
     const std::string line = "kolvanta: could not write SONIDOS/kvtest1.wav: File too large";
+    const std::string log = "No se pudo grabar kvtest1.wav: muy grande";
     testing::internal::CaptureStderr();
     {
         FileSizeLimit limit(8000);  // about ten frames of sound
@@ -180,12 +235,12 @@ TEST_F(FilesInPlay, ARecordingThatCannotBeWrittenIsToldOnce) {
         ASSERT_TRUE(sound_flags & SOUND_FLAG_RECORDING);
         EXPECT_STREQ(osd_message, "GRABANDO SONIDO COMO: kvtest1.wav");
         for (int k = 0; k < 60; ++k) run_->run_frame();
-        EXPECT_EQ(log_lines(), std::vector<std::string>{line});  // told while it goes on
+        EXPECT_EQ(log_lines(), std::vector<std::string>{log});  // told while it goes on
         press(0x37);
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, line + "\n");
-    EXPECT_EQ(log_lines(), std::vector<std::string>{line});
+    EXPECT_EQ(log_lines(), std::vector<std::string>{log});
     EXPECT_STREQ(osd_message, "SONIDO SALVADO kvtest1.wav");  // as the Part shows it
     EXPECT_LE(fs::file_size(fs::path(work_dir_) / "SONIDOS" / "kvtest1.wav"), 8000u);
 }

@@ -207,28 +207,54 @@ TEST_F(BackupRamFileTest, SavedFileLoadsBackAndUsesTheSystemsName) {
 
 // A file is taken whole or not at all: one whose packing fails before the 64 KB are described
 // leaves the RAM as it was. The reading stops at the end of the 64 KB, so what follows them is
-// not looked at; one that ends early (without its final run of zeros) loads with a zero tail.
+// not looked at, however long the file; one that ends early with its final run of zeros left
+// out (after a literal or a full run of 255) is a whole packing and loads with a zero tail.
 TEST_F(BackupRamFileTest, DamagedFilesLeaveTheRamAsItWas) {
     std::vector<uint8_t> run_past_the_end;
     for (int i = 0; i < 257; ++i) run_past_the_end.insert(run_past_the_end.end(), {0x00, 0xFF});
     run_past_the_end.insert(run_past_the_end.end(), {0x00, 0x05});  // 65,535 zeros, then 5 more
     std::vector<uint8_t> fault_after_the_image(0x10000, 0x77);
     fault_after_the_image.push_back(0x00);  // a 0x00 without its count, after the 64 KB
+    // The longest packing of 64 KB: every zero as its own pair (131,072 bytes).
+    std::vector<uint8_t> zeros_one_by_one;
+    for (int i = 0; i < 0x10000; ++i) zeros_one_by_one.insert(zeros_one_by_one.end(), {0x00, 0x01});
+    std::vector<uint8_t> zeros_one_by_one_and_more = zeros_one_by_one;
+    zeros_one_by_one_and_more.push_back(0x77);
+    // A packer that leaves out its final run: after the last literal, the zeros' runs of 255
+    // and no shorter one to end them.
+    std::vector<uint8_t> scores(0x10000, 0);
+    for (size_t i = 0; i < 0x100; ++i) scores[i] = uint8_t(i | 0x80);
+    std::vector<uint8_t> without_final_run = pack(scores);
+    ASSERT_EQ(without_final_run[without_final_run.size() - 4], 0x00);
+    ASSERT_EQ(without_final_run[without_final_run.size() - 3], 0xFF);
+    without_final_run.resize(without_final_run.size() - 2);
     struct Case {
         const char* name;
         std::vector<uint8_t> packed;  // before masking
         bool loads;
+        bool exact;                      // one whole packing of the 64 KB
         std::vector<uint8_t> ram_start;  // when it loads: the RAM's first bytes, the rest `ram_rest`
         uint8_t ram_rest;
     };
     const Case cases[] = {
-        {"literals far past the RAM", std::vector<uint8_t>(300000, 0x77), false, {}, 0},
-        {"a 0x00 without its count", {0x55, 0x00}, false, {}, 0},
-        {"a run of 0", {0x55, 0x00, 0x00, 0x66}, false, {}, 0},
-        {"no final run", {0x55, 0x00, 0x03, 0x66}, true, {0x55, 0, 0, 0, 0x66}, 0},
-        {"one literal past the RAM", std::vector<uint8_t>(0x10001, 0x77), true, {}, 0x77},
-        {"a run past the RAM's end", run_past_the_end, true, {}, 0},
-        {"a fault after the whole RAM", fault_after_the_image, true, {}, 0x77},
+        {"a 0x00 without its count", {0x55, 0x00}, false, false, {}, 0},
+        {"a run of 0", {0x55, 0x00, 0x00, 0x66}, false, false, {}, 0},
+        {"empty", {}, false, false, {}, 0},
+        {"no final run", {0x55, 0x00, 0x03, 0x66}, true, true, {0x55, 0, 0, 0, 0x66}, 0},
+        {"no final run after a full run", {0x55, 0x00, 0xFF}, true, true, {0x55}, 0},
+        {"no final run after runs of 255",
+         without_final_run,
+         true,
+         true,
+         {scores.begin(), scores.begin() + 0x100},
+         0},
+        {"ends on a run short of the RAM", {0x55, 0x00, 0x03}, true, false, {0x55}, 0},
+        {"one literal past the RAM", std::vector<uint8_t>(0x10001, 0x77), true, false, {}, 0x77},
+        {"literals far past the RAM", std::vector<uint8_t>(300000, 0x77), true, false, {}, 0x77},
+        {"a run past the RAM's end", run_past_the_end, true, false, {}, 0},
+        {"a fault after the whole RAM", fault_after_the_image, true, false, {}, 0x77},
+        {"every zero its own pair", zeros_one_by_one, true, true, {}, 0},
+        {"every zero its own pair, one byte more", zeros_one_by_one_and_more, true, false, {}, 0},
     };
     const auto file = dir_ / "RECORDS" / "kvtest.brm";
     for (const Case& c : cases) {
@@ -238,9 +264,9 @@ TEST_F(BackupRamFileTest, DamagedFilesLeaveTheRamAsItWas) {
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        bool exact = true;
+        bool exact = !c.exact;
         EXPECT_EQ(sram_load_bytes(bytes.data(), bytes.size(), &exact), c.loads) << c.name;
-        EXPECT_FALSE(exact) << c.name;
+        EXPECT_EQ(exact, c.exact) << c.name;
         std::memset(backup_ram, 0x3C, sizeof backup_ram);
         sram_load_file();
         const uint8_t* ram = bytes_of(backup_ram);
@@ -289,15 +315,20 @@ TEST_F(BackupRamFileTest, NestedFoldersAreMade) {
     std::strcpy(path_settings.photo_path, "FOTOS\\");
 }
 
-// Nothing a player saved is lost: a file that is not exactly what the saver writes is copied to
+// Nothing a player saved is lost: a file that is not one whole packing of the 64 KB is copied to
 // "<file>.bad" at load, before leaving the game writes the file again, and that is reported.
+// A packing without its final run of zeros is whole: it loads with a zero tail, told nowhere.
 TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
     std::vector<uint8_t> scores(0x10000, 0);
     for (size_t i = 0; i < scores.size(); i += 3) scores[i] = uint8_t(0x21 + i % 90);
     const std::vector<uint8_t> good = pack(scores, backup_ram_mask);
     auto with_stray_byte = good;
     with_stray_byte.push_back(0x0A);
-    // Cut right after a 0x00 (no count follows) and cut after a literal.
+    // Longer than the longest packing the saver writes (98,306 bytes), its 64 KB whole.
+    auto with_a_long_tail = good;
+    with_a_long_tail.insert(with_a_long_tail.end(), 40000, 0x31);
+    ASSERT_GT(with_a_long_tail.size(), zrun_packed_bound(0x10000));
+    // Cut right after a 0x00 (no count follows) and cut after a literal (no final run).
     size_t mid_pair = good.size() / 2;
     while ((good[mid_pair - 1] ^ backup_ram_mask[(mid_pair - 1) & 3]) != 0) ++mid_pair;
     const std::vector<uint8_t> cut_in_a_run(good.begin(), good.begin() + ptrdiff_t(mid_pair));
@@ -311,9 +342,10 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
     const Case cases[] = {
         {"exact", good, "all", false},
         {"one stray byte at the end", with_stray_byte, "all", true},
+        {"a long tail after the 64 KB", with_a_long_tail, "all", true},
         {"cut inside a run", cut_in_a_run, "no", true},
-        {"cut after a literal", cut_after_a_literal, "start", true},
-        {"longer than any packing", std::vector<uint8_t>(100000, 0x31), "no", true},
+        {"cut after a literal", cut_after_a_literal, "start", false},
+        {"literals only, longer than any packing", std::vector<uint8_t>(100000, 0x31), "literals", true},
         {"empty", {}, "no", true},
     };
     const auto records = dir_ / "RECORDS";
@@ -328,11 +360,15 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
         std::memset(backup_ram, 0, sizeof backup_ram);  // as game start leaves it
         sram_load_file();
         const uint8_t* ram = bytes_of(backup_ram);
-        if (std::string(c.loads) == "all") {
+        const std::string loads = c.loads;
+        if (loads == "all") {
             EXPECT_EQ(0, std::memcmp(ram, scores.data(), scores.size())) << c.name;
-        } else if (std::string(c.loads) == "start") {
+        } else if (loads == "start") {
             EXPECT_EQ(ram[0], scores[0]) << c.name;
             EXPECT_EQ(ram[0xFFFF], 0) << c.name;  // the zero tail (the scores hold 0x30 there)
+        } else if (loads == "literals") {
+            EXPECT_EQ(ram[0], 0x31 ^ backup_ram_mask[0]) << c.name;
+            EXPECT_EQ(ram[0xFFFF], 0x31 ^ backup_ram_mask[3]) << c.name;
         } else {
             EXPECT_EQ(ram[0], 0) << c.name;
         }
@@ -341,9 +377,14 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
         if (c.kept) {
             EXPECT_EQ(read_bytes(bad), c.file) << c.name;
             ASSERT_EQ(reports.lines().size(), 1u) << c.name;
-            const std::string reason = std::string(c.loads) == "no" ? "backup RAM file refused"
-                                                                    : "backup RAM file damaged but loaded";
-            EXPECT_EQ(reports.lines()[0], "kolvanta: " + reason + ", kept as RECORDS/kvtest.brm.bad")
+            const bool refused = loads == "no";
+            EXPECT_EQ(reports.lines()[0], std::string("kolvanta: backup RAM file ") +
+                                              (refused ? "refused" : "damaged but loaded") +
+                                              ", kept as RECORDS/kvtest.brm.bad")
+                << c.name;
+            EXPECT_EQ(
+                reports.log_forms()[0],
+                std::string(refused ? "RAM rechazada" : "RAM cargada con fallas") + ", copia kvtest.brm.bad")
                 << c.name;
         } else {
             EXPECT_TRUE(reports.lines().empty()) << c.name;
@@ -358,7 +399,7 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
 }
 
 // A second refusal keeps a second copy; a copy that cannot be made keeps the file from being
-// written over until one can.
+// written over until one can. That is told once at load and once on leaving.
 TEST_F(BackupRamFileTest, ARefusedFileIsNeverWrittenOverUncopied) {
     const auto records = dir_ / "RECORDS";
     const auto brm = records / "kvtest.brm";
@@ -371,26 +412,33 @@ TEST_F(BackupRamFileTest, ARefusedFileIsNeverWrittenOverUncopied) {
         sram_save_file();
         EXPECT_EQ(read_bytes(records / kept), damaged) << kept;
     }
-    const std::vector<uint8_t> refused(100000, 0x31);  // longer than any packing
+    // 30,000 literals, then a run of 0: refused, and larger than the copy may grow.
+    std::vector<uint8_t> refused(30000, 0x31);
+    refused.insert(refused.end(), {0x00, 0x00});
+    refused = pack_bytes(refused, backup_ram_mask);
     std::ofstream(brm, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(refused.data()), std::streamsize(refused.size()));
     CapturedFileReports reports;
     {
         FileSizeLimit limit(20000);  // the copy cannot be written; the new packing (516 bytes) could
         sram_load_file();
+        EXPECT_EQ(reports.lines(), std::vector<std::string>{
+                                       "kolvanta: could not write RECORDS/kvtest.brm.bad3: File too large"});
         sram_save_file();
     }
     EXPECT_EQ(read_bytes(brm), refused);
     EXPECT_FALSE(std::filesystem::exists(records / "kvtest.brm.bad3"));
-    ASSERT_EQ(reports.lines().size(), 3u);
-    EXPECT_EQ(reports.lines()[0], "kolvanta: could not write RECORDS/kvtest.brm.bad3: File too large");
-    EXPECT_EQ(reports.lines()[1], "kolvanta: could not write RECORDS/kvtest.brm.bad3: File too large");
-    EXPECT_EQ(reports.lines()[2],
+    ASSERT_EQ(reports.lines().size(), 2u);
+    EXPECT_EQ(reports.lines()[1],
               "kolvanta: could not write RECORDS/kvtest.brm: its old file could not be kept first");
+    EXPECT_EQ(reports.log_forms(),
+              (std::vector<std::string>{"No se pudo grabar kvtest.brm.bad3: muy grande",
+                                        "No se pudo grabar kvtest.brm: viejo sin copia"}));
     // With room again, the next leave keeps the copy first, then writes.
     sram_save_file();
     EXPECT_EQ(read_bytes(records / "kvtest.brm.bad3"), refused);
     EXPECT_EQ(std::filesystem::file_size(brm), 516u);
+    ASSERT_EQ(reports.lines().size(), 3u);
     EXPECT_EQ(reports.lines().back(), "kolvanta: backup RAM file refused, kept as RECORDS/kvtest.brm.bad3");
 
     // A file that loaded but was not exact (a stray byte after the packing) is told as such when
@@ -407,6 +455,7 @@ TEST_F(BackupRamFileTest, ARefusedFileIsNeverWrittenOverUncopied) {
     EXPECT_EQ(read_bytes(records / "kvtest.brm.bad4"), loaded);
     EXPECT_EQ(reports.lines().back(),
               "kolvanta: backup RAM file damaged but loaded, kept as RECORDS/kvtest.brm.bad4");
+    EXPECT_EQ(reports.log_forms().back(), "RAM cargada con fallas, copia kvtest.brm.bad4");
 }
 
 TEST_F(BackupRamFileTest, MissingFileClearsTheRamAndBadNamesWriteNothing) {

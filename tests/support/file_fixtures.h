@@ -62,13 +62,16 @@ class FileSizeLimit {
     sighandler_t old_handler_ = SIG_DFL;
 };
 
-// Collects the file layer's reports (their whole lines) while it lives, in place of any hook.
+// Collects the file layer's reports while it lives, in place of any hook: their whole lines and
+// their short forms for the menu's log (uncut).
 class CapturedFileReports {
    public:
     CapturedFileReports() : old_hook_(file_report_hook) {
         lines().clear();
+        log_forms().clear();
         file_report_hook = [](const FileReport& report) {
             lines().push_back(file_report_line(report, std::string::npos));
+            log_forms().push_back(file_report_log_line(report, std::string::npos));
         };
     }
     ~CapturedFileReports() { file_report_hook = old_hook_; }
@@ -76,6 +79,10 @@ class CapturedFileReports {
     CapturedFileReports& operator=(const CapturedFileReports&) = delete;
 
     static std::vector<std::string>& lines() {
+        static std::vector<std::string> captured;
+        return captured;
+    }
+    static std::vector<std::string>& log_forms() {
         static std::vector<std::string> captured;
         return captured;
     }
