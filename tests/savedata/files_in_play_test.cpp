@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,12 @@
 #include "runner.h"
 #include "savedata/backup_ram.h"
 #include "savedata/frontend_links.h"
+#include "savedata/save_state.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
 #include "started_machine.h"
 #include "tests/support/file_fixtures.h"
+#include "video/display.h"
 
 namespace fs = std::filesystem;
 
@@ -188,6 +192,149 @@ TEST_F(FilesInPlay, ARecordingThatCannotBeWrittenIsToldOnce) {
     EXPECT_EQ(log_lines(), std::vector<std::string>{line});
     EXPECT_STREQ(osd_message, "SONIDO SALVADO kvtest1.wav");  // as the Part shows it
     EXPECT_LE(fs::file_size(fs::path(work_dir_) / "SONIDOS" / "kvtest1.wav"), 8000u);
+}
+
+// A file that replaces its old self (a state, the backup RAM, kolvant.ini), its name held by
+// something else: a regular file at the end of a chain of links is written through the links,
+// which stay; anything else is left as it is and told off screen as "not a regular file", and
+// nothing is made where a link points.
+TEST_F(FilesInPlay, ReplacedFilesGoOnlyIntoRegularFiles) {
+    struct Writer {
+        const char* name;
+        const char* file;
+        std::function<void()> save;
+        std::string begins;   // what the written file begins with
+        const char* message;  // on the screen when saved
+    } writers[] = {
+        {"save state", "ESTADOS/kvtest.dat1", [] { state_save(1); },
+         std::string(kSaveStateMagic, sizeof kSaveStateMagic), "STATE SALVADO."},
+        {"backup RAM", "RECORDS/kvtest.brm", [] { sram_save_file(); }, "", ""},
+        {"kolvant.ini", "kolvant.ini", [] { ini_write_all(); }, "/*RUTAS*/\n", ""},
+    };
+    const NameHolder holders[] = {NameHolder::Fifo,       NameHolder::Socket,     NameHolder::LinkToNothing,
+                                  NameHolder::LinkToFile, NameHolder::LinkToLink, NameHolder::LinkToDevZero};
+    for (const auto& w : writers) {
+        for (const NameHolder holder : holders) {
+            const std::string name = std::string(w.name) + ", " + name_holder_text(holder);
+            start();
+            for (int k = 0; k < 3; ++k) run_->run_frame();
+            std::memset(backup_ram, 0x31, 0x100);
+            const fs::path file = w.file;
+            if (file.has_parent_path()) fs::create_directories(file.parent_path());
+            fs::remove(file);
+            ASSERT_TRUE(hold_name(holder, file, "elsewhere")) << name;
+            log_clear();
+            osd_message[0] = 0;
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(returns_without_a_partner(file, w.save)) << name << " waited";
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(still_held(holder, file, "elsewhere")) << name;
+            const bool through = holder == NameHolder::LinkToFile || holder == NameHolder::LinkToLink;
+            if (through) {
+                const std::vector<uint8_t> written = read_bytes("elsewhere/linked");
+                EXPECT_GE(written.size(), std::max<size_t>(w.begins.size(), 64)) << name;
+                EXPECT_TRUE(std::equal(w.begins.begin(), w.begins.end(), written.begin())) << name;
+                EXPECT_EQ(said, "") << name;
+                EXPECT_STREQ(osd_message, w.message) << name;
+            } else {
+                const std::string line =
+                    "kolvanta: could not write " + file.string() + ": not a regular file";
+                EXPECT_EQ(said, line + "\n") << name;
+                EXPECT_EQ(log_lines(), std::vector<std::string>{line}) << name;
+                EXPECT_STREQ(osd_message, "") << name;
+            }
+            // Only the link's own files are on its far side.
+            std::vector<std::string> far;
+            for (const auto& entry : fs::directory_iterator("elsewhere"))
+                far.push_back(entry.path().filename().string());
+            std::sort(far.begin(), far.end());
+            std::vector<std::string> expected;
+            if (holder == NameHolder::LinkToLink) expected = {"hop", "linked"};
+            if (holder == NameHolder::LinkToFile) expected = {"linked"};
+            EXPECT_EQ(far, expected) << name;
+            fs::remove(file);  // the game's end saves its backup RAM again
+            TearDown();
+        }
+    }
+}
+
+// A new numbered file (a recording, a screenshot, a photo) whose first name something else holds
+// takes the next one; the holder is left as it is and nothing is made where a link points.
+TEST_F(FilesInPlay, NumberedFilesSkipNamesHeldByAnything) {
+    struct Writer {
+        const char* name;
+        const char* first;  // the name something holds
+        std::function<void()> make;
+        const char* second;  // where the file goes
+        std::string begins;
+        std::function<bool()> told;  // the player is told of the second name
+    } writers[] = {
+        {"recording ('7')", "SONIDOS/kvtest1.wav",
+         [this] {
+             press(0x37);
+             for (int k = 0; k < 3; ++k) run_->run_frame();
+             press(0x37);
+         },
+         "SONIDOS/kvtest2.wav", "RIFF",
+         [] { return std::string(osd_message) == "SONIDO SALVADO kvtest2.wav"; }},
+        {"screenshot (F9)", "FOTOS/kvtest1.bmp", [this] { press(0x78); }, "FOTOS/kvtest2.bmp", "BM",
+         [] { return std::string(osd_message) == "SALVAR FOTO KVTEST2.BMP"; }},
+        {"photo (SALVR FOTO)", "FOTOS/kvtest1.bmp", [] { menu_save_photo(); }, "FOTOS/kvtest2.bmp", "BM",
+         [] { return log_lines() == std::vector<std::string>{"Foto salvadas KVTEST2.BMP"}; }},
+    };
+    const NameHolder holders[] = {NameHolder::Fifo,       NameHolder::Socket,     NameHolder::LinkToNothing,
+                                  NameHolder::LinkToFile, NameHolder::LinkToLink, NameHolder::LinkToDevZero,
+                                  NameHolder::Folder};
+    for (const auto& w : writers) {
+        for (const NameHolder holder : holders) {
+            const std::string name = std::string(w.name) + ", " + name_holder_text(holder);
+            start();
+            for (int k = 0; k < 3; ++k) run_->run_frame();
+            wav_file_number = 0;
+            const fs::path first = w.first;
+            fs::create_directories(first.parent_path());
+            ASSERT_TRUE(hold_name(holder, first, "elsewhere")) << name;
+            log_clear();
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(returns_without_a_partner(first, w.make)) << name << " waited";
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+            EXPECT_TRUE(w.told()) << name << ": " << osd_message;
+            EXPECT_TRUE(still_held(holder, first, "elsewhere")) << name;
+            const std::vector<uint8_t> written = read_bytes(w.second);
+            EXPECT_GT(written.size(), 44u) << name;
+            EXPECT_TRUE(std::equal(w.begins.begin(), w.begins.end(), written.begin())) << name;
+            if (fs::exists("elsewhere/linked")) {
+                const std::string linked = "linked save";
+                EXPECT_EQ(read_bytes("elsewhere/linked"), std::vector<uint8_t>(linked.begin(), linked.end()))
+                    << name;
+            }
+            TearDown();
+        }
+    }
+}
+
+// A set name of up to 250 characters leaves room for each file's own name, and the temporary
+// that a replace writes first fits beside it too.
+TEST_F(FilesInPlay, LongSetNamesSaveEveryFile) {
+    for (const size_t length : {240u, 246u, 250u}) {
+        start();
+        for (int k = 0; k < 3; ++k) run_->run_frame();
+        const std::string set(length, 'k');
+        std::snprintf(game_name, sizeof game_name, "%s", set.c_str());
+        testing::internal::CaptureStderr();
+        state_save(1);
+        EXPECT_STREQ(osd_message, "STATE SALVADO.") << length;
+        press(0x78);
+        EXPECT_EQ(std::string(osd_message), "SALVAR FOTO " + std::string(25, 'K')) << length;
+        sram_save_file();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << length;
+        EXPECT_GT(read_bytes("ESTADOS/" + set + ".dat1").size(), sizeof kSaveStateMagic) << length;
+        EXPECT_EQ(read_bytes("FOTOS/" + set + "1.bmp").size(),
+                  54u + size_t(display.width) * display.height * 3)
+            << length;
+        EXPECT_GE(read_bytes("RECORDS/" + set + ".brm").size(), 516u) << length;
+        TearDown();
+    }
 }
 
 }  // namespace
