@@ -165,8 +165,8 @@ void key_recording() {
         std::snprintf(file_path_buffer, sizeof file_path_buffer, "%s%u.wav", name.c_str(), made->number);
         osd_message_set(100, "GRABANDO SONIDO COMO: %s", file_path_buffer);
     } else {
-        sound_flags &= ~SOUND_FLAG_RECORDING;
-        wav_fix_header();
+        // Saved is said only of a recording whose every byte reached its file.
+        if (!wav_fix_header()) return;
         std::snprintf(file_path_buffer, sizeof file_path_buffer, "%s%u.wav", name.c_str(), wav_file_number);
         osd_message_set(100, "SONIDO SALVADO %s", file_path_buffer);
     }

@@ -170,7 +170,8 @@ TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
     }
 }
 
-// A recording written as it goes meets a full disk: told once, however many frames fail after.
+// A recording written as it goes meets a full disk: told once, however many frames fail after,
+// and never called saved; what reached the file stays there.
 TEST_F(FilesInPlay, ARecordingThatCannotBeWrittenIsToldOnce) {
     start();
     std::strcpy(path_settings.sound_path, "SONIDOS\\");
@@ -190,8 +191,66 @@ TEST_F(FilesInPlay, ARecordingThatCannotBeWrittenIsToldOnce) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, line + "\n");
     EXPECT_EQ(log_lines(), std::vector<std::string>{line});
-    EXPECT_STREQ(osd_message, "SONIDO SALVADO kvtest1.wav");  // as the Part shows it
-    EXPECT_LE(fs::file_size(fs::path(work_dir_) / "SONIDOS" / "kvtest1.wav"), 8000u);
+    EXPECT_EQ(sound_flags & SOUND_FLAG_RECORDING, 0u);
+    EXPECT_STRNE(osd_message, "SONIDO SALVADO kvtest1.wav");
+    const fs::path kept = fs::path(work_dir_) / "SONIDOS" / "kvtest1.wav";
+    EXPECT_LE(fs::file_size(kept), 8000u);
+    EXPECT_GT(fs::file_size(kept), 44u);
+}
+
+// A recording that cannot begin (no folder, no room for its header, a read-only folder) leaves
+// recording off, no file, nothing on the screen and its number free: the next press tries the
+// same name, and once the folder takes files the recording gets that number.
+TEST_F(FilesInPlay, ARecordingThatCannotBeginKeepsItsNumberAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        bool read_only;
+        std::optional<rlim_t> size_limit;
+        const char* folder;  // the sound folder setting
+        const char* line;
+    } cases[] = {
+        {"no room for the header", false, 20, "SONIDOS\\",
+         "kolvanta: could not write SONIDOS/kvtest1.wav: File too large"},
+        {"read-only folder", true, std::nullopt, "SONIDOS\\",
+         "kolvanta: could not write SONIDOS/kvtest1.wav: Permission denied"},
+        {"folder is a file", false, std::nullopt, "blocker\\",
+         "kolvanta: could not write blocker/kvtest1.wav: Not a directory"},
+    };
+    for (const auto& c : cases) {
+        start();
+        for (int k = 0; k < 3; ++k) run_->run_frame();
+        fs::create_directory("SONIDOS");
+        std::ofstream("blocker") << "a file where a folder is asked for";
+        std::strcpy(path_settings.sound_path, c.folder);
+        wav_file_number = 0;
+        log_clear();
+        {
+            // Standard error is not captured here: its file would meet the size limit too.
+            std::optional<ReadOnlyFolder> read_only;
+            if (c.read_only) read_only.emplace("SONIDOS");
+            std::optional<FileSizeLimit> limit;
+            if (c.size_limit) limit.emplace(*c.size_limit);
+            for (int press_number = 0; press_number < 2; ++press_number) {
+                press(0x37);
+                EXPECT_EQ(sound_flags & SOUND_FLAG_RECORDING, 0u) << c.name;
+                EXPECT_STREQ(osd_message, "") << c.name;
+                EXPECT_EQ(wav_file_number, 0u) << c.name;
+                run_->run_frame();
+            }
+        }
+        const std::string line(c.line);
+        EXPECT_EQ(log_lines(), (std::vector<std::string>{line, line})) << c.name;
+        EXPECT_TRUE(fs::is_empty("SONIDOS")) << c.name;
+        // The folder takes files again: the number that could not be used is used now.
+        std::strcpy(path_settings.sound_path, "SONIDOS\\");
+        press(0x37);
+        EXPECT_STREQ(osd_message, "GRABANDO SONIDO COMO: kvtest1.wav") << c.name;
+        for (int k = 0; k < 3; ++k) run_->run_frame();
+        press(0x37);
+        EXPECT_STREQ(osd_message, "SONIDO SALVADO kvtest1.wav") << c.name;
+        EXPECT_GT(fs::file_size("SONIDOS/kvtest1.wav"), 44u) << c.name;
+        TearDown();
+    }
 }
 
 // A file that replaces its old self (a state, the backup RAM, kolvant.ini), its name held by
