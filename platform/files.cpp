@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,10 +117,11 @@ void report_not_regular(std::string_view path) {
 }
 
 // A new file in the host directory `dir` (empty: the current one) under the first of
-// name_of(first), name_of(first + 1), ... that no entry of any spelling or kind holds, created
-// exclusively and without following a link: O_EXCL also refuses a name that a link holds, even
-// one naming nothing, so a name taken meanwhile is skipped too. At most 100000 numbers. The
-// descriptor, or -1 with the failure reported.
+// name_of(first), name_of(first + 1), ... that nothing holds, created exclusively: O_EXCL
+// refuses a name that any entry holds (a file, a folder, a FIFO, a link, even one naming
+// nothing) and follows no link, so only a new file is ever opened, and a name taken meanwhile is
+// skipped too. A name held in another spelling is skipped as well, as the readers would find
+// that entry. At most 100000 numbers. The descriptor, or -1 with the failure reported.
 struct ClaimedFile {
     int descriptor = -1;
     uint32_t number = 0;
@@ -128,13 +130,24 @@ struct ClaimedFile {
 template <typename NameOf>
 ClaimedFile claim_new_file(const fs::path& dir, uint32_t first, NameOf name_of) {
     constexpr uint32_t kMostNumbers = 100000;
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::set<std::string> spelt, folded;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, error)) {
+        const std::string name = entry.path().filename().string();
+        spelt.insert(name);
+        folded.insert(lower(name));
+    }
     std::string tried;
     int error_number = EEXIST;
     for (uint32_t k = 0; k < kMostNumbers; ++k) {
         const uint32_t number = first + k;
         const std::string name = name_of(number);
         tried = (dir / name).string();
-        if (find_in_directory(dir, name)) continue;
+        if (folded.count(lower(name)) && !spelt.count(name)) continue;
         const int descriptor =
             ::open(tried.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor >= 0) return {descriptor, number, tried};
