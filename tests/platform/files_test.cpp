@@ -443,7 +443,7 @@ TEST_F(FilesTest, NumberedFilesTakeOnlyNamesNothingHolds) {
             "shots/kvtest1.wav", [&] { made = file_create_numbered("SHOTS\\", "kvtest", ".wav", 1); }))
             << c.name << " waited";
         ASSERT_TRUE(made.has_value()) << c.name;
-        EXPECT_EQ(made->number, 2u) << c.name;
+        ASSERT_EQ(made->number, 2u) << c.name;  // else it would be written into what holds the name
         EXPECT_EQ(made->host_path, "shots/kvtest2.wav") << c.name;
         std::fputs("made", made->file);
         std::fclose(made->file);

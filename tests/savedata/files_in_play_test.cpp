@@ -52,6 +52,10 @@ std::vector<std::string> log_lines() {
     return lines;
 }
 
+bool begins_with(const std::vector<uint8_t>& bytes, const std::string& start) {
+    return bytes.size() >= start.size() && std::equal(start.begin(), start.end(), bytes.begin());
+}
+
 size_t count_of(const std::string& text, const std::string& line) {
     size_t count = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
@@ -292,7 +296,7 @@ TEST_F(FilesInPlay, ReplacedFilesGoOnlyIntoRegularFiles) {
             if (through) {
                 const std::vector<uint8_t> written = read_bytes("elsewhere/linked");
                 EXPECT_GE(written.size(), std::max<size_t>(w.begins.size(), 64)) << name;
-                EXPECT_TRUE(std::equal(w.begins.begin(), w.begins.end(), written.begin())) << name;
+                EXPECT_TRUE(begins_with(written, w.begins)) << name;
                 EXPECT_EQ(said, "") << name;
                 EXPECT_STREQ(osd_message, w.message) << name;
             } else {
@@ -361,7 +365,7 @@ TEST_F(FilesInPlay, NumberedFilesSkipNamesHeldByAnything) {
             EXPECT_TRUE(still_held(holder, first, "elsewhere")) << name;
             const std::vector<uint8_t> written = read_bytes(w.second);
             EXPECT_GT(written.size(), 44u) << name;
-            EXPECT_TRUE(std::equal(w.begins.begin(), w.begins.end(), written.begin())) << name;
+            EXPECT_TRUE(begins_with(written, w.begins)) << name;
             if (fs::exists("elsewhere/linked")) {
                 const std::string linked = "linked save";
                 EXPECT_EQ(read_bytes("elsewhere/linked"), std::vector<uint8_t>(linked.begin(), linked.end()))
