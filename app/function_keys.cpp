@@ -149,28 +149,24 @@ void key_recording() {
     const std::string name = component ? *component : std::string();
     if (!(sound_flags & SOUND_FLAG_RECORDING)) {
         if (name.empty()) return;
-        sound_flags |= SOUND_FLAG_RECORDING;
         path_ensure_backslash(path_settings.sound_path);
         dir_create(path_settings.sound_path);
-        char path[512];
-        uint32_t number = wav_file_number;
-        do {
-            ++number;
-            std::snprintf(path, sizeof path, "%s%s%u.wav", path_settings.sound_path, name.c_str(), number);
-        } while (file_exists(path) && number < 100000);
-        wav_file_number = number;
-        FILE* file = file_open(path, "wb");
-        if (file == nullptr || !wav_start_recording(file, path)) {
-            if (file != nullptr) std::fclose(file);
+        // The next number whose name nothing holds. A file that cannot be made, or whose header
+        // cannot be written, leaves recording off, no file and the number as it was: the screen
+        // says nothing (the failure is reported off screen).
+        auto made = file_create_numbered(path_settings.sound_path, name, ".wav", wav_file_number + 1);
+        if (!made) return;
+        if (!wav_start_recording(made->file, made->host_path.c_str())) {
+            file_discard_numbered(*made);
             sound_flags &= ~SOUND_FLAG_RECORDING;
             return;
         }
-        sound_flags |= SOUND_FLAG_RECORDING;
-        std::snprintf(file_path_buffer, sizeof file_path_buffer, "%s%u.wav", name.c_str(), number);
+        wav_file_number = made->number;
+        std::snprintf(file_path_buffer, sizeof file_path_buffer, "%s%u.wav", name.c_str(), made->number);
         osd_message_set(100, "GRABANDO SONIDO COMO: %s", file_path_buffer);
     } else {
-        sound_flags &= ~SOUND_FLAG_RECORDING;
-        wav_fix_header();
+        // Saved is said only of a recording whose every byte reached its file.
+        if (!wav_fix_header()) return;
         std::snprintf(file_path_buffer, sizeof file_path_buffer, "%s%u.wav", name.c_str(), wav_file_number);
         osd_message_set(100, "SONIDO SALVADO %s", file_path_buffer);
     }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,12 +109,75 @@ FILE* stream_of(int descriptor, const char* mode) {
     return file;
 }
 
-// The open(2) flags of an fopen() mode.
-int open_flags(const char* mode) {
-    const bool update = std::strchr(mode, '+') != nullptr;
-    if (mode[0] == 'w') return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-    if (mode[0] == 'a') return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
-    return update ? O_RDWR : O_RDONLY;
+// The open(2) flags of an fopen() read mode.
+int open_flags(const char* mode) { return std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY; }
+
+void report_not_regular(std::string_view path) {
+    file_report(FileReport{"could not write ", path, ": not a regular file", "No se pudo grabar ", ": no es archivo"});
+}
+
+// A new file in the host directory `dir` (empty: the current one) under the first of
+// name_of(first), name_of(first + 1), ... that nothing holds, created exclusively: O_EXCL
+// refuses a name that any entry holds (a file, a folder, a FIFO, a link, even one naming
+// nothing) and follows no link, so only a new file is ever opened, and a name taken meanwhile is
+// skipped too. A name held in another spelling is skipped as well, as the readers would find
+// that entry. At most 100000 numbers. The descriptor, or -1 with the failure reported.
+struct ClaimedFile {
+    int descriptor = -1;
+    uint32_t number = 0;
+    std::string host_path;
+};
+template <typename NameOf>
+ClaimedFile claim_new_file(const fs::path& dir, uint32_t first, NameOf name_of) {
+    constexpr uint32_t kMostNumbers = 100000;
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::set<std::string> spelt, folded;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, error)) {
+        const std::string name = entry.path().filename().string();
+        spelt.insert(name);
+        folded.insert(lower(name));
+    }
+    std::string tried;
+    int error_number = EEXIST;
+    for (uint32_t k = 0; k < kMostNumbers; ++k) {
+        const uint32_t number = first + k;
+        const std::string name = name_of(number);
+        tried = (dir / name).string();
+        if (folded.count(lower(name)) && !spelt.count(name)) continue;
+        const int descriptor =
+            ::open(tried.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0) return {descriptor, number, tried};
+        error_number = errno;
+        if (error_number != EEXIST) break;
+    }
+    file_report_write_failure(tried, error_number);
+    return {};
+}
+
+// Writes every byte to a descriptor; 0, or the error number.
+int write_whole(int descriptor, const uint8_t* data, size_t bytes) {
+    for (size_t done = 0; done < bytes;) {
+        const ssize_t put = ::write(descriptor, data + done, bytes - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return put < 0 ? errno : EIO;
+        done += size_t(put);
+    }
+    return 0;
+}
+
+// The temporary for replacing `target`, in the target's directory: the target's name with
+// ".tmpXXXXXX" after it, or a short name of its own when that would pass the directory's limit
+// on a name's length (a long set name leaves no room for the suffix).
+std::string temporary_pattern(const fs::path& target) {
+    const fs::path dir = target.parent_path();
+    long limit = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    const std::string own = target.filename().string() + ".tmpXXXXXX";
+    return (dir / (own.size() <= size_t(limit) ? own : std::string("kolvanta.tmpXXXXXX"))).string();
 }
 
 }  // namespace
@@ -168,20 +234,12 @@ FILE* file_open_host_regular(const char* host_path, const char* mode) {
 }
 
 FILE* file_open(std::string_view path, const char* mode) {
-    if (mode == nullptr) return nullptr;
-    if (!is_write_mode(mode)) {
-        const auto host = path_resolve_existing(path);
-        return host ? file_open_host_regular(host->c_str(), mode) : nullptr;
-    }
-    const auto host = path_resolve_for_create(path);
-    if (!host) {
-        file_report_write_failure(shown_path(path), errno);
+    if (mode == nullptr || is_write_mode(mode)) {
+        errno = EINVAL;
         return nullptr;
     }
-    // A FIFO of that name is refused rather than waited on.
-    FILE* file = stream_of(open_regular(host->c_str(), open_flags(mode)), mode);
-    if (!file) file_report_write_failure(host->string(), errno);
-    return file;
+    const auto host = path_resolve_existing(path);
+    return host ? file_open_host_regular(host->c_str(), mode) : nullptr;
 }
 
 bool file_exists(std::string_view path) {
@@ -265,19 +323,16 @@ std::optional<std::string> file_keep_copy(std::string_view path, std::string_vie
         file_report_keep_failure(host ? host->string() : shown_path(path), error_number);
         return std::nullopt;
     }
-    const std::string base = host->string() + std::string(suffix);
-    std::string name;
-    int copy = -1;
-    for (int number = 1; copy < 0 && number < 100000; ++number) {
-        name = number == 1 ? base : base + std::to_string(number);
-        copy = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (copy < 0 && errno != EEXIST) break;
-    }
-    if (copy < 0) {
-        file_report_write_failure(name, errno);
+    const std::string base = host->filename().string() + std::string(suffix);
+    const ClaimedFile claimed = claim_new_file(host->parent_path(), 1, [&base](uint32_t number) {
+        return number == 1 ? base : base + std::to_string(number);
+    });
+    if (claimed.descriptor < 0) {
         ::close(source);
         return std::nullopt;
     }
+    const int copy = claimed.descriptor;
+    const std::string& name = claimed.host_path;
     uint8_t chunk[65536];
     int error_number = 0;
     for (;;) {
@@ -287,12 +342,7 @@ std::optional<std::string> file_keep_copy(std::string_view path, std::string_vie
             if (got < 0) error_number = errno;
             break;
         }
-        for (ssize_t done = 0; done < got && error_number == 0;) {
-            const ssize_t put = ::write(copy, chunk + done, size_t(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) error_number = put < 0 ? errno : EIO;
-            else done += put;
-        }
+        error_number = write_whole(copy, chunk, size_t(got));
         if (error_number != 0) break;
     }
     ::close(source);
@@ -303,6 +353,55 @@ std::optional<std::string> file_keep_copy(std::string_view path, std::string_vie
         return std::nullopt;
     }
     return name;
+}
+
+std::optional<NumberedFile> file_create_numbered(std::string_view folder, std::string_view stem,
+                                                 std::string_view extension, uint32_t first) {
+    const auto name_of = [&](uint32_t number) {
+        return std::string(stem) + std::to_string(number) + std::string(extension);
+    };
+    // The folder as the first name finds it (each level matched as for any other file).
+    const std::string first_name = std::string(folder) + name_of(first);
+    const auto host = path_resolve_for_create(first_name);
+    if (!host) {
+        file_report_write_failure(shown_path(first_name), errno);
+        return std::nullopt;
+    }
+    const ClaimedFile claimed = claim_new_file(host->parent_path(), first, name_of);
+    if (claimed.descriptor < 0) return std::nullopt;
+    NumberedFile made;
+    made.file = stream_of(claimed.descriptor, "wb");
+    made.number = claimed.number;
+    made.host_path = claimed.host_path;
+    if (!made.file) {
+        file_report_write_failure(made.host_path, errno);
+        ::unlink(made.host_path.c_str());
+        return std::nullopt;
+    }
+    return made;
+}
+
+void file_discard_numbered(NumberedFile& made) {
+    if (made.file) std::fclose(made.file);
+    made.file = nullptr;
+    if (!made.host_path.empty()) ::unlink(made.host_path.c_str());
+}
+
+std::optional<uint32_t> file_write_numbered(std::string_view folder, std::string_view stem,
+                                            std::string_view extension, uint32_t first, const void* data,
+                                            size_t bytes) {
+    auto made = file_create_numbered(folder, stem, extension, first);
+    if (!made) return std::nullopt;
+    int error_number = 0;
+    if (bytes && std::fwrite(data, 1, bytes, made->file) != bytes) error_number = errno ? errno : EIO;
+    if (std::fflush(made->file) != 0 && error_number == 0) error_number = errno ? errno : EIO;
+    const int closed = std::fclose(made->file);
+    made->file = nullptr;
+    if (closed != 0 && error_number == 0) error_number = errno ? errno : EIO;
+    if (error_number == 0) return made->number;
+    file_report_write_failure(made->host_path, error_number);
+    file_discard_numbered(*made);
+    return std::nullopt;
 }
 
 std::optional<std::vector<uint8_t>> file_read_all(std::string_view path, size_t max_bytes) {
@@ -333,6 +432,7 @@ SafeFileWriter::~SafeFileWriter() { abandon(); }
 bool SafeFileWriter::open(std::string_view path, bool text) {
     abandon();
     reported_ = false;
+    failed_ = false;
     target_.clear();
     auto host = path_resolve_for_create(path);
     if (!host) {
@@ -341,10 +441,34 @@ bool SafeFileWriter::open(std::string_view path, bool text) {
         return fail(error_number);
     }
     target_ = *host;
-    std::string pattern = target_.string() + ".tmpXXXXXX";
+    struct stat info {};
+    if (::lstat(target_.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) {
+            // Written through the link: the file at the end of its chain is replaced, the link
+            // stays. A link to nothing, or to anything but a regular file, is left alone.
+            char* real = ::realpath(target_.c_str(), nullptr);
+            if (real == nullptr) {
+                const int error_number = errno;
+                if (error_number == ENOENT || error_number == ELOOP || error_number == ENOTDIR)
+                    return refuse();
+                return fail(error_number);
+            }
+            const fs::path named = real;
+            std::free(real);
+            if (::stat(named.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return refuse();
+            target_ = named;
+        } else if (S_ISDIR(info.st_mode)) {
+            return fail(EISDIR);
+        } else if (!S_ISREG(info.st_mode)) {
+            return refuse();
+        }
+    } else if (errno != ENOENT) {
+        return fail(errno);
+    }
+    std::string pattern = temporary_pattern(target_);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    int descriptor = mkstemp(name.data());
+    int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
     if (descriptor < 0) return fail(errno);
     temporary_ = name.data();
     file_ = fdopen(descriptor, text ? "w" : "wb");
@@ -356,8 +480,14 @@ bool SafeFileWriter::open(std::string_view path, bool text) {
         temporary_.clear();
         return fail(error_number);
     }
-    failed_ = false;
     return true;
+}
+
+bool SafeFileWriter::refuse() {
+    if (!reported_) report_not_regular(target_.string());
+    reported_ = true;
+    failed_ = true;
+    return false;
 }
 
 bool SafeFileWriter::fail(int error_number) {
@@ -382,6 +512,13 @@ bool SafeFileWriter::commit() {
     file_ = nullptr;
     bool ok = !failed_ && error_number == 0;
     std::error_code error;
+    bool refused = false;
+    if (ok) {
+        // What took the name since it was opened is left alone as well.
+        struct stat info {};
+        refused = ::lstat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+        ok = !refused;
+    }
     if (ok) {
         // Keep the permissions an ordinary new file would get (mkstemp makes it private).
         mode_t mask = umask(0);
@@ -393,7 +530,8 @@ bool SafeFileWriter::commit() {
     }
     if (!ok) fs::remove(temporary_, error);
     temporary_.clear();
-    if (!ok && error_number != 0) fail(error_number);
+    if (refused) refuse();
+    else if (!ok && error_number != 0) fail(error_number);
     return ok;
 }
 
@@ -436,10 +574,6 @@ void file_report(const FileReport& report) {
     std::fprintf(stderr, "%s\n", file_report_line(report, std::string::npos).c_str());
     std::fflush(stderr);
     if (file_report_hook) file_report_hook(report);
-}
-
-void file_report(std::string_view before, std::string_view path, std::string_view after) {
-    file_report(FileReport{before, path, after, {}, {}});
 }
 
 void file_report_write_failure(std::string_view path, int error_number) {

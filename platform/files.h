@@ -6,6 +6,10 @@
 // existing files, and only regular files are opened (a FIFO of a file's name is never waited
 // on). The path that is opened is never rewritten beyond these rules. A file that cannot be
 // written is reported (file_report), never silently lost.
+//
+// Files are written in two ways only, so the rules for what holds a name live here: a file
+// that replaces its old self goes through SafeFileWriter, a new numbered file through
+// file_create_numbered (or file_write_numbered, which writes it whole).
 #pragma once
 
 #include <cstdint>
@@ -28,10 +32,9 @@ std::optional<std::filesystem::path> path_resolve_existing(std::string_view path
 // nullopt when a parent directory does not exist or the path names nothing.
 std::optional<std::filesystem::path> path_resolve_for_create(std::string_view path);
 
-// fopen() over the rules above: read modes look the file up and open only a regular file (a
-// FIFO or device is refused without waiting on it); write and append modes create it beside
-// the matching directories, and a failure is reported (file_report_write_failure). Null on
-// failure.
+// fopen() for reading over the rules above: the file is looked up and only a regular file is
+// opened (a FIFO or device is refused without waiting on it). Null on failure, and for a write
+// or append mode: writers use SafeFileWriter or file_create_numbered.
 FILE* file_open(std::string_view path, const char* mode);
 // The read-only open of a host path (no translation), regular files only, never waiting on a
 // FIFO. Null on failure. For libraries that open files themselves (zip archives).
@@ -61,9 +64,38 @@ std::optional<std::vector<uint8_t>> file_read_all(std::string_view path, size_t 
 // nullopt, with the failure reported, when no copy could be made.
 std::optional<std::string> file_keep_copy(std::string_view path, std::string_view suffix);
 
-// Writes a file through a temporary name in the same directory, renamed over the target only
-// when every write and the close succeeded, so a failure never leaves a truncated file in
+// A new numbered file: folder + stem + number + extension, for the first number from `first` on
+// whose name nothing holds, in any spelling and of any kind (a file, a folder, a FIFO, a link,
+// even one that names nothing). The name is claimed by creating the file exclusively and never
+// through a link, so nothing but this new file is ever written; at most 100000 numbers are
+// tried. `folder` is a folder setting's text, ending in its separator (or empty).
+struct NumberedFile {
+    FILE* file = nullptr;  // open for binary writing
+    uint32_t number = 0;
+    std::string host_path;
+};
+// nullopt, with the failure reported, when no file could be made.
+std::optional<NumberedFile> file_create_numbered(std::string_view folder, std::string_view stem,
+                                                 std::string_view extension, uint32_t first);
+// Closes a numbered file that could not be written and removes it: no empty or cut file is left
+// under its name.
+void file_discard_numbered(NumberedFile& made);
+// A new numbered file (as above) holding `bytes` bytes of `data`, written whole or not at all;
+// its number, or nullopt with the failure reported.
+std::optional<uint32_t> file_write_numbered(std::string_view folder, std::string_view stem,
+                                            std::string_view extension, uint32_t first, const void* data,
+                                            size_t bytes);
+
+// Writes a file through a temporary name in the target's own directory, renamed over the target
+// only when every write and the close succeeded, so a failure never leaves a truncated file in
 // place of a good one. The first failure of a writer is reported (file_report_write_failure).
+//
+// What holds the name decides where the bytes go: a regular file is replaced; a link to a
+// regular file (through any chain of links) is written through: the file it names is replaced,
+// with the temporary beside that file, and the link stays; a folder is refused ("Is a
+// directory"); anything else (a FIFO, a socket, a device, a link to one of them or to nothing)
+// is left alone and reported as "not a regular file". The temporary's name is the target's with
+// ".tmpXXXXXX" after it, or a short one of its own where that would be too long for a name.
 class SafeFileWriter {
    public:
     SafeFileWriter() = default;
@@ -79,6 +111,7 @@ class SafeFileWriter {
 
    private:
     bool fail(int error_number);  // reports the first failure; false
+    bool refuse();                // reports that the name holds no regular file; false
 
     FILE* file_ = nullptr;
     bool failed_ = false;
@@ -99,7 +132,6 @@ struct FileReport {
 using FileReportHook = void (*)(const FileReport& report);
 extern FileReportHook file_report_hook;
 void file_report(const FileReport& report);
-void file_report(std::string_view before, std::string_view path, std::string_view after);
 // "could not write <path>: <reason>" ("No se pudo grabar <name>: <motivo>"), the reason from
 // the error number.
 void file_report_write_failure(std::string_view path, int error_number);

@@ -34,12 +34,6 @@ int shot_write_bmp(const void* pixels, int bits_per_pixel, int width, int height
     if (!name) return 0;
     path_ensure_backslash(path_settings.photo_path);
     dir_create(path_settings.photo_path);
-    char path[512];
-    int number = 1;
-    for (;; ++number) {
-        std::snprintf(path, sizeof path, "%s%s%d.bmp", path_settings.photo_path, name->c_str(), number);
-        if (!file_exists(path) || number >= 100000) break;
-    }
     const bool deep = bits_per_pixel == 16;
     const uint32_t image_bytes = uint32_t(width) * uint32_t(height) * (deep ? 3 : 1);
     const uint32_t offset = deep ? 54 : 1078;
@@ -82,12 +76,15 @@ int shot_write_bmp(const void* pixels, int bits_per_pixel, int width, int height
             }
         }
     }
-    SafeFileWriter writer;
-    if (!writer.open(path) || !writer.write(file.data(), file.size()) || !writer.commit()) return 0;
+    // The first number whose name nothing holds; the picture is written whole under it or not
+    // at all.
+    const auto number =
+        file_write_numbered(path_settings.photo_path, *name, ".bmp", 1, file.data(), file.size());
+    if (!number) return 0;
     if (label_out) {
         std::string upper = name->substr(0, 28);
         for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-        std::snprintf(label_out, 40, "%s%d.BMP", upper.c_str(), number);
+        std::snprintf(label_out, 40, "%s%u.BMP", upper.c_str(), *number);
     }
     return 1;
 }

@@ -401,16 +401,21 @@ int wav_start_recording(std::FILE* file, const char* name) {
   }
   le::put32(header + 4, 0);
   le::put32(header + 40, 0);
+  // The header must reach the file now: a recording that could not begin is no recording.
+  errno = 0;
+  if (std::fwrite(header, 1, sizeof(header), file) != sizeof(header) || std::fflush(file) != 0) {
+    wav_report_failure(errno);
+    return 0;
+  }
   wav_file = file;
-  wav_recorded_bytes = std::fwrite(header, 1, sizeof(header), file);
-  if (wav_recorded_bytes != sizeof(header)) wav_report_failure(errno);
+  wav_recorded_bytes = sizeof(header);
   sound_flags |= SOUND_FLAG_RECORDING;
   return 1;
 }
 
-void wav_fix_header() {
+bool wav_fix_header() {
   sound_flags &= ~SOUND_FLAG_RECORDING;
-  if (!wav_file) return;
+  if (!wav_file) return false;
   // Every step's failure counts: what the buffer held may only now meet a full disk.
   int error_number = 0;
   auto step = [&error_number](bool ok) {
@@ -432,4 +437,5 @@ void wav_fix_header() {
   if (error_number != 0) wav_report_failure(error_number);
   wav_file = nullptr;
   wav_recorded_bytes = 0;
+  return !wav_failure_reported;
 }

@@ -76,12 +76,16 @@ void stream_interpolate_8_stereo_mmx(const uint8_t* source, uint8_t* out, uint32
 void stream_interpolate_8_mono_mmx(const uint8_t* source, uint8_t* out, uint32_t frames);
 
 // WAV recording. Starting takes an opened file, writes the 44-byte header
-// template (both lengths 0) and sets the recording flag; 1 on success. `name`
-// names the file in reports: the first write that fails (full disk, ...) is
-// reported once per recording on standard error and in the menu's log; the
-// recording goes on, lacking what could not be written.
+// template (both lengths 0) through to the file and sets the recording flag; 1
+// on success. When the header cannot be written that is reported and 0 returned,
+// and the file stays the caller's, as for any other failure. `name` names the
+// file in reports: the first write that fails (full disk, ...) is reported once
+// per recording on standard error and in the menu's log; the recording goes on,
+// lacking what could not be written.
 int wav_start_recording(std::FILE* file, const char* name = nullptr);
 // Finish and close the recording: file length - 8 at offset 4, file length - 44
 // at offset 40. Harmless when nothing is recorded. Clears the recording flag.
-// A failure of these last writes is reported as above.
-void wav_fix_header();
+// A failure of these last writes is reported as above. True when a recording was
+// closed and every byte of it reached its file; false when nothing was recorded
+// or a write of this recording failed.
+bool wav_fix_header();

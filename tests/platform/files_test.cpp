@@ -7,7 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <unistd.h>
 
 #include "tests/support/file_fixtures.h"
@@ -105,20 +108,31 @@ TEST_F(FilesTest, OpenReadsThroughTheLookUpAndWritesBesideMatchingFolders) {
     std::fclose(in);
     EXPECT_STREQ(text, "bios");
 
-    FILE* out = file_open("roms\\sub\\New.dat", "wb");
-    ASSERT_NE(out, nullptr);
-    std::fputs("new", out);
-    std::fclose(out);
+    // Writing goes through the writers only; file_open opens for reading.
+    for (const char* mode : {"wb", "wt", "w", "ab", "a+"})
+        EXPECT_EQ(file_open("roms\\sub\\New.dat", mode), nullptr) << mode;
+    EXPECT_FALSE(fs::exists("Roms/Sub/New.dat"));
+
+    SafeFileWriter out;
+    ASSERT_TRUE(out.open("roms\\sub\\New.dat"));
+    ASSERT_TRUE(out.write("new", 3));
+    ASSERT_TRUE(out.commit());
     EXPECT_EQ(read("Roms/Sub/New.dat"), "new");
     // An existing file keeps its spelling when written under another case.
-    out = file_open("KOLVANT.INI", "wt");
-    ASSERT_NE(out, nullptr);
-    std::fputs("rewritten", out);
-    std::fclose(out);
+    ASSERT_TRUE(out.open("KOLVANT.INI", true));
+    std::fputs("rewritten", out.stream());
+    ASSERT_TRUE(out.commit());
     EXPECT_EQ(read("kolvant.ini"), "rewritten");
     EXPECT_FALSE(fs::exists("KOLVANT.INI") && !fs::equivalent("KOLVANT.INI", "kolvant.ini"));
+    // So does the folder of a new numbered file.
+    const auto made = file_write_numbered("ROMS\\SUB\\", "shot", ".bmp", 1, "bmp", 3);
+    ASSERT_EQ(made, std::optional<uint32_t>(1));
+    EXPECT_EQ(read("Roms/Sub/shot1.bmp"), "bmp");
     // A missing parent folder is not created by a write.
-    EXPECT_EQ(file_open("NOFOLDER\\x.dat", "wb"), nullptr);
+    CapturedFileReports reports;
+    EXPECT_FALSE(out.open("NOFOLDER\\x.dat"));
+    EXPECT_FALSE(file_write_numbered("NOFOLDER\\", "x", ".dat", 1, "x", 1));
+    EXPECT_FALSE(fs::exists("NOFOLDER"));
 }
 
 TEST_F(FilesTest, FindsZipFilesWithAnyCaseOfTheExtension) {
@@ -200,7 +214,7 @@ TEST_F(FilesTest, NonRegularFilesAreNotOpened) {
         {"file_open r", [] { return file_open("roms\\pipe.rom", "r") == nullptr; }},
         {"file_read_all", [] { return !file_read_all("roms\\pipe.rom", 100).has_value(); }},
         {"file_open_host_regular", [&] { return file_open_host_regular(fifo.c_str(), "rb") == nullptr; }},
-        {"file_open wb", [] { return file_open("roms\\pipe.rom", "wb") == nullptr; }},
+        {"SafeFileWriter", [] { return !SafeFileWriter().open("roms\\pipe.rom"); }},
         {"file_keep_copy", [] { return !file_keep_copy("roms\\pipe.rom", ".bad").has_value(); }},
         {"file_exists", [] { return !file_exists("roms\\pipe.rom"); }},
         {"a directory", [] { return file_open("ROMS\\Sub", "rb") == nullptr; }},
@@ -263,12 +277,12 @@ TEST_F(FilesTest, FailedWritesAreReportedOnce) {
         EXPECT_EQ(read("kolvant.ini"), "ini") << c.name;
         EXPECT_TRUE(fs::is_directory("Roms/Sub")) << c.name;
     }
-    // A write-mode open says so too.
+    // A new numbered file says so too.
     CapturedFileReports reports;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(file_open("NOFOLDER\\x.wav", "wb"), nullptr);
+    EXPECT_FALSE(file_create_numbered("NOFOLDER\\", "x", ".wav", 1));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kolvanta: could not write NOFOLDER/x.wav: No such file or directory\n");
+              "kolvanta: could not write NOFOLDER/x1.wav: No such file or directory\n");
     EXPECT_EQ(reports.lines().size(), 1u);
     // Only the temporary files' absence and the old contents are left behind.
     for (const auto& entry : fs::recursive_directory_iterator(root_))
@@ -327,6 +341,160 @@ TEST_F(FilesTest, SafeWriterReplacesOnlyOnCommit) {
     EXPECT_EQ(files, 1);
     EXPECT_FALSE(writer.open("NOFOLDER\\x.ini"));
     EXPECT_FALSE(writer.commit());
+}
+
+// What holds the name of a file to be replaced decides what is written: a regular file is
+// replaced; a link to one (through any chain) is written through, the link kept and the
+// temporary beside the linked file, in its own folder (the link's folder may be read-only);
+// anything else is left alone and reported, and nothing is made where a link points.
+TEST_F(FilesTest, AReplaceWritesOnlyARegularFileOrThroughALinkToOne) {
+    struct Case {
+        NameHolder holder;
+        bool written_through;  // else left alone and reported
+    } cases[] = {
+        {NameHolder::Fifo, false},          {NameHolder::Socket, false},
+        {NameHolder::LinkToNothing, false}, {NameHolder::LinkToDevZero, false},
+        {NameHolder::LinkToFile, true},     {NameHolder::LinkToLink, true},
+    };
+    for (const auto& c : cases) {
+        const char* name = name_holder_text(c.holder);
+        fs::remove_all("SAVES");
+        fs::remove_all("elsewhere");
+        fs::create_directory("SAVES");
+        ASSERT_TRUE(hold_name(c.holder, "SAVES/kvtest.brm", "elsewhere")) << name;
+        CapturedFileReports reports;
+        testing::internal::CaptureStderr();
+        bool ok = false;
+        {
+            std::optional<ReadOnlyFolder> read_only;
+            if (c.written_through) read_only.emplace("SAVES");
+            EXPECT_TRUE(returns_without_a_partner("SAVES/kvtest.brm",
+                                                  [&] {
+                                                      SafeFileWriter writer;
+                                                      ok = writer.open("saves\\KVTEST.BRM") &&
+                                                           writer.write("new save", 8) && writer.commit();
+                                                  }))
+                << name << " waited";
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(still_held(c.holder, "SAVES/kvtest.brm", "elsewhere")) << name;
+        if (c.written_through) {
+            EXPECT_TRUE(ok) << name;
+            EXPECT_EQ(said, "") << name;
+            EXPECT_EQ(read("elsewhere/linked"), "new save") << name;
+            EXPECT_EQ(read("SAVES/kvtest.brm"), "new save") << name;
+        } else {
+            EXPECT_FALSE(ok) << name;
+            const std::string line = "kolvanta: could not write SAVES/kvtest.brm: not a regular file";
+            EXPECT_EQ(said, line + "\n") << name;
+            EXPECT_EQ(reports.lines(), std::vector<std::string>{line}) << name;
+        }
+        // Nothing else was made on either side of a link.
+        std::vector<std::string> left;
+        for (const char* folder : {"SAVES", "elsewhere"})
+            for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = {"SAVES/kvtest.brm"};
+        if (c.holder == NameHolder::LinkToFile || c.holder == NameHolder::LinkToLink)
+            expected.push_back("elsewhere/linked");
+        if (c.holder == NameHolder::LinkToLink) expected.push_back("elsewhere/hop");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected) << name;
+    }
+}
+
+// The temporary beside the file fits the folder's limit on a name, whatever the target's length:
+// a name of 246 characters or more has no room for ".tmpXXXXXX" after it.
+TEST_F(FilesTest, TemporaryNamesFitWhateverTheTargetsLength) {
+    for (const size_t length : {200u, 245u, 246u, 250u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".dat";
+        write(name, "old");
+        SafeFileWriter writer;
+        EXPECT_TRUE(writer.open(name) && writer.write("new", 3) && writer.commit()) << length;
+        EXPECT_EQ(read(name), "new") << length;
+        fs::remove(name);
+    }
+    for (const auto& entry : fs::directory_iterator(".")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Roms" || name == "kolvant.ini") << name;
+    }
+}
+
+// A new numbered file takes the first name that nothing holds, whatever holds the others and in
+// whatever spelling; it never writes through a link nor waits on a FIFO.
+TEST_F(FilesTest, NumberedFilesTakeOnlyNamesNothingHolds) {
+    struct Case {
+        const char* name;
+        std::function<bool()> hold;  // makes something hold shots/kvtest1.wav
+    } cases[] = {
+        {"a regular file", [] { return bool(std::ofstream("shots/kvtest1.wav") << "old"); }},
+        {"a regular file in capitals", [] { return bool(std::ofstream("shots/KVTEST1.WAV") << "old"); }},
+        {"a FIFO", [] { return hold_name(NameHolder::Fifo, "shots/kvtest1.wav", "elsewhere"); }},
+        {"a socket", [] { return hold_name(NameHolder::Socket, "shots/kvtest1.wav", "elsewhere"); }},
+        {"a link to nothing",
+         [] { return hold_name(NameHolder::LinkToNothing, "shots/kvtest1.wav", "elsewhere"); }},
+        {"a link to a file",
+         [] { return hold_name(NameHolder::LinkToFile, "shots/kvtest1.wav", "elsewhere"); }},
+        {"a link to /dev/zero",
+         [] { return hold_name(NameHolder::LinkToDevZero, "shots/kvtest1.wav", "elsewhere"); }},
+        {"a folder", [] { return hold_name(NameHolder::Folder, "shots/kvtest1.wav", "elsewhere"); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all("shots");
+        fs::remove_all("elsewhere");
+        fs::create_directory("shots");
+        ASSERT_TRUE(c.hold()) << c.name;
+        std::optional<NumberedFile> made;
+        CapturedFileReports reports;
+        EXPECT_TRUE(returns_without_a_partner(
+            "shots/kvtest1.wav", [&] { made = file_create_numbered("SHOTS\\", "kvtest", ".wav", 1); }))
+            << c.name << " waited";
+        ASSERT_TRUE(made.has_value()) << c.name;
+        ASSERT_EQ(made->number, 2u) << c.name;  // else it would be written into what holds the name
+        EXPECT_EQ(made->host_path, "shots/kvtest2.wav") << c.name;
+        std::fputs("made", made->file);
+        std::fclose(made->file);
+        EXPECT_EQ(read("shots/kvtest2.wav"), "made") << c.name;
+        EXPECT_TRUE(reports.lines().empty()) << c.name;
+        EXPECT_FALSE(fs::exists("elsewhere/missing")) << c.name;
+        if (fs::exists("elsewhere/linked")) { EXPECT_EQ(read("elsewhere/linked"), "linked save") << c.name; }
+    }
+    // The search starts at the number given.
+    const auto later = file_write_numbered("shots\\", "kvtest", ".wav", 7, "x", 1);
+    EXPECT_EQ(later, std::optional<uint32_t>(7));
+}
+
+// A numbered file that cannot be written whole is not left behind, and its number stays free.
+TEST_F(FilesTest, NumberedFilesAreWrittenWholeOrNotAtAll) {
+    fs::create_directory("shots");
+    const std::string picture(5000, 'p');
+    struct Case {
+        const char* name;
+        bool read_only;
+        std::optional<rlim_t> size_limit;
+        const char* line;
+    } cases[] = {
+        {"no room left", false, 1000, "kolvanta: could not write shots/kvtest1.bmp: File too large"},
+        {"no room for a byte", false, 0, "kolvanta: could not write shots/kvtest1.bmp: File too large"},
+        {"read-only folder", true, std::nullopt,
+         "kolvanta: could not write shots/kvtest1.bmp: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        CapturedFileReports reports;
+        {
+            std::optional<ReadOnlyFolder> read_only;
+            if (c.read_only) read_only.emplace("shots");
+            std::optional<FileSizeLimit> limit;
+            if (c.size_limit) limit.emplace(*c.size_limit);
+            EXPECT_FALSE(file_write_numbered("shots\\", "kvtest", ".bmp", 1, picture.data(), picture.size()))
+                << c.name;
+        }
+        EXPECT_EQ(reports.lines(), std::vector<std::string>{c.line}) << c.name;
+        EXPECT_TRUE(fs::is_empty("shots")) << c.name;
+    }
+    EXPECT_EQ(file_write_numbered("shots\\", "kvtest", ".bmp", 1, picture.data(), picture.size()),
+              std::optional<uint32_t>(1));
+    EXPECT_EQ(read("shots/kvtest1.bmp"), picture);
 }
 
 // A report's line fits the menu's log: the path gives up its beginning, never the file name or

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,10 +24,12 @@
 #include "runner.h"
 #include "savedata/backup_ram.h"
 #include "savedata/frontend_links.h"
+#include "savedata/save_state.h"
 #include "sound/sound_device.h"
 #include "sound/stream.h"
 #include "started_machine.h"
 #include "tests/support/file_fixtures.h"
+#include "video/display.h"
 
 namespace fs = std::filesystem;
 
@@ -47,6 +50,10 @@ std::vector<std::string> log_lines() {
     std::vector<std::string> lines;
     for (int k = 0; k < message_log.log_count; ++k) lines.emplace_back(message_log.log_lines[k]);
     return lines;
+}
+
+bool begins_with(const std::vector<uint8_t>& bytes, const std::string& start) {
+    return bytes.size() >= start.size() && std::equal(start.begin(), start.end(), bytes.begin());
 }
 
 size_t count_of(const std::string& text, const std::string& line) {
@@ -220,7 +227,8 @@ TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
     }
 }
 
-// A recording written as it goes meets a full disk: told once, however many frames fail after.
+// A recording written as it goes meets a full disk: told once, however many frames fail after,
+// and never called saved; what reached the file stays there.
 TEST_F(FilesInPlay, ARecordingThatCannotBeWrittenIsToldOnce) {
     start();
     std::strcpy(path_settings.sound_path, "SONIDOS\\");
@@ -241,8 +249,207 @@ TEST_F(FilesInPlay, ARecordingThatCannotBeWrittenIsToldOnce) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, line + "\n");
     EXPECT_EQ(log_lines(), std::vector<std::string>{log});
-    EXPECT_STREQ(osd_message, "SONIDO SALVADO kvtest1.wav");  // as the Part shows it
-    EXPECT_LE(fs::file_size(fs::path(work_dir_) / "SONIDOS" / "kvtest1.wav"), 8000u);
+    EXPECT_EQ(sound_flags & SOUND_FLAG_RECORDING, 0u);
+    EXPECT_STRNE(osd_message, "SONIDO SALVADO kvtest1.wav");
+    const fs::path kept = fs::path(work_dir_) / "SONIDOS" / "kvtest1.wav";
+    EXPECT_LE(fs::file_size(kept), 8000u);
+    EXPECT_GT(fs::file_size(kept), 44u);
+}
+
+// A recording that cannot begin (no folder, no room for its header, a read-only folder) leaves
+// recording off, no file, nothing on the screen and its number free: the next press tries the
+// same name, and once the folder takes files the recording gets that number.
+TEST_F(FilesInPlay, ARecordingThatCannotBeginKeepsItsNumberAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        bool read_only;
+        std::optional<rlim_t> size_limit;
+        const char* folder;  // the sound folder setting
+        const char* log;     // told in the menu's log at each press
+    } cases[] = {
+        {"no room for the header", false, 20, "SONIDOS\\", "No se pudo grabar kvtest1.wav: muy grande"},
+        {"read-only folder", true, std::nullopt, "SONIDOS\\", "No se pudo grabar kvtest1.wav: sin permiso"},
+        {"folder is a file", false, std::nullopt, "blocker\\", "No se pudo grabar kvtest1.wav: no es carpeta"},
+    };
+    for (const auto& c : cases) {
+        start();
+        for (int k = 0; k < 3; ++k) run_->run_frame();
+        fs::create_directory("SONIDOS");
+        std::ofstream("blocker") << "a file where a folder is asked for";
+        std::strcpy(path_settings.sound_path, c.folder);
+        wav_file_number = 0;
+        log_clear();
+        {
+            // Standard error is not captured here: its file would meet the size limit too.
+            std::optional<ReadOnlyFolder> read_only;
+            if (c.read_only) read_only.emplace("SONIDOS");
+            std::optional<FileSizeLimit> limit;
+            if (c.size_limit) limit.emplace(*c.size_limit);
+            for (int press_number = 0; press_number < 2; ++press_number) {
+                press(0x37);
+                EXPECT_EQ(sound_flags & SOUND_FLAG_RECORDING, 0u) << c.name;
+                EXPECT_STREQ(osd_message, "") << c.name;
+                EXPECT_EQ(wav_file_number, 0u) << c.name;
+                run_->run_frame();
+            }
+        }
+        const std::string log(c.log);
+        EXPECT_EQ(log_lines(), (std::vector<std::string>{log, log})) << c.name;
+        EXPECT_TRUE(fs::is_empty("SONIDOS")) << c.name;
+        // The folder takes files again: the number that could not be used is used now.
+        std::strcpy(path_settings.sound_path, "SONIDOS\\");
+        press(0x37);
+        EXPECT_STREQ(osd_message, "GRABANDO SONIDO COMO: kvtest1.wav") << c.name;
+        for (int k = 0; k < 3; ++k) run_->run_frame();
+        press(0x37);
+        EXPECT_STREQ(osd_message, "SONIDO SALVADO kvtest1.wav") << c.name;
+        EXPECT_GT(fs::file_size("SONIDOS/kvtest1.wav"), 44u) << c.name;
+        TearDown();
+    }
+}
+
+// A file that replaces its old self (a state, the backup RAM, kolvant.ini), its name held by
+// something else: a regular file at the end of a chain of links is written through the links,
+// which stay; anything else is left as it is and told off screen as "not a regular file", and
+// nothing is made where a link points.
+TEST_F(FilesInPlay, ReplacedFilesGoOnlyIntoRegularFiles) {
+    struct Writer {
+        const char* name;
+        const char* file;
+        std::function<void()> save;
+        std::string begins;   // what the written file begins with
+        const char* message;  // on the screen when saved
+    } writers[] = {
+        {"save state", "ESTADOS/kvtest.dat1", [] { state_save(1); },
+         std::string(kSaveStateMagic, sizeof kSaveStateMagic), "STATE SALVADO."},
+        {"backup RAM", "RECORDS/kvtest.brm", [] { sram_save_file(); }, "", ""},
+        {"kolvant.ini", "kolvant.ini", [] { ini_write_all(); }, "/*RUTAS*/\n", ""},
+    };
+    const NameHolder holders[] = {NameHolder::Fifo,       NameHolder::Socket,     NameHolder::LinkToNothing,
+                                  NameHolder::LinkToFile, NameHolder::LinkToLink, NameHolder::LinkToDevZero};
+    for (const auto& w : writers) {
+        for (const NameHolder holder : holders) {
+            const std::string name = std::string(w.name) + ", " + name_holder_text(holder);
+            start();
+            for (int k = 0; k < 3; ++k) run_->run_frame();
+            std::memset(backup_ram, 0x31, 0x100);
+            const fs::path file = w.file;
+            if (file.has_parent_path()) fs::create_directories(file.parent_path());
+            fs::remove(file);
+            ASSERT_TRUE(hold_name(holder, file, "elsewhere")) << name;
+            log_clear();
+            osd_message[0] = 0;
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(returns_without_a_partner(file, w.save)) << name << " waited";
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(still_held(holder, file, "elsewhere")) << name;
+            const bool through = holder == NameHolder::LinkToFile || holder == NameHolder::LinkToLink;
+            if (through) {
+                const std::vector<uint8_t> written = read_bytes("elsewhere/linked");
+                EXPECT_GE(written.size(), std::max<size_t>(w.begins.size(), 64)) << name;
+                EXPECT_TRUE(begins_with(written, w.begins)) << name;
+                EXPECT_EQ(said, "") << name;
+                EXPECT_STREQ(osd_message, w.message) << name;
+            } else {
+                const std::string line =
+                    "kolvanta: could not write " + file.string() + ": not a regular file";
+                EXPECT_EQ(said, line + "\n") << name;
+                const std::string log = "No se pudo grabar " + file.filename().string() + ": no es archivo";
+                EXPECT_EQ(log_lines(), std::vector<std::string>{log}) << name;
+                EXPECT_STREQ(osd_message, "") << name;
+            }
+            // Only the link's own files are on its far side.
+            std::vector<std::string> far;
+            for (const auto& entry : fs::directory_iterator("elsewhere"))
+                far.push_back(entry.path().filename().string());
+            std::sort(far.begin(), far.end());
+            std::vector<std::string> expected;
+            if (holder == NameHolder::LinkToLink) expected = {"hop", "linked"};
+            if (holder == NameHolder::LinkToFile) expected = {"linked"};
+            EXPECT_EQ(far, expected) << name;
+            fs::remove(file);  // the game's end saves its backup RAM again
+            TearDown();
+        }
+    }
+}
+
+// A new numbered file (a recording, a screenshot, a photo) whose first name something else holds
+// takes the next one; the holder is left as it is and nothing is made where a link points.
+TEST_F(FilesInPlay, NumberedFilesSkipNamesHeldByAnything) {
+    struct Writer {
+        const char* name;
+        const char* first;  // the name something holds
+        std::function<void()> make;
+        const char* second;  // where the file goes
+        std::string begins;
+        std::function<bool()> told;  // the player is told of the second name
+    } writers[] = {
+        {"recording ('7')", "SONIDOS/kvtest1.wav",
+         [this] {
+             press(0x37);
+             for (int k = 0; k < 3; ++k) run_->run_frame();
+             press(0x37);
+         },
+         "SONIDOS/kvtest2.wav", "RIFF",
+         [] { return std::string(osd_message) == "SONIDO SALVADO kvtest2.wav"; }},
+        {"screenshot (F9)", "FOTOS/kvtest1.bmp", [this] { press(0x78); }, "FOTOS/kvtest2.bmp", "BM",
+         [] { return std::string(osd_message) == "SALVAR FOTO KVTEST2.BMP"; }},
+        {"photo (SALVR FOTO)", "FOTOS/kvtest1.bmp", [] { menu_save_photo(); }, "FOTOS/kvtest2.bmp", "BM",
+         [] { return log_lines() == std::vector<std::string>{"Foto salvadas KVTEST2.BMP"}; }},
+    };
+    const NameHolder holders[] = {NameHolder::Fifo,       NameHolder::Socket,     NameHolder::LinkToNothing,
+                                  NameHolder::LinkToFile, NameHolder::LinkToLink, NameHolder::LinkToDevZero,
+                                  NameHolder::Folder};
+    for (const auto& w : writers) {
+        for (const NameHolder holder : holders) {
+            const std::string name = std::string(w.name) + ", " + name_holder_text(holder);
+            start();
+            for (int k = 0; k < 3; ++k) run_->run_frame();
+            wav_file_number = 0;
+            const fs::path first = w.first;
+            fs::create_directories(first.parent_path());
+            ASSERT_TRUE(hold_name(holder, first, "elsewhere")) << name;
+            log_clear();
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(returns_without_a_partner(first, w.make)) << name << " waited";
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+            EXPECT_TRUE(w.told()) << name << ": " << osd_message;
+            EXPECT_TRUE(still_held(holder, first, "elsewhere")) << name;
+            const std::vector<uint8_t> written = read_bytes(w.second);
+            EXPECT_GT(written.size(), 44u) << name;
+            EXPECT_TRUE(begins_with(written, w.begins)) << name;
+            if (fs::exists("elsewhere/linked")) {
+                const std::string linked = "linked save";
+                EXPECT_EQ(read_bytes("elsewhere/linked"), std::vector<uint8_t>(linked.begin(), linked.end()))
+                    << name;
+            }
+            TearDown();
+        }
+    }
+}
+
+// A set name of up to 250 characters leaves room for each file's own name, and the temporary
+// that a replace writes first fits beside it too.
+TEST_F(FilesInPlay, LongSetNamesSaveEveryFile) {
+    for (const size_t length : {240u, 246u, 250u}) {
+        start();
+        for (int k = 0; k < 3; ++k) run_->run_frame();
+        const std::string set(length, 'k');
+        std::snprintf(game_name, sizeof game_name, "%s", set.c_str());
+        testing::internal::CaptureStderr();
+        state_save(1);
+        EXPECT_STREQ(osd_message, "STATE SALVADO.") << length;
+        press(0x78);
+        EXPECT_EQ(std::string(osd_message), "SALVAR FOTO " + std::string(25, 'K')) << length;
+        sram_save_file();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << length;
+        EXPECT_GT(read_bytes("ESTADOS/" + set + ".dat1").size(), sizeof kSaveStateMagic) << length;
+        EXPECT_EQ(read_bytes("FOTOS/" + set + "1.bmp").size(),
+                  54u + size_t(display.width) * display.height * 3)
+            << length;
+        EXPECT_GE(read_bytes("RECORDS/" + set + ".brm").size(), 516u) << length;
+        TearDown();
+    }
 }
 
 }  // namespace

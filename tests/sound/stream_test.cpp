@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "sound/sound_device.h"
 #include "sound/stream.h"
 #include "sound/ym2610.h"
+#include "tests/support/file_fixtures.h"
 #include "z80_standin_for_tests.h"
 
 namespace {
@@ -377,6 +379,55 @@ TEST_F(StreamTest, RecordingEndsBeforeItsLengthsOverflow) {
   const std::vector<uint8_t> bytes = read_file(path);
   EXPECT_EQ(bytes.size(), 44u);
   EXPECT_EQ(u32_at(bytes, 4), 36u);
+}
+
+// The recording tells what reached its file: a header that cannot be written starts
+// nothing (the file stays the caller's), and a recording whose writes failed is not
+// finished as whole; what it did write keeps lengths that fit it.
+TEST_F(StreamTest, ARecordingTellsWhetherItReachedItsFileWhole) {
+  open(16, 2);
+  struct Case {
+    const char* name;
+    std::optional<rlim_t> size_limit;
+    bool starts, whole;
+  } cases[] = {
+      {"room for all", std::nullopt, true, true},
+      {"no room for the header", 20, false, false},
+      {"room for the header and two segments", 44 + 2 * 1468, true, false},
+  };
+  std::vector<uint8_t> source(1468, 5);
+  for (const auto& c : cases) {
+    const std::string path = (dir / (std::string(c.name) + ".wav")).string();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << c.name;
+    bool whole = false;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.size_limit) limit.emplace(*c.size_limit);
+      const int started = wav_start_recording(file, path.c_str());
+      EXPECT_EQ(started, c.starts ? 1 : 0) << c.name;
+      EXPECT_EQ(bool(sound_flags & SOUND_FLAG_RECORDING), c.starts) << c.name;
+      if (!started) {
+        EXPECT_EQ(wav_file, nullptr) << c.name;
+        std::fclose(file);
+        continue;
+      }
+      stream_reset_all(1);
+      stream_write_segment(0, source.data(), 1468, 22050, 80, 0, 16);  // ring created
+      for (int k = 0; k < 5; ++k) {
+        ring()->play_cursor = (stream_slots[0].ring_write_segment + 2) % 4 * 1468;
+        stream_write_segment(0, source.data(), 1468, 22050, 80, 0, 16);
+      }
+      whole = wav_fix_header();
+    }
+    EXPECT_EQ(whole, c.whole) << c.name;
+    const std::vector<uint8_t> bytes = read_file(path);
+    ASSERT_GE(bytes.size(), 44u) << c.name;
+    EXPECT_EQ(bytes.size(), c.whole ? 44u + 5 * 1468 : 44u + 2 * 1468) << c.name;
+    EXPECT_EQ(u32_at(bytes, 4), bytes.size() - 8) << c.name;
+    EXPECT_EQ(u32_at(bytes, 40), bytes.size() - 44) << c.name;
+  }
+  EXPECT_FALSE(wav_fix_header());  // nothing open: nothing saved
 }
 
 TEST_F(StreamTest, UnloadFinishesARunningRecording) {
