@@ -113,7 +113,8 @@ FILE* stream_of(int descriptor, const char* mode) {
 int open_flags(const char* mode) { return std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY; }
 
 void report_not_regular(std::string_view path) {
-    file_report(FileReport{"could not write ", path, ": not a regular file", "No se pudo grabar ", ": no es archivo"});
+    file_report(FileReport{"could not write ", path, ": not a regular file", "No se pudo grabar ",
+                           ": no es archivo"});
 }
 
 // A new file in the host directory `dir` (empty: the current one) under the first of

@@ -269,7 +269,8 @@ TEST_F(FilesInPlay, ARecordingThatCannotBeginKeepsItsNumberAndLeavesNoFile) {
     } cases[] = {
         {"no room for the header", false, 20, "SONIDOS\\", "No se pudo grabar kvtest1.wav: muy grande"},
         {"read-only folder", true, std::nullopt, "SONIDOS\\", "No se pudo grabar kvtest1.wav: sin permiso"},
-        {"folder is a file", false, std::nullopt, "blocker\\", "No se pudo grabar kvtest1.wav: no es carpeta"},
+        {"folder is a file", false, std::nullopt, "blocker\\",
+         "No se pudo grabar kvtest1.wav: no es carpeta"},
     };
     for (const auto& c : cases) {
         start();
