@@ -128,10 +128,17 @@ TEST_F(FilesInPlay, ABackupRamFileNotTakenExactlySurvivesTheGame) {
             EXPECT_EQ(0, std::memcmp(backup_ram, scores.data(), scores.size())) << c.name;
         }
         for (int k = 0; k < 5; ++k) run_->run_frame();
+        const std::vector<uint8_t> ram(bytes_of(backup_ram), bytes_of(backup_ram) + 0x10000);
         run_->stop();  // Escape: the backup RAM is saved
+        // Written again on leaving: the file is one whole packing of the game's RAM as it was.
+        const std::vector<uint8_t> saved = read_bytes(records / "kvtest.brm");
+        std::vector<uint8_t> unpacked(0x10000);
+        EXPECT_EQ(zrun_unpack(saved.data(), saved.size(), unpacked.data(), unpacked.size(), backup_ram_mask),
+                  std::optional<size_t>(0x10000))
+            << c.name;
+        EXPECT_TRUE(unpacked == ram) << c.name;
         if (told) {
             EXPECT_EQ(read_bytes(records / "kvtest.brm.bad"), c.file) << c.name;
-            EXPECT_NE(read_bytes(records / "kvtest.brm"), c.file) << c.name;  // written again on leaving
         } else {
             EXPECT_FALSE(fs::exists(records / "kvtest.brm.bad")) << c.name;
         }
@@ -169,7 +176,7 @@ TEST_F(FilesInPlay, AnUncopiedBackupRamFileIsToldOnceAtLoadAndOnceOnLeaving) {
 }
 
 // Every kind of file the program writes, into a folder that cannot be: one line on standard
-// error and in the log, the on-screen message as the Parts leave it, the old file untouched.
+// error and in the log, no message over the game, the old file untouched.
 TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
     struct Case {
         const char* name;
