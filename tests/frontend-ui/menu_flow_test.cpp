@@ -316,25 +316,18 @@ TEST_F(OptionsThroughTheMenuTest, KeysHeldInAFolderBeingEditedRepeatUntilTheEdit
 // Repeats count as presses only while a folder is being edited: however the edit ends, a held
 // key's repeat in the frames after it sets nothing. Moving to another folder edits on.
 TEST_F(OptionsThroughTheMenuTest, EveryWayOutOfAFolderEditEndsTheRepeats) {
+    const auto pressed_for_a_frame = [this](uint8_t key, uint32_t scan) {
+        win_window_proc(main_window, kMsgKeyDown, key, key_lparam(scan));
+        frames(1);
+        win_window_proc(main_window, kMsgKeyUp, key, key_lparam(scan));
+    };
     const struct {
         const char* name;
         std::function<void()> leave;
         uint8_t editing_after;
     } cases[] = {
-        {"Enter ends the edit",
-         [this] {
-             win_window_proc(main_window, kMsgKeyDown, kMenuKeyEnter, key_lparam(0x1C));
-             frames(1);
-             win_window_proc(main_window, kMsgKeyUp, kMenuKeyEnter, key_lparam(0x1C));
-         },
-         0},
-        {"Tab ends the edit",
-         [this] {
-             win_window_proc(main_window, kMsgKeyDown, kMenuKeyTab, key_lparam(0x0F));
-             frames(1);
-             win_window_proc(main_window, kMsgKeyUp, kMenuKeyTab, key_lparam(0x0F));
-         },
-         0},
+        {"Enter ends the edit", [&] { pressed_for_a_frame(kMenuKeyEnter, 0x1C); }, 0},
+        {"Tab ends the edit", [&] { pressed_for_a_frame(kMenuKeyTab, 0x0F); }, 0},
         {"REGRESR leaves the page", [this] { click(414, 242); }, 0},
         {"another folder clicked is edited in its turn", [this] { click(362, 102); }, 1},
     };

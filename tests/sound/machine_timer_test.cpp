@@ -29,6 +29,30 @@ std::vector<uint8_t> load_program() {
   return image;
 }
 
+// The sound part as a game start sets it up (16-bit stereo, the chip's clock from a 68000 line of
+// 813 cycles), the Z80 running `image`. False when the chip does not start.
+bool start_sound(std::vector<uint8_t>& image) {
+  sound_enabled = 1;
+  sound_chip_rate = 22050;
+  sound_sample_bits = 16;
+  sound_stereo = 1;
+  sound_channels = 2;
+  sound_flags = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;
+  sched_set_clock(4162560);
+  sched_reset_time();
+  stream_reset_all(0);
+  if (ym2610_start(&ym2610_interface) != 0) return false;
+  soundcpu_game_start(image.data());
+  return true;
+}
+
+// One frame of the sound part as the frame driver runs it.
+void run_sound_frame() {
+  soundcpu_run_until(int32_t(z80_cycles_per_frame), 1);
+  sched_sound_catch_up(0, 1);
+  sched_frame_cycles -= int32_t(z80_cycles_per_frame);
+}
+
 struct Case {
   int timer;  // 0 A, 1 B
   int value;
@@ -57,23 +81,9 @@ TEST_P(MachineTimerTest, InterruptsCountedByTheSoundCpu) {
   table.push_back(0xFF);
   std::copy(table.begin(), table.end(), image.begin() + 0x200);
 
-  sound_enabled = 1;
-  sound_chip_rate = 22050;
-  sound_sample_bits = 16;
-  sound_stereo = 1;
-  sound_channels = 2;
-  sound_flags = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;
-  sched_set_clock(4162560);
-  sched_reset_time();
-  stream_reset_all(0);
-  ASSERT_EQ(ym2610_start(&ym2610_interface), 0);
-  soundcpu_game_start(image.data());
+  ASSERT_TRUE(start_sound(image));
   const int seconds = 3;
-  for (int frame = 0; frame < 60 * seconds; ++frame) {
-    soundcpu_run_until(int32_t(z80_cycles_per_frame), 1);
-    sched_sound_catch_up(0, 1);
-    sched_frame_cycles -= int32_t(z80_cycles_per_frame);
-  }
+  for (int frame = 0; frame < 60 * seconds; ++frame) { run_sound_frame(); }
   ASSERT_EQ(sound_enabled, 1u) << "the Z80 stopped on an undefined opcode";
   const int count = image[0xF800] | image[0xF801] << 8;
   const double period = c.timer == 0 ? 18e-6 * (1024 - c.value) : 288e-6 * (256 - c.value);
@@ -109,25 +119,13 @@ TEST_F(MachineQueueTest, TimersBesideOtherQueuedEvents) {
         0x24, uint8_t(a_value >> 2), 0x25, uint8_t(a_value & 3), 0x26, uint8_t(b_value), 0x27, 0x3F, 0xFF};
     std::copy(std::begin(table), std::end(table), image.begin() + 0x200);
     image[0x1FE] = 0x3F;  // both timers loaded, both flags enabled and reset
-    sound_enabled = 1;
-    sound_chip_rate = 22050;
-    sound_sample_bits = 16;
-    sound_stereo = 1;
-    sound_channels = 2;
-    sound_flags = SOUND_FLAG_CHIP_PARTS | SOUND_FLAG_16BIT | SOUND_FLAG_STEREO;
-    sched_set_clock(4162560);
-    sched_reset_time();
-    stream_reset_all(0);
-    ASSERT_EQ(ym2610_start(&ym2610_interface), 0);
-    soundcpu_game_start(image.data());
+    ASSERT_TRUE(start_sound(image));
     for (int k = 0; k < c.others; ++k) sched_timer_add(1e9, 0, [](uint32_t) { ADD_FAILURE() << "fell due"; });
     const int seconds = 3;
     int frames_fired[2] = {};
     uint32_t last_id[2] = {};
     for (int frame = 0; frame < 60 * seconds; ++frame) {
-      soundcpu_run_until(int32_t(z80_cycles_per_frame), 1);
-      sched_sound_catch_up(0, 1);
-      sched_frame_cycles -= int32_t(z80_cycles_per_frame);
+      run_sound_frame();
       for (int t = 0; t < 2; ++t) {
         const uint32_t id = ym2610_timer_ids[t];
         if (id != 0 && id != last_id[t]) ++frames_fired[t];
