@@ -27,8 +27,6 @@ uint32_t wav_file_number = 0;
 
 namespace {
 
-constexpr uint8_t kPause = 0x13;
-
 bool take(uint8_t key) {
     if (!key_state[key]) return false;
     key_state[key] = 0;
@@ -175,7 +173,7 @@ void key_recording() {
 }  // namespace
 
 void emu_function_keys() {
-    if (take(kPause)) {
+    if (take(kKeyPause)) {
         emulation_paused ^= 1;
         if (emulation_paused) {
             sound_volume_saved = sound_volume;

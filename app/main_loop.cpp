@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr uint8_t kKeyPause = 0x13;
-
 int top_bit_minus_3(uint32_t mask) {
     mask &= 0xFFFF;
     if (mask == 0) return 0;  // an empty channel: no level can be placed, keep the shift valid

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kKeyPause = 0x13;
-
 // The left/right entry a shift or control key's scan code stands for, or 0.
 uint8_t side_entry(uint32_t scan_code) {
     switch (scan_code) {

@@ -27,6 +27,7 @@ struct MouseState {
 // only in 0xA0-0xA3; the Pause byte (0x13) is not cleared on release but by play acting on it,
 // or at the end of a menu frame (a Pause pressed in the menu does not carry into the game).
 extern uint8_t key_state[256];
+inline constexpr uint8_t kKeyPause = 0x13;
 // 1 while a menu text field is being edited: each menu frame starts with it cleared, and the
 // field sets it in a frame in which its edit goes on (not in the one where Tab or Enter ends
 // it), so it lasts from that frame to the next. Only there does a held key's auto-repeat count

@@ -1,5 +1,7 @@
 #include "common/folder_rule.h"
 
+#include <cstring>
+
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
@@ -14,4 +16,8 @@ std::string folder_with_separator(std::string_view folder, size_t limit) {
     if (held.size() == limit) held.pop_back();
     held.push_back('\\');
     return held;
+}
+
+std::string folder_with_separator(const char (&setting)[kFolderSettingChars + 1]) {
+    return folder_with_separator(std::string_view(setting, strnlen(setting, sizeof setting)));
 }

@@ -19,3 +19,5 @@ inline constexpr size_t kFolderSettingChars = 99;
 //   character up for it, so that a file name is never glued onto the folder's last part.
 // A folder longer than `limit` is first cut to it.
 std::string folder_with_separator(std::string_view folder, size_t limit = kFolderSettingChars);
+// The same for a setting's field, read up to its terminator or to the field's end.
+std::string folder_with_separator(const char (&setting)[kFolderSettingChars + 1]);

@@ -221,7 +221,7 @@ void read_folder_line(char (&folder)[100], std::string_view line) {
 // A folder as its line is written: through the same rule, so the file holds what reading it
 // gives.
 std::string written_folder_line(const char (&folder)[100]) {
-    const std::string held = folder_with_separator(std::string_view(folder, strnlen(folder, sizeof folder)));
+    const std::string held = folder_with_separator(folder);
     return held.empty() ? kCurrentDirectoryLine : held;
 }
 

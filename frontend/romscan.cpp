@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,11 +42,6 @@ std::string program_member_name() {
 // "NEO-" as the 68000 reads it at 0x100, which a buffer of host-order words holds as "EN-O".
 bool header_present(const uint8_t* buffer) {
     return buffer[0x100] == 'E' && buffer[0x101] == 'N' && buffer[0x102] == '-' && buffer[0x103] == 'O';
-}
-
-// A ROM folder setting as the prefix of its zip files' paths, through the folder rule.
-std::string rom_folder(const char (&folder)[100]) {
-    return folder_with_separator(std::string_view(folder, strnlen(folder, sizeof folder)));
 }
 
 void copy_title(char (&title)[25], const std::string& text) {
@@ -115,8 +109,8 @@ void gamelist_apply_cache_line(const char* id_text, const char* zip_name, uint32
     // A name that cannot be a single file in a ROM folder never reaches a path.
     if (!name.empty() && !cacheable_zip_name(name)) return;
 
-    const std::string in_first = rom_folder(path_settings.rom_path) + name;
-    const std::string in_second = rom_folder(path_settings.rom_path2) + name;
+    const std::string in_first = folder_with_separator(path_settings.rom_path) + name;
+    const std::string in_second = folder_with_separator(path_settings.rom_path2) + name;
     // The set is present when its zip file is in a ROM folder or the current directory; an
     // empty name names no file.
     const bool present =
@@ -159,8 +153,8 @@ void gamelist_apply_cache_line(const char* id_text, const char* zip_name, uint32
 
 void romscan_scan_dirs() {
     std::vector<RomCacheLine> cache;
-    const std::string folders[3] = {rom_folder(path_settings.rom_path), rom_folder(path_settings.rom_path2),
-                                    std::string()};
+    const std::string folders[3] = {folder_with_separator(path_settings.rom_path),
+                                    folder_with_separator(path_settings.rom_path2), std::string()};
     for (const std::string& folder : folders) {
         for (const std::string& name : dir_find(folder, "*.zip")) {
             if (!cacheable_zip_name(name)) continue;

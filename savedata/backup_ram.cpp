@@ -44,13 +44,10 @@ const KeptWhy* unkept_why = &kRefused;
 // Copies the file aside and reports the copy; false when no copy could be made. That failure is
 // reported unless it was told already (a retry on leaving after the load's attempt).
 bool keep_aside(const char* name, const KeptWhy& why, bool failure_told) {
-    std::optional<std::string> kept;
-    if (failure_told) {
-        FileReportsQuiet quiet;
-        kept = file_keep_copy(name, ".bad");
-    } else {
-        kept = file_keep_copy(name, ".bad");
-    }
+    std::optional<FileReportsQuiet> quiet;
+    if (failure_told) quiet.emplace();
+    const auto kept = file_keep_copy(name, ".bad");
+    quiet.reset();
     if (!kept) return false;
     file_report(FileReport{why.line, *kept, "", why.log, ""});
     return true;

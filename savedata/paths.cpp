@@ -2,7 +2,6 @@
 // rule applied to a setting in place.
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "common/folder_rule.h"
 #include "savedata/frontend_links.h"
@@ -16,7 +15,6 @@ uint32_t game_sound_enabled = 1;
 // The folder rule applied to the setting in place (an unterminated setting is cut to its 99
 // characters first).
 void path_ensure_backslash(char (&folder)[100]) {
-    const std::string held =
-        folder_with_separator(std::string_view(folder, strnlen(folder, sizeof folder)), sizeof folder - 1);
+    const std::string held = folder_with_separator(folder);
     std::memcpy(folder, held.c_str(), held.size() + 1);
 }
