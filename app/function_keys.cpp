@@ -148,10 +148,10 @@ void key_recording() {
     if (!(sound_flags & SOUND_FLAG_RECORDING)) {
         if (name.empty()) return;
         path_ensure_backslash(path_settings.sound_path);
-        dir_create(path_settings.sound_path);
-        // The next number whose name nothing holds. A file that cannot be made, or whose header
-        // cannot be written, leaves recording off, no file and the number as it was: the screen
-        // says nothing (the failure is reported off screen).
+        // The next number whose name nothing holds, in the sound folder (made first when
+        // missing). A file that cannot be made, or whose header cannot be written, leaves
+        // recording off, no file and the number as it was: the screen says nothing (the failure
+        // is reported off screen).
         auto made = file_create_numbered(path_settings.sound_path, name, ".wav", wav_file_number + 1);
         if (!made) return;
         if (!wav_start_recording(made->file, made->host_path.c_str())) {

@@ -10,6 +10,7 @@
 #include "common/message_log.h"
 #include "common/timer.h"
 #include "frontend/menu.h"
+#include "frontend/file_log.h"
 #include "frontend/menu_screen.h"
 #include "platform/files.h"
 #include "resources/resources.h"

@@ -16,13 +16,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Names are compared without regard to case by folding each byte alone (ASCII letters).
+char fold(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+
+std::string folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = fold(c);
+    return out;
+}
+
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
 }
 
 std::vector<std::string> split_components(const std::string& path) {
@@ -112,51 +117,71 @@ FILE* stream_of(int descriptor, const char* mode) {
 // The open(2) flags of an fopen() read mode.
 int open_flags(const char* mode) { return std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY; }
 
-void report_not_regular(std::string_view path) {
-    file_report(FileReport{"could not write ", path, ": not a regular file", "No se pudo grabar ",
-                           ": no es archivo"});
-}
-
-// A new file in the host directory `dir` (empty: the current one) under the first of
-// name_of(first), name_of(first + 1), ... that nothing holds, created exclusively: O_EXCL
-// refuses a name that any entry holds (a file, a folder, a FIFO, a link, even one naming
-// nothing) and follows no link, so only a new file is ever opened, and a name taken meanwhile is
-// skipped too. A name held in another spelling is skipped as well, as the readers would find
-// that entry. At most 100000 numbers. The descriptor, or -1 with the failure reported.
-struct ClaimedFile {
-    int descriptor = -1;
-    uint32_t number = 0;
-    std::string host_path;
-};
-template <typename NameOf>
-ClaimedFile claim_new_file(const fs::path& dir, uint32_t first, NameOf name_of) {
-    constexpr uint32_t kMostNumbers = 100000;
-    const auto lower = [](std::string text) {
-        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
+// The entry names of host directory `dir` (empty: the current one), as spelt and folded.
+struct DirectoryNames {
     std::set<std::string> spelt, folded;
+    // True when another entry holds `name` in another spelling: the readers would find that one.
+    bool held_in_another_spelling(const std::string& name) const {
+        return folded.count(::folded(name)) != 0 && spelt.count(name) == 0;
+    }
+};
+DirectoryNames names_in(const fs::path& dir) {
+    DirectoryNames names;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, error)) {
         const std::string name = entry.path().filename().string();
-        spelt.insert(name);
-        folded.insert(lower(name));
+        names.spelt.insert(name);
+        names.folded.insert(folded(name));
     }
+    return names;
+}
+
+// Claims the first of name_of(first), name_of(first + 1), ... in host directory `dir` that
+// nothing holds: claim(host path) takes the name without ever replacing an entry (an exclusive
+// create, a rename that refuses a taken name) and returns 0, EEXIST when the name is taken
+// (meanwhile, too: the next number is tried), or another error number, which ends the search.
+// A name held in another spelling is skipped as well. At most 100000 numbers. The number and
+// host path claimed, or nullopt with the failure reported.
+constexpr uint32_t kMostNumbers = 100000;
+struct ClaimedName {
+    uint32_t number = 0;
+    std::string host_path;
+};
+template <typename NameOf, typename Claim>
+std::optional<ClaimedName> claim_free_name(const fs::path& dir, uint32_t first, NameOf name_of, Claim claim) {
+    const DirectoryNames names = names_in(dir);
     std::string tried;
     int error_number = EEXIST;
     for (uint32_t k = 0; k < kMostNumbers; ++k) {
         const uint32_t number = first + k;
         const std::string name = name_of(number);
         tried = (dir / name).string();
-        if (folded.count(lower(name)) && !spelt.count(name)) continue;
-        const int descriptor =
-            ::open(tried.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor >= 0) return {descriptor, number, tried};
-        error_number = errno;
+        if (names.held_in_another_spelling(name)) continue;
+        error_number = claim(tried);
+        if (error_number == 0) return ClaimedName{number, tried};
         if (error_number != EEXIST) break;
     }
-    file_report_write_failure(tried, error_number);
-    return {};
+    file_report_failure(FileFailure::Write, tried, error_number);
+    return std::nullopt;
+}
+
+// A new file claimed as above by creating it exclusively: O_EXCL refuses a name that any entry
+// holds (a file, a folder, a FIFO, a link, even one naming nothing) and follows no link, so only
+// a new file is ever opened. The descriptor, or -1 with the failure reported.
+struct ClaimedFile {
+    int descriptor = -1;
+    uint32_t number = 0;
+    std::string host_path;
+};
+template <typename NameOf>
+ClaimedFile claim_new_file(const fs::path& dir, uint32_t first, NameOf name_of, mode_t permissions = 0666) {
+    int descriptor = -1;
+    const auto claimed = claim_free_name(dir, first, name_of, [&](const std::string& path) {
+        descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+        return descriptor >= 0 ? 0 : errno;
+    });
+    if (!claimed) return {};
+    return {descriptor, claimed->number, claimed->host_path};
 }
 
 // Writes every byte to a descriptor; 0, or the error number.
@@ -170,15 +195,100 @@ int write_whole(int descriptor, const uint8_t* data, size_t bytes) {
     return 0;
 }
 
+// The longest name that host directory `dir` takes.
+size_t name_limit(const fs::path& dir) {
+    const long limit = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? size_t(limit) : size_t(NAME_MAX);
+}
+
 // The temporary for replacing `target`, in the target's directory: the target's name with
 // ".tmpXXXXXX" after it, or a short name of its own when that would pass the directory's limit
 // on a name's length (a long set name leaves no room for the suffix).
 std::string temporary_pattern(const fs::path& target) {
     const fs::path dir = target.parent_path();
-    long limit = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
-    if (limit <= 0) limit = NAME_MAX;
     const std::string own = target.filename().string() + ".tmpXXXXXX";
-    return (dir / (own.size() <= size_t(limit) ? own : std::string("kolvanta.tmpXXXXXX"))).string();
+    return (dir / (own.size() <= name_limit(dir) ? own : std::string("kolvanta.tmpXXXXXX"))).string();
+}
+
+// The name of kept copy `number` of file `name`: name + suffix, then name + suffix + "2", "3",
+// ... Where that passes `limit`, the name's stem (before its last extension) gives up its end
+// to make room, so a copy of a long name still fits beside it.
+std::string kept_name(const std::string& name, std::string_view suffix, uint32_t number, size_t limit) {
+    const std::string tail = std::string(suffix) + (number == 1 ? std::string() : std::to_string(number));
+    if (name.size() + tail.size() <= limit) return name + tail;
+    const size_t over = name.size() + tail.size() - limit;
+    const size_t dot = name.rfind('.');
+    const size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    if (over >= stem) return name + tail;  // no room even so: the create tells it
+    return name.substr(0, stem - over) + name.substr(stem) + tail;
+}
+
+// Which kept copy of `name` an entry of its folder is: the number whose kept_name() it is, or 0.
+uint32_t kept_number(const std::string& entry, const std::string& name, std::string_view suffix,
+                     size_t limit) {
+    size_t digits = entry.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(entry[digits - 1]))) --digits;
+    uint32_t number = 1;
+    if (digits < entry.size()) {
+        if (entry.size() - digits > 6) return 0;
+        number = uint32_t(std::stoul(entry.substr(digits)));
+        if (number < 2 || number >= kMostNumbers) return 0;
+    }
+    return kept_name(name, suffix, number, limit) == entry ? number : 0;
+}
+
+// Whether the descriptors' files hold the same bytes, both read from their start; at most
+// `bytes` are compared (both files are that long).
+bool same_bytes(int a, int b, uint64_t bytes) {
+    uint8_t left[65536], right[65536];
+    for (uint64_t at = 0; at < bytes;) {
+        const size_t want = size_t(std::min<uint64_t>(sizeof left, bytes - at));
+        const ssize_t got_left = ::pread(a, left, want, off_t(at));
+        const ssize_t got_right = ::pread(b, right, want, off_t(at));
+        if (got_left <= 0 || got_left != got_right || std::memcmp(left, right, size_t(got_left)) != 0)
+            return false;
+        at += uint64_t(got_left);
+    }
+    return true;
+}
+
+// Whether a plain open for writing of regular file `host` would be allowed (it opens nothing else
+// and changes nothing): 0, or the open's error number.
+int writable(const fs::path& host) {
+    const int descriptor = ::open(host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return errno;
+    ::close(descriptor);
+    return 0;
+}
+
+// What stands at the name a writer is about to replace (links already followed): 0 with
+// `exists` false for nothing, 0 with `exists` true and `info` filled for a regular file that may
+// be written; ENXIO for anything but a regular file; otherwise the error that looking or a
+// plain open for writing gives.
+int replaceable(const fs::path& target, bool& exists, struct stat& info) {
+    exists = false;
+    if (::lstat(target.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return ENXIO;
+    exists = true;
+    return writable(target);
+}
+
+// Gives the new file of `descriptor` what the player set on the file it replaces: its owner and
+// group where this process may set them (a user cannot give a file away, but may set a group of
+// its own), then its permission bits. A new name gets the bits an ordinary new file gets.
+void take_owner_and_mode(int descriptor, bool replacing, const struct stat& old) {
+    if (!replacing) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(descriptor, 0666 & ~mask);
+        return;
+    }
+    if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(descriptor, uid_t(-1), old.st_gid) != 0) {
+        // Neither may be set: the new file keeps this process's owner and group.
+    }
+    ::fchmod(descriptor, old.st_mode & 07777);
 }
 
 }  // namespace
@@ -251,7 +361,10 @@ bool file_exists(std::string_view path) {
 
 bool dir_create(std::string_view path) {
     auto split = split_windows(path);
-    if (!split || split->parts.empty()) return false;
+    if (!split || split->parts.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     // Level by level: an existing directory of any spelling is taken, a missing one is made.
     fs::path current = start_of(*split);
     for (const auto& part : split->parts) {
@@ -259,9 +372,15 @@ bool dir_create(std::string_view path) {
         auto next = find_in_directory(current, part);
         if (!next) {
             next = current / part;
-            fs::create_directory(*next, error);  // made meanwhile by someone else: no error
+            // Made meanwhile by someone else: no error.
+            if (::mkdir(next->c_str(), 0777) != 0 && errno != EEXIST) return false;
         }
-        if (!fs::is_directory(*next, error)) return false;
+        struct stat info {};
+        if (::stat(next->c_str(), &info) != 0) return false;
+        if (!S_ISDIR(info.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
         current = *next;
     }
     return true;
@@ -316,31 +435,85 @@ std::vector<std::string> dir_find(std::string_view dir, std::string_view pattern
     return names;
 }
 
-std::optional<std::string> file_keep_copy(std::string_view path, std::string_view suffix) {
+std::optional<KeptFile> file_keep_copy(std::string_view path, std::string_view suffix,
+                                       uint64_t largest_copy) {
     const auto host = path_resolve_existing(path);
     const int source = host ? open_regular(host->c_str(), O_RDONLY) : -1;
-    if (source < 0) {
+    struct stat info {};
+    if (source < 0 || ::fstat(source, &info) != 0) {
         const int error_number = host ? errno : ENOENT;
-        file_report_keep_failure(host ? host->string() : shown_path(path), error_number);
+        if (source >= 0) ::close(source);
+        file_report_failure(FileFailure::Keep, host ? host->string() : shown_path(path), error_number);
         return std::nullopt;
     }
-    const std::string base = host->filename().string() + std::string(suffix);
-    const ClaimedFile claimed = claim_new_file(host->parent_path(), 1, [&base](uint32_t number) {
-        return number == 1 ? base : base + std::to_string(number);
-    });
+    const fs::path dir = host->parent_path();
+    const std::string name = host->filename().string();
+    const size_t limit = name_limit(dir);
+    const auto name_of = [&](uint32_t number) { return kept_name(name, suffix, number, limit); };
+    const uint64_t bytes = uint64_t(info.st_size);
+
+    if (bytes > largest_copy) {
+        // Too large to copy: the file itself becomes the kept one, moved to the first free name
+        // (never over another entry). A link is not moved: what it names would stay in place.
+        struct stat held {};
+        ::close(source);
+        if (::lstat(host->c_str(), &held) != 0 || !S_ISREG(held.st_mode)) {
+            file_report_failure(FileFailure::Keep, host->string(), EFBIG);
+            return std::nullopt;
+        }
+        const auto moved = claim_free_name(dir, 1, name_of, [&](const std::string& to) {
+            if (::renameat2(AT_FDCWD, host->c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+            if (errno != EINVAL) return errno;
+            // A file system without the no-replace rename: a second name, then the first one gone.
+            if (::link(host->c_str(), to.c_str()) != 0) return errno;
+            ::unlink(host->c_str());
+            return 0;
+        });
+        if (!moved) return std::nullopt;
+        return KeptFile{moved->host_path, KeptFile::How::Moved};
+    }
+
+    // A kept copy of the same bytes already there (the first in number order) is not made again.
+    std::optional<std::pair<uint32_t, std::string>> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, error)) {
+        const std::string entry_name = entry.path().filename().string();
+        const uint32_t number = kept_number(entry_name, name, suffix, limit);
+        struct stat kept {};
+        if (number == 0 || (found && found->first < number)) continue;
+        if (::lstat(entry.path().c_str(), &kept) != 0 || !S_ISREG(kept.st_mode) ||
+            kept.st_size != info.st_size)
+            continue;
+        const int other = open_regular(entry.path().c_str(), O_RDONLY);
+        if (other < 0) continue;
+        if (same_bytes(source, other, bytes)) found.emplace(number, (dir / entry_name).string());
+        ::close(other);
+    }
+    if (found) {
+        ::close(source);
+        return KeptFile{found->second, KeptFile::How::AlreadyKept};
+    }
+
+    // The copy never grants more than the file did, and stays its owner's to read and write.
+    const mode_t permissions = (info.st_mode & 0777) | 0600;
+    const ClaimedFile claimed = claim_new_file(dir, 1, name_of, permissions);
     if (claimed.descriptor < 0) {
         ::close(source);
         return std::nullopt;
     }
     const int copy = claimed.descriptor;
-    const std::string& name = claimed.host_path;
     uint8_t chunk[65536];
     int error_number = 0;
-    for (;;) {
+    for (uint64_t copied = 0;;) {
         const ssize_t got = ::read(source, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             if (got < 0) error_number = errno;
+            break;
+        }
+        copied += uint64_t(got);
+        if (copied > largest_copy) {
+            error_number = EFBIG;  // grew past the bound while being copied
             break;
         }
         error_number = write_whole(copy, chunk, size_t(got));
@@ -349,11 +522,11 @@ std::optional<std::string> file_keep_copy(std::string_view path, std::string_vie
     ::close(source);
     if (::close(copy) != 0 && error_number == 0) error_number = errno;
     if (error_number != 0) {
-        file_report_write_failure(name, error_number);
-        ::unlink(name.c_str());
+        file_report_failure(FileFailure::Write, claimed.host_path, error_number);
+        ::unlink(claimed.host_path.c_str());
         return std::nullopt;
     }
-    return name;
+    return KeptFile{claimed.host_path, KeptFile::How::Copied};
 }
 
 std::optional<NumberedFile> file_create_numbered(std::string_view folder, std::string_view stem,
@@ -361,11 +534,15 @@ std::optional<NumberedFile> file_create_numbered(std::string_view folder, std::s
     const auto name_of = [&](uint32_t number) {
         return std::string(stem) + std::to_string(number) + std::string(extension);
     };
-    // The folder as the first name finds it (each level matched as for any other file).
     const std::string first_name = std::string(folder) + name_of(first);
+    if (!folder.empty() && !dir_create(folder)) {
+        file_report_failure(FileFailure::Write, shown_path(first_name), errno);
+        return std::nullopt;
+    }
+    // The folder as the first name finds it (each level matched as for any other file).
     const auto host = path_resolve_for_create(first_name);
     if (!host) {
-        file_report_write_failure(shown_path(first_name), errno);
+        file_report_failure(FileFailure::Write, shown_path(first_name), errno);
         return std::nullopt;
     }
     const ClaimedFile claimed = claim_new_file(host->parent_path(), first, name_of);
@@ -375,7 +552,7 @@ std::optional<NumberedFile> file_create_numbered(std::string_view folder, std::s
     made.number = claimed.number;
     made.host_path = claimed.host_path;
     if (!made.file) {
-        file_report_write_failure(made.host_path, errno);
+        file_report_failure(FileFailure::Write, made.host_path, errno);
         ::unlink(made.host_path.c_str());
         return std::nullopt;
     }
@@ -400,7 +577,7 @@ std::optional<uint32_t> file_write_numbered(std::string_view folder, std::string
     made->file = nullptr;
     if (closed != 0 && error_number == 0) error_number = errno ? errno : EIO;
     if (error_number == 0) return made->number;
-    file_report_write_failure(made->host_path, error_number);
+    file_report_failure(FileFailure::Write, made->host_path, error_number);
     file_discard_numbered(*made);
     return std::nullopt;
 }
@@ -430,42 +607,32 @@ std::optional<std::vector<uint8_t>> file_read_all(std::string_view path, size_t 
 
 SafeFileWriter::~SafeFileWriter() { abandon(); }
 
-bool SafeFileWriter::open(std::string_view path, bool text) {
+bool SafeFileWriter::open(std::string_view path, bool text, std::string_view folder) {
     abandon();
     reported_ = false;
     failed_ = false;
-    target_.clear();
+    target_ = named_ = shown_path(path);
+    if (!folder.empty() && !dir_create(folder)) return fail(errno);
     auto host = path_resolve_for_create(path);
-    if (!host) {
-        const int error_number = errno;
-        target_ = shown_path(path);
-        return fail(error_number);
-    }
+    if (!host) return fail(errno);
     target_ = *host;
+    named_ = *host;
     struct stat info {};
-    if (::lstat(target_.c_str(), &info) == 0) {
-        if (S_ISLNK(info.st_mode)) {
-            // Written through the link: the file at the end of its chain is replaced, the link
-            // stays. A link to nothing, or to anything but a regular file, is left alone.
-            char* real = ::realpath(target_.c_str(), nullptr);
-            if (real == nullptr) {
-                const int error_number = errno;
-                if (error_number == ENOENT || error_number == ELOOP || error_number == ENOTDIR)
-                    return refuse();
-                return fail(error_number);
-            }
-            const fs::path named = real;
-            std::free(real);
-            if (::stat(named.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return refuse();
-            target_ = named;
-        } else if (S_ISDIR(info.st_mode)) {
-            return fail(EISDIR);
-        } else if (!S_ISREG(info.st_mode)) {
-            return refuse();
+    if (::lstat(target_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        // Written through the link: the file at the end of its chain is replaced, the link
+        // stays. A link to nothing, or to anything but a regular file, is left alone.
+        char* real = ::realpath(target_.c_str(), nullptr);
+        if (real == nullptr) {
+            const int error_number = errno;
+            return fail(error_number == ENOENT || error_number == ELOOP || error_number == ENOTDIR
+                            ? ENXIO
+                            : error_number);
         }
-    } else if (errno != ENOENT) {
-        return fail(errno);
+        target_ = real;
+        std::free(real);
     }
+    bool exists = false;
+    if (const int error_number = replaceable(target_, exists, info)) return fail(error_number);
     std::string pattern = temporary_pattern(target_);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -484,15 +651,8 @@ bool SafeFileWriter::open(std::string_view path, bool text) {
     return true;
 }
 
-bool SafeFileWriter::refuse() {
-    if (!reported_) report_not_regular(target_.string());
-    reported_ = true;
-    failed_ = true;
-    return false;
-}
-
 bool SafeFileWriter::fail(int error_number) {
-    if (!reported_) file_report_write_failure(target_.string(), error_number);
+    if (!reported_) file_report_failure(FileFailure::Write, named_.string(), error_number);
     reported_ = true;
     failed_ = true;
     return false;
@@ -509,30 +669,25 @@ bool SafeFileWriter::commit() {
     if (!file_) return false;
     int error_number = 0;
     if (!failed_ && (std::fflush(file_) != 0 || std::ferror(file_))) error_number = errno ? errno : EIO;
-    if (std::fclose(file_) != 0 && error_number == 0) error_number = errno;
+    if (!failed_ && error_number == 0) {
+        // Looked at again just before the rename: what took the name since it was opened is left
+        // alone, and a file that may no longer be written is kept.
+        bool exists = false;
+        struct stat old {};
+        error_number = replaceable(target_, exists, old);
+        if (error_number == 0) take_owner_and_mode(::fileno(file_), exists, old);
+    }
+    if (std::fclose(file_) != 0 && error_number == 0) error_number = errno ? errno : EIO;
     file_ = nullptr;
-    bool ok = !failed_ && error_number == 0;
-    std::error_code error;
-    bool refused = false;
-    if (ok) {
-        // What took the name since it was opened is left alone as well.
-        struct stat info {};
-        refused = ::lstat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-        ok = !refused;
+    if (!failed_ && error_number == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0)
+        error_number = errno;
+    const bool ok = !failed_ && error_number == 0;
+    if (!ok) {
+        std::error_code error;
+        fs::remove(temporary_, error);
     }
-    if (ok) {
-        // Keep the permissions an ordinary new file would get (mkstemp makes it private).
-        mode_t mask = umask(0);
-        umask(mask);
-        fs::permissions(temporary_, static_cast<fs::perms>(0666 & ~mask), error);
-        fs::rename(temporary_, target_, error);
-        ok = !error;
-        if (error) error_number = error.value();
-    }
-    if (!ok) fs::remove(temporary_, error);
     temporary_.clear();
-    if (refused) refuse();
-    else if (!ok && error_number != 0) fail(error_number);
+    if (error_number != 0) fail(error_number);
     return ok;
 }
 
@@ -577,39 +732,11 @@ void file_report(const FileReport& report) {
     if (file_report_hook) file_report_hook(report);
 }
 
-void file_report_write_failure(std::string_view path, int error_number) {
-    const std::string after = std::string(": ") + std::strerror(error_number);
-    const std::string log_after = ": " + file_failure_reason(error_number);
-    file_report(FileReport{"could not write ", path, after, "No se pudo grabar ", log_after});
-}
-
-void file_report_keep_failure(std::string_view path, int error_number) {
-    const std::string after = std::string(": ") + std::strerror(error_number);
-    const std::string log_after = ": " + file_failure_reason(error_number);
-    file_report(FileReport{"could not keep ", path, after, "No se pudo copiar ", log_after});
-}
-
-std::string file_failure_reason(int error_number) {
-    switch (error_number) {
-        case EROFS: return "solo lectura";
-        case ENOSPC: return "disco lleno";
-        case EDQUOT: return "cuota llena";
-        case EFBIG: return "muy grande";
-        case EACCES:
-        case EPERM: return "sin permiso";
-        case ENOTDIR: return "no es carpeta";
-        case EISDIR: return "es carpeta";
-        case ENOENT: return "no existe";
-        case EEXIST: return "ya existe";
-        case EIO: return "error de disco";
-        case ENAMETOOLONG: return "nombre largo";
-        case EMFILE:
-        case ENFILE: return "muchos archivos";
-        case EBUSY:
-        case ETXTBSY: return "en uso";
-        case ENXIO: return "no es archivo";
-        default: return std::strerror(error_number);
-    }
+void file_report_failure(FileFailure failure, std::string_view path, int error_number) {
+    const std::string after =
+        std::string(": ") + (error_number == ENXIO ? "not a regular file" : std::strerror(error_number));
+    file_report(FileReport{failure == FileFailure::Keep ? "could not keep " : "could not write ", path, after,
+                           failure, error_number});
 }
 
 std::string file_report_line(const FileReport& report, size_t width) {
@@ -626,26 +753,6 @@ std::string file_report_line(const FileReport& report, size_t width) {
     line.append(prefix).append(report.before);
     if (cut) line.append(ellipsis);
     line.append(path).append(report.after);
-    if (line.size() > width) line.resize(width);
-    return line;
-}
-
-std::string file_report_log_line(const FileReport& report, size_t width) {
-    if (report.log_before.empty() && report.log_after.empty()) return file_report_line(report, width);
-    const std::string_view ellipsis = "...";
-    constexpr size_t kShortestName = 10;
-    std::string_view name = report.path;
-    const size_t slash = name.find_last_of("/\\");
-    if (slash != std::string_view::npos) name = name.substr(slash + 1);
-    const size_t fixed = report.log_before.size() + report.log_after.size();
-    std::string line(report.log_before);
-    if (fixed + name.size() > width && name.size() > kShortestName) {
-        const size_t room = width > fixed + kShortestName ? width - fixed : kShortestName;
-        line.append(ellipsis).append(name.substr(name.size() - (room - ellipsis.size())));
-    } else {
-        line.append(name);
-    }
-    line.append(report.log_after);
     if (line.size() > width) line.resize(width);
     return line;
 }

@@ -43,7 +43,9 @@ FILE* file_open_host_regular(const char* host_path, const char* mode);
 // True only for an existing regular file.
 bool file_exists(std::string_view path);
 // Creates the directory and every missing directory above it (existing ones, matched as above,
-// are no error); true when it exists afterwards.
+// are no error); true when it exists afterwards, else false with errno telling why the level
+// that could not be made failed (EACCES, EROFS, ENOSPC, ENAMETOOLONG, ENOTDIR for a level that
+// is a file, ENOENT for a path that names nothing).
 bool dir_create(std::string_view path);
 // Removes a regular file; true when removed.
 bool file_delete(std::string_view path);
@@ -58,17 +60,27 @@ std::vector<std::string> dir_find(std::string_view dir, std::string_view pattern
 // Whole-file read, bounded by max_bytes (files above it fail). nullopt on failure.
 std::optional<std::vector<uint8_t>> file_read_all(std::string_view path, size_t max_bytes);
 
-// Keeps the bytes of the existing regular file `path` in a new file beside it, named
-// path + suffix, or path + suffix + "2", "3", ... when that is taken (an existing file is never
-// written over); the file itself is left as it is. Returns the kept file's host path, or
-// nullopt, with the failure reported, when no copy could be made.
-std::optional<std::string> file_keep_copy(std::string_view path, std::string_view suffix);
+// Keeps the bytes of the existing regular file `path` beside it, under path + suffix, or
+// path + suffix + "2", "3", ... when that is taken (nothing is ever written over). Where such a
+// name would pass the folder's limit on a name's length, the file's name gives up the end of its
+// stem (before its extension) to make room: "<cut stem>.brm.bad". The file itself is left as it
+// is, except when it is longer than `largest_copy` bytes: then it is moved to the kept name (a
+// file that large is never copied; a link of that size is not moved and counts as not kept).
+// When a kept copy with the same bytes already stands under one of those names, no copy is made
+// and that copy is named. nullopt, with the failure reported, when the bytes could not be kept.
+struct KeptFile {
+    enum class How { Copied, AlreadyKept, Moved };
+    std::string host_path;
+    How how = How::Copied;
+};
+std::optional<KeptFile> file_keep_copy(std::string_view path, std::string_view suffix, uint64_t largest_copy);
 
 // A new numbered file: folder + stem + number + extension, for the first number from `first` on
 // whose name nothing holds, in any spelling and of any kind (a file, a folder, a FIFO, a link,
 // even one that names nothing). The name is claimed by creating the file exclusively and never
 // through a link, so nothing but this new file is ever written; at most 100000 numbers are
-// tried. `folder` is a folder setting's text, ending in its separator (or empty).
+// tried. `folder` is a folder setting's text, ending in its separator (or empty: the current
+// directory); it is made first, every missing level, and when that fails its own reason is told.
 struct NumberedFile {
     FILE* file = nullptr;  // open for binary writing
     uint32_t number = 0;
@@ -88,14 +100,21 @@ std::optional<uint32_t> file_write_numbered(std::string_view folder, std::string
 
 // Writes a file through a temporary name in the target's own directory, renamed over the target
 // only when every write and the close succeeded, so a failure never leaves a truncated file in
-// place of a good one. The first failure of a writer is reported (file_report_write_failure).
+// place of a good one. The first failure of a writer is reported (file_report_failure).
 //
 // What holds the name decides where the bytes go: a regular file is replaced; a link to a
 // regular file (through any chain of links) is written through: the file it names is replaced,
 // with the temporary beside that file, and the link stays; a folder is refused ("Is a
 // directory"); anything else (a FIFO, a socket, a device, a link to one of them or to nothing)
-// is left alone and reported as "not a regular file". The temporary's name is the target's with
-// ".tmpXXXXXX" after it, or a short one of its own where that would be too long for a name.
+// is left alone and reported as "not a regular file". The name is looked at again just before
+// the rename. Failures are told under the name as given (a link's own name).
+//
+// A file is replaced only where a plain open for writing would be allowed: a file this process
+// may not write (read-only for its user, say) is kept as it is and the open's failure is told.
+// The new file takes the old one's permission bits, and its owner and group where this process
+// may set them (as root); otherwise the bits an ordinary new file gets. The temporary's name is
+// the target's with ".tmpXXXXXX" after it, or a short one of its own where that would be too
+// long for a name.
 class SafeFileWriter {
    public:
     SafeFileWriter() = default;
@@ -103,7 +122,9 @@ class SafeFileWriter {
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
     ~SafeFileWriter();  // abandons an uncommitted file
 
-    bool open(std::string_view path, bool text = false);
+    // `folder`, when not empty, is the folder setting that `path` lies in: it is made first (every
+    // missing level), and when that fails its own reason is the one told.
+    bool open(std::string_view path, bool text = false, std::string_view folder = {});
     FILE* stream() const { return file_; }
     bool write(const void* data, size_t bytes);
     bool commit();   // close, check, rename; false leaves the old file untouched
@@ -111,42 +132,40 @@ class SafeFileWriter {
 
    private:
     bool fail(int error_number);  // reports the first failure; false
-    bool refuse();                // reports that the name holds no regular file; false
 
     FILE* file_ = nullptr;
     bool failed_ = false;
     bool reported_ = false;
-    std::filesystem::path target_;
+    std::filesystem::path named_;   // the name as given (a link's own), for reports
+    std::filesystem::path target_;  // the file replaced (at the end of a link's chain)
     std::filesystem::path temporary_;
 };
 
 // Reports of files that could not be written or were kept aside: one line
 // "kolvanta: <before><path><after>" on standard error and, when an upper layer installed
-// file_report_hook (the program: the menu's message log), the same report to it. The path is
-// the host path that was tried. The log shows the report's short Spanish form
-// "<log_before><file name><log_after>", which names the file alone, not its folders.
+// file_report_hook (the program: the menu's message log), the report itself, which that layer
+// words for its own use. The path is the host path that was tried.
+enum class FileFailure : uint8_t {
+    None,   // a notice worded by its reporter, log form included
+    Write,  // the file could not be written (or made, or replaced)
+    Keep,   // the file to be kept aside could not be read
+};
 struct FileReport {
     std::string_view before, path, after;
-    std::string_view log_before = {}, log_after = {};  // both empty: the log shows the line itself
+    FileFailure failure = FileFailure::None;
+    int error_number = 0;  // why a failure happened; ENXIO: the name holds no regular file
+    // A notice's short form for a log, "<log_before><file name><log_after>" (both empty: the line).
+    std::string_view log_before = {}, log_after = {};
 };
 using FileReportHook = void (*)(const FileReport& report);
 extern FileReportHook file_report_hook;
 void file_report(const FileReport& report);
-// "could not write <path>: <reason>" ("No se pudo grabar <name>: <motivo>"), the reason from
-// the error number.
-void file_report_write_failure(std::string_view path, int error_number);
-// "could not keep <path>: <reason>" ("No se pudo copiar <name>: <motivo>"): the file to be kept
-// aside could not be read.
-void file_report_keep_failure(std::string_view path, int error_number);
+// "could not write <path>: <reason>" or "could not keep <path>: <reason>": the system's text of
+// the error number, or "not a regular file" for ENXIO.
+void file_report_failure(FileFailure failure, std::string_view path, int error_number);
 // The report's line "kolvanta: <before><path><after>" in at most `width` characters: the path
 // gives up its beginning first (shown as "..."), so the file name and the reason stay.
 std::string file_report_line(const FileReport& report, size_t width);
-// The report's short form for the menu's log in at most `width` characters: the file's name
-// gives up its beginning first (shown as "...", down to 10 characters), then the line its end.
-std::string file_report_log_line(const FileReport& report, size_t width);
-// Why a file operation failed, in a few Spanish words for the menu's log ("solo lectura",
-// "disco lleno", ...); the system's own text for the rarer errors.
-std::string file_failure_reason(int error_number);
 // While one lives, reports are not made: a retry whose failure was told already stays quiet.
 class FileReportsQuiet {
    public:

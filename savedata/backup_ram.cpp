@@ -4,8 +4,10 @@
 // packing describes the 64 KB (or fewer, the rest zero) without a fault. The reading stops at
 // the end of the 64 KB, so bytes after them are not looked at.
 //
-// Nothing a player saved is lost: a file that is not one whole packing of the 64 KB is copied
-// to "<file>.bad" before the save on leaving the game can replace it.
+// Nothing a player saved is lost: a file that is not one whole packing of the 64 KB is kept as
+// "<file>.bad" before the save on leaving the game can replace it: copied once (a copy of the
+// same bytes already there is not made again), or moved there when it is far longer than any
+// packing.
 #include "savedata/backup_ram.h"
 
 #include <cstdio>
@@ -27,29 +29,44 @@ constexpr size_t kRamBytes = 0x10000;
 // and a pair at least one, so the walk never goes further than every zero as its own pair.
 constexpr size_t kLongestWalk = 2 * kRamBytes;
 
-// How the load took a file it keeps aside: the line on standard error and the log's short form.
-struct KeptWhy {
+// A file longer than this is not copied aside but moved aside (renamed): a load reads at most
+// kLongestWalk + 1 bytes of it, and no start copies more than this.
+constexpr uint64_t kLargestKeptCopy = 1 << 20;
+
+// How the load took a file it keeps aside, then how its bytes were kept: the line on standard
+// error and the log's short form.
+struct KeptWords {
     const char* line;
     const char* log;
 };
-constexpr KeptWhy kRefused = {"backup RAM file refused, kept as ", "RAM rechazada, copia "};
-constexpr KeptWhy kDamagedButLoaded = {"backup RAM file damaged but loaded, kept as ",
-                                       "RAM cargada con fallas, copia "};
+constexpr KeptWords kRefused = {"backup RAM file refused, ", "RAM rechazada, "};
+constexpr KeptWords kDamagedButLoaded = {"backup RAM file damaged but loaded, ", "RAM cargada con fallas, "};
+KeptWords kept_how(KeptFile::How how) {
+    switch (how) {
+        case KeptFile::How::Copied: break;
+        case KeptFile::How::AlreadyKept: return {"already kept as ", "ya en copia "};
+        case KeptFile::How::Moved: return {"moved to ", "movida a "};
+    }
+    return {"kept as ", "copia "};
+}
 
 // The file the last load could not take exactly and could not keep a copy of: the save does not
 // replace it until a copy is made. What the load made of it goes with the report of that copy.
 std::string unkept_file;
-const KeptWhy* unkept_why = &kRefused;
+const KeptWords* unkept_why = &kRefused;
 
-// Copies the file aside and reports the copy; false when no copy could be made. That failure is
-// reported unless it was told already (a retry on leaving after the load's attempt).
-bool keep_aside(const char* name, const KeptWhy& why, bool failure_told) {
+// Keeps the file's bytes aside (a copy, the copy of the same bytes already there, or for a very
+// long file the file itself moved) and says where; false when they could not be kept. That
+// failure is reported unless it was told already (a retry on leaving after the load's attempt).
+bool keep_aside(const char* name, const KeptWords& why, bool failure_told) {
     std::optional<FileReportsQuiet> quiet;
     if (failure_told) quiet.emplace();
-    const auto kept = file_keep_copy(name, ".bad");
+    const auto kept = file_keep_copy(name, ".bad", kLargestKeptCopy);
     quiet.reset();
     if (!kept) return false;
-    file_report(FileReport{why.line, *kept, "", why.log, ""});
+    const KeptWords how = kept_how(kept->how);
+    const std::string line = std::string(why.line) + how.line, log = std::string(why.log) + how.log;
+    file_report(FileReport{line, kept->host_path, "", FileFailure::None, 0, log, ""});
     return true;
 }
 
@@ -91,15 +108,14 @@ void sram_save_file() {
     if (!unkept_file.empty() && unkept_file == name) {
         if (!keep_aside(name, *unkept_why, true)) {
             file_report(FileReport{"could not write ", path_from_windows(name).value_or(name),
-                                   ": its old file could not be kept first", "No se pudo grabar ",
-                                   ": viejo sin copia"});
+                                   ": its old file could not be kept first", FileFailure::None, 0,
+                                   "No se pudo grabar ", ": viejo sin copia"});
             return;
         }
         unkept_file.clear();
     }
-    dir_create(path_settings.record_path);
     SafeFileWriter writer;
-    if (!writer.open(name)) return;
+    if (!writer.open(name, false, path_settings.record_path)) return;
     if (!writer.write(packed.data(), n)) return;
     writer.commit();
 }
@@ -133,7 +149,7 @@ void sram_load_file() {
     bool exact = false;
     const bool loaded = file && sram_load_bytes(file->data(), file->size(), &exact);
     if (exact) return;
-    const KeptWhy& why = loaded ? kDamagedButLoaded : kRefused;
+    const KeptWords& why = loaded ? kDamagedButLoaded : kRefused;
     if (!keep_aside(name, why, false)) {
         unkept_file = name;
         unkept_why = &why;

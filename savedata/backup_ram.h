@@ -44,9 +44,11 @@ std::optional<ZrunPrefix> zrun_unpack_prefix(const uint8_t* packed, size_t packe
 void sram_save_file();
 // Loads the game's backup RAM; a missing file clears backup_ram, a refused one leaves it as it
 // is. A file that is not one whole packing of the 64 KB (refused, cut short, or with bytes after
-// its 64 KB) is kept beside itself as "<file>.bad" (".bad2", ... when taken) before the next
-// save can replace it, and that is reported. A packing with its final run of zeros left out is
-// whole. Only as many bytes are read as the longest packing of 64 KB can take.
+// its 64 KB) is kept beside itself as "<file>.bad" (".bad2", ... when taken; a name too long for
+// its folder gives up the end of its stem) before the next save can replace it, and that is
+// reported: a copy of the same bytes already kept there is named instead of made again, and a
+// file longer than 1 MB is moved there rather than copied. A packing with its final run of zeros
+// left out is whole. Only as many bytes are read as the longest packing of 64 KB can take.
 void sram_load_file();
 // The load from a file's bytes, all or nothing: true when the packing's first 64 KB are whole
 // (a shorter packing gives a zero tail; bytes describing more than 64 KB are not looked at) and

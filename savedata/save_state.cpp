@@ -285,10 +285,10 @@ void state_save(int slot) {
     std::vector<uint8_t> packed(zrun_packed_bound(image.size()));
     const size_t n = zrun_pack(image.data(), image.size(), packed.data(), packed.size(), save_state_mask);
     if (n == 0 && !image.empty()) return;
-    dir_create(path_settings.state_path);
     SafeFileWriter writer;
-    if (!writer.open(path) || !writer.write(kSaveStateMagic, sizeof kSaveStateMagic) ||
-        !writer.write(packed.data(), n) || !writer.commit())
+    if (!writer.open(path, false, path_settings.state_path) ||
+        !writer.write(kSaveStateMagic, sizeof kSaveStateMagic) || !writer.write(packed.data(), n) ||
+        !writer.commit())
         return;
     osd_message_set(70, "STATE SALVADO.");
 }

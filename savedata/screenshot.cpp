@@ -33,7 +33,6 @@ int shot_write_bmp(const void* pixels, int bits_per_pixel, int width, int height
     const auto name = file_name_component(std::string(game_name, strnlen(game_name, sizeof game_name)));
     if (!name) return 0;
     path_ensure_backslash(path_settings.photo_path);
-    dir_create(path_settings.photo_path);
     const bool deep = bits_per_pixel == 16;
     const uint32_t image_bytes = uint32_t(width) * uint32_t(height) * (deep ? 3 : 1);
     const uint32_t offset = deep ? 54 : 1078;

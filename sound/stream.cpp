@@ -42,8 +42,8 @@ bool wav_failure_reported = false;
 void wav_report_failure(int error_number) {
   if (wav_failure_reported) return;
   wav_failure_reported = true;
-  file_report_write_failure(wav_name.empty() ? std::string("the sound recording") : wav_name,
-                            error_number ? error_number : EIO);
+  file_report_failure(FileFailure::Write, wav_name.empty() ? std::string("the sound recording") : wav_name,
+                      error_number ? error_number : EIO);
 }
 
 // Device gain in hundredths of a decibel, inside the device's range.

@@ -128,11 +128,18 @@ TEST_F(FilesTest, OpenReadsThroughTheLookUpAndWritesBesideMatchingFolders) {
     const auto made = file_write_numbered("ROMS\\SUB\\", "shot", ".bmp", 1, "bmp", 3);
     ASSERT_EQ(made, std::optional<uint32_t>(1));
     EXPECT_EQ(read("Roms/Sub/shot1.bmp"), "bmp");
-    // A missing parent folder is not created by a write.
+    // A missing parent folder is not created by a replacing write that names no folder to make.
     CapturedFileReports reports;
     EXPECT_FALSE(out.open("NOFOLDER\\x.dat"));
-    EXPECT_FALSE(file_write_numbered("NOFOLDER\\", "x", ".dat", 1, "x", 1));
     EXPECT_FALSE(fs::exists("NOFOLDER"));
+    // A folder setting given to a writer is made first, every missing level, as for a numbered
+    // file's folder.
+    ASSERT_TRUE(out.open("NEW\\sub\\x.dat", false, "NEW\\sub\\"));
+    ASSERT_TRUE(out.write("x", 1) && out.commit());
+    EXPECT_EQ(read("NEW/sub/x.dat"), "x");
+    EXPECT_EQ(file_write_numbered("SHOTS\\deeper\\", "x", ".bmp", 1, "y", 1), std::optional<uint32_t>(1));
+    EXPECT_EQ(read("SHOTS/deeper/x1.bmp"), "y");
+    EXPECT_EQ(reports.lines().size(), 1u);
 }
 
 TEST_F(FilesTest, FindsZipFilesWithAnyCaseOfTheExtension) {
@@ -215,7 +222,7 @@ TEST_F(FilesTest, NonRegularFilesAreNotOpened) {
         {"file_read_all", [] { return !file_read_all("roms\\pipe.rom", 100).has_value(); }},
         {"file_open_host_regular", [&] { return file_open_host_regular(fifo.c_str(), "rb") == nullptr; }},
         {"SafeFileWriter", [] { return !SafeFileWriter().open("roms\\pipe.rom"); }},
-        {"file_keep_copy", [] { return !file_keep_copy("roms\\pipe.rom", ".bad").has_value(); }},
+        {"file_keep_copy", [] { return !file_keep_copy("roms\\pipe.rom", ".bad", 1 << 20).has_value(); }},
         {"file_exists", [] { return !file_exists("roms\\pipe.rom"); }},
         {"a directory", [] { return file_open("ROMS\\Sub", "rb") == nullptr; }},
     };
@@ -236,83 +243,189 @@ TEST_F(FilesTest, NonRegularFilesAreNotOpened) {
 }
 
 // A write that fails says so once, on standard error and to the hook, as
-// "kolvanta: could not write <file>: <reason>"; the old file stays as it was.
+// "kolvanta: could not write <file>: <reason>", with what failed and its error number for the
+// menu's log to word; the old file stays as it was. A folder given to the writer that cannot be
+// made is told with its own reason.
 TEST_F(FilesTest, FailedWritesAreReportedOnce) {
     struct Case {
         const char* name;
         const char* path;
-        rlim_t size_limit;  // 0: none
+        const char* folder;  // to be made first
+        rlim_t size_limit;   // 0: none
         const char* line;
-        const char* log_form;  // the menu log's: the file's own name and why, in Spanish
+        int error_number;
     } cases[] = {
-        {"folder is a file", "kolvant.ini\\x.dat", 0,
-         "kolvanta: could not write kolvant.ini/x.dat: Not a directory",
-         "No se pudo grabar x.dat: no es carpeta"},
-        {"missing folder", "NOFOLDER\\x.ini", 0,
-         "kolvanta: could not write NOFOLDER/x.ini: No such file or directory",
-         "No se pudo grabar x.ini: no existe"},
-        {"drive letter", "D:\\x.ini", 0, "kolvanta: could not write D:\\x.ini: No such file or directory",
-         "No se pudo grabar x.ini: no existe"},
-        {"target is a folder", "roms\\SUB", 0, "kolvanta: could not write Roms/Sub: Is a directory",
-         "No se pudo grabar Sub: es carpeta"},
-        {"no room left", "KOLVANT.INI", 1000, "kolvanta: could not write kolvant.ini: File too large",
-         "No se pudo grabar kolvant.ini: muy grande"},
+        {"folder is a file", "kolvant.ini\\x.dat", "", 0,
+         "kolvanta: could not write kolvant.ini/x.dat: Not a directory", ENOTDIR},
+        {"folder to make under a file", "kolvant.ini\\sub\\x.dat", "kolvant.ini\\sub\\", 0,
+         "kolvanta: could not write kolvant.ini/sub/x.dat: Not a directory", ENOTDIR},
+        {"folder name too long", "LONG\\x.dat", nullptr, 0, nullptr, ENAMETOOLONG},
+        {"missing folder", "NOFOLDER\\x.ini", "", 0,
+         "kolvanta: could not write NOFOLDER/x.ini: No such file or directory", ENOENT},
+        {"drive letter", "D:\\x.ini", "", 0, "kolvanta: could not write D:\\x.ini: No such file or directory",
+         ENOENT},
+        {"drive letter folder", "D:\\x.ini", "D:\\", 0,
+         "kolvanta: could not write D:\\x.ini: No such file or directory", ENOENT},
+        {"target is a folder", "roms\\SUB", "", 0, "kolvanta: could not write Roms/Sub: Is a directory",
+         EISDIR},
+        {"no room left", "KOLVANT.INI", "", 1000, "kolvanta: could not write kolvant.ini: File too large",
+         EFBIG},
     };
+    const std::string long_folder(300, 'f');
+    const std::string long_path = long_folder + "\\x.dat",
+                      long_line = "kolvanta: could not write " + long_folder + "/x.dat: File name too long";
     const std::string big(5000, 'x');
     for (const auto& c : cases) {
+        const bool long_row = c.folder == nullptr;
+        const std::string path = long_row ? long_path : c.path, line = long_row ? long_line : c.line;
+        const std::string folder = long_row ? long_folder + "\\" : c.folder;
         CapturedFileReports reports;
         testing::internal::CaptureStderr();
         {
             std::optional<FileSizeLimit> limit;
             if (c.size_limit) limit.emplace(c.size_limit);
             SafeFileWriter writer;
-            const bool ok = writer.open(c.path) && writer.write(big.data(), big.size()) && writer.commit();
+            const bool ok =
+                writer.open(path, false, folder) && writer.write(big.data(), big.size()) && writer.commit();
             EXPECT_FALSE(ok) << c.name;
             EXPECT_FALSE(writer.commit()) << c.name;  // nothing further to say
         }
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, std::string(c.line) + "\n") << c.name;
-        EXPECT_EQ(reports.lines(), std::vector<std::string>{c.line}) << c.name;
-        EXPECT_EQ(reports.log_forms(), std::vector<std::string>{c.log_form}) << c.name;
+        EXPECT_EQ(err, line + "\n") << c.name;
+        EXPECT_EQ(reports.lines(), std::vector<std::string>{line}) << c.name;
+        ASSERT_EQ(reports.reports().size(), 1u) << c.name;
+        EXPECT_EQ(reports.reports()[0].failure, FileFailure::Write) << c.name;
+        EXPECT_EQ(reports.reports()[0].error_number, c.error_number) << c.name;
         EXPECT_EQ(read("kolvant.ini"), "ini") << c.name;
         EXPECT_TRUE(fs::is_directory("Roms/Sub")) << c.name;
     }
-    // A new numbered file says so too.
+    // A new numbered file says so too, its folder's own failure included.
     CapturedFileReports reports;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(file_create_numbered("NOFOLDER\\", "x", ".wav", 1));
+    EXPECT_FALSE(file_create_numbered("kolvant.ini\\sub\\", "x", ".wav", 1));
+    EXPECT_FALSE(file_create_numbered(long_folder + "\\", "x", ".wav", 1));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kolvanta: could not write NOFOLDER/x1.wav: No such file or directory\n");
-    EXPECT_EQ(reports.lines().size(), 1u);
+              "kolvanta: could not write kolvant.ini/sub/x1.wav: Not a directory\n"
+              "kolvanta: could not write " +
+                  long_folder + "/x1.wav: File name too long\n");
+    EXPECT_EQ(reports.lines().size(), 2u);
     // Only the temporary files' absence and the old contents are left behind.
     for (const auto& entry : fs::recursive_directory_iterator(root_))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-// A copy kept aside never replaces a file: the next free number is taken.
-TEST_F(FilesTest, KeptCopiesTakeTheNextFreeName) {
+// A copy kept aside never replaces a file and is made once: the same bytes kept again name the
+// copy already there; other bytes take the next free name. A name too long for its folder with
+// the suffix gives up the end of its stem; a file too long to copy is moved aside whole.
+TEST_F(FilesTest, KeptCopiesAreMadeOnceUnderAFreeNameThatFits) {
+    constexpr uint64_t kLargest = 1000;
     write("kolvant.ini.bad3", "other");
-    const char* expect[] = {"kolvant.ini.bad", "kolvant.ini.bad2", "kolvant.ini.bad4"};
-    for (const char* name : expect) {
-        const auto kept = file_keep_copy("KOLVANT.INI", ".bad");
-        ASSERT_TRUE(kept.has_value()) << name;
-        EXPECT_EQ(*kept, name);
-        EXPECT_EQ(read(name), "ini");
-    }
-    EXPECT_EQ(read("kolvant.ini.bad3"), "other");
-    EXPECT_EQ(read("kolvant.ini"), "ini");
-    CapturedFileReports reports;
-    EXPECT_FALSE(file_keep_copy("missing.brm", ".bad").has_value());
-    EXPECT_EQ(reports.lines(),
-              std::vector<std::string>{"kolvanta: could not keep missing.brm: No such file or directory"});
-    {
-        // No room for the copy: no part of it is left.
-        FileSizeLimit limit(2);
-        EXPECT_FALSE(file_keep_copy("kolvant.ini", ".bad").has_value());
+    struct Step {
+        const char* bytes;  // the file's bytes before this keep
+        const char* kept;   // the name given back
+        KeptFile::How how;
+    } steps[] = {
+        {"ini", "kolvant.ini.bad", KeptFile::How::Copied},
+        {"ini", "kolvant.ini.bad", KeptFile::How::AlreadyKept},
+        {"changed", "kolvant.ini.bad2", KeptFile::How::Copied},
+        {"changed", "kolvant.ini.bad2", KeptFile::How::AlreadyKept},
+        {"other", "kolvant.ini.bad3", KeptFile::How::AlreadyKept},  // a copy's name: its bytes count
+        {"fresh", "kolvant.ini.bad4", KeptFile::How::Copied},
+        {"ini", "kolvant.ini.bad", KeptFile::How::AlreadyKept},
+    };
+    for (const auto& step : steps) {
+        write("kolvant.ini", step.bytes);
+        const auto kept = file_keep_copy("KOLVANT.INI", ".bad", kLargest);
+        ASSERT_TRUE(kept.has_value()) << step.kept;
+        EXPECT_EQ(kept->host_path, step.kept);
+        EXPECT_EQ(kept->how, step.how) << step.kept;
+        EXPECT_EQ(read(step.kept), step.bytes);
+        EXPECT_EQ(read("kolvant.ini"), step.bytes);
     }
     EXPECT_FALSE(fs::exists("kolvant.ini.bad5"));
-    ASSERT_EQ(reports.lines().size(), 2u);
-    EXPECT_EQ(reports.lines()[1], "kolvanta: could not write kolvant.ini.bad5: File too large");
+
+    // A copy that differs in its last byte only, or that is a link to the same bytes, is no copy.
+    write("save.brm", "same bytes");
+    write("save.brm.bad", "same bytez");
+    fs::create_symlink("save.brm", "save.brm.bad2");
+    auto kept = file_keep_copy("save.brm", ".bad", kLargest);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->host_path, "save.brm.bad3");
+    EXPECT_EQ(kept->how, KeptFile::How::Copied);
+
+    // Long names: the copy fits beside the file, the extension kept, and is found again.
+    const size_t limit = size_t(::pathconf(".", _PC_NAME_MAX));
+    for (const size_t length : {limit - 4, limit}) {
+        const std::string stem(length - 4, length == limit ? 't' : 's'), name = stem + ".brm";
+        write(name, "long");
+        for (const auto how : {KeptFile::How::Copied, KeptFile::How::AlreadyKept}) {
+            kept = file_keep_copy(name, ".bad", kLargest);
+            ASSERT_TRUE(kept.has_value()) << length;
+            EXPECT_EQ(kept->how, how) << length;
+            const std::string want =
+                length + 4 <= limit ? name + ".bad" : stem.substr(0, stem.size() - 4) + ".brm.bad";
+            EXPECT_EQ(kept->host_path, want) << length;
+            EXPECT_LE(kept->host_path.size(), limit) << length;
+            EXPECT_EQ(read(want), "long") << length;
+        }
+        write(name, "long, again");
+        kept = file_keep_copy(name, ".bad", kLargest);
+        ASSERT_TRUE(kept.has_value()) << length;
+        EXPECT_EQ(kept->host_path.size(), std::min(name.size() + 5, limit)) << length;
+        EXPECT_EQ(kept->host_path.substr(kept->host_path.size() - 9), ".brm.bad2") << length;
+    }
+
+    // Too long to copy: the file itself is moved to the kept name, never over another entry;
+    // a link of that size is not moved.
+    const std::string large(kLargest + 1, 'L');
+    write("large.brm", large);
+    write("large.brm.bad", "older");
+    kept = file_keep_copy("large.brm", ".bad", kLargest);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->host_path, "large.brm.bad2");
+    EXPECT_EQ(kept->how, KeptFile::How::Moved);
+    EXPECT_FALSE(fs::exists("large.brm"));
+    EXPECT_EQ(read("large.brm.bad2"), large);
+    EXPECT_EQ(read("large.brm.bad"), "older");
+    fs::create_symlink("large.brm.bad2", "link.brm");
+    CapturedFileReports reports;
+    EXPECT_FALSE(file_keep_copy("link.brm", ".bad", kLargest).has_value());
+    EXPECT_EQ(reports.lines(), std::vector<std::string>{"kolvanta: could not keep link.brm: File too large"});
+    EXPECT_TRUE(fs::is_symlink("link.brm"));
+    EXPECT_FALSE(fs::exists("link.brm.bad"));
+
+    // Failures: nothing to read, no room for the copy (no part of it is left).
+    EXPECT_FALSE(file_keep_copy("missing.brm", ".bad", kLargest).has_value());
+    write("kolvant.ini", "new bytes");
+    {
+        FileSizeLimit size_limit(2);
+        EXPECT_FALSE(file_keep_copy("kolvant.ini", ".bad", kLargest).has_value());
+    }
+    EXPECT_FALSE(fs::exists("kolvant.ini.bad5"));
+    EXPECT_EQ(reports.lines(),
+              (std::vector<std::string>{"kolvanta: could not keep link.brm: File too large",
+                                        "kolvanta: could not keep missing.brm: No such file or directory",
+                                        "kolvanta: could not write kolvant.ini.bad5: File too large"}));
+    ASSERT_EQ(reports.reports().size(), 3u);
+    EXPECT_EQ(reports.reports()[1].failure, FileFailure::Keep);
+    EXPECT_EQ(reports.reports()[2].failure, FileFailure::Write);
+}
+
+// A kept copy never grants more than the file did, and stays its owner's to read and write.
+TEST_F(FilesTest, KeptCopiesTakeNoMoreThanTheFilesPermissions) {
+    const mode_t mask = ::umask(022);
+    for (const mode_t mode : {0600, 0640, 0644, 0444, 0400}) {
+        write("save.brm", std::to_string(mode));
+        ::chmod("save.brm", mode);
+        const auto kept = file_keep_copy("save.brm", ".bad", 1000);
+        ASSERT_TRUE(kept.has_value()) << std::oct << mode;
+        struct stat info {};
+        ASSERT_EQ(::stat(kept->host_path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, (mode | 0600) & 0644) << std::oct << mode;
+        fs::remove(kept->host_path);
+        ::chmod("save.brm", 0644);
+    }
+    ::umask(mask);
 }
 
 TEST_F(FilesTest, ReadAllIsBounded) {
@@ -401,6 +514,207 @@ TEST_F(FilesTest, AReplaceWritesOnlyARegularFileOrThroughALinkToOne) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(left, expected) << name;
     }
+}
+
+// The name is looked at again just before the rename: whatever took it since the open is left
+// alone (nobody waits on a FIFO), the new bytes are dropped and that is told once.
+TEST_F(FilesTest, WhatTookTheNameBeforeTheRenameIsLeftAlone) {
+    struct Case {
+        NameHolder holder;
+        const char* reason;
+    } cases[] = {
+        {NameHolder::Fifo, "not a regular file"},
+        {NameHolder::Socket, "not a regular file"},
+        {NameHolder::LinkToFile, "not a regular file"},
+        {NameHolder::Folder, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        const char* name = name_holder_text(c.holder);
+        fs::remove_all("SAVES");
+        fs::remove_all("elsewhere");
+        fs::create_directory("SAVES");
+        write("SAVES/kvtest.brm", "old");
+        CapturedFileReports reports;
+        bool ok = true;
+        {
+            SafeFileWriter writer;
+            ASSERT_TRUE(writer.open("SAVES\\kvtest.brm") && writer.write("new save", 8)) << name;
+            fs::remove("SAVES/kvtest.brm");
+            ASSERT_TRUE(hold_name(c.holder, "SAVES/kvtest.brm", "elsewhere")) << name;
+            EXPECT_TRUE(returns_without_a_partner("SAVES/kvtest.brm", [&] { ok = writer.commit(); }))
+                << name << " waited";
+        }
+        EXPECT_FALSE(ok) << name;
+        EXPECT_TRUE(still_held(c.holder, "SAVES/kvtest.brm", "elsewhere")) << name;
+        EXPECT_EQ(
+            reports.lines(),
+            std::vector<std::string>{std::string("kolvanta: could not write SAVES/kvtest.brm: ") + c.reason})
+            << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator("SAVES"), fs::directory_iterator()), 1) << name;
+        if (c.holder == NameHolder::LinkToFile) { EXPECT_EQ(read("elsewhere/linked"), "linked save"); }
+    }
+}
+
+// A replaced file keeps what its player set on it: the new file takes the old one's permission
+// bits, through a link too, even where they grant more than a new file would get; a new name
+// gets an ordinary new file's bits. Root may write a read-only file, and it stays read-only.
+TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
+    const mode_t mask = ::umask(022);
+    struct Case {
+        const char* name;
+        mode_t old_mode;  // 0: no old file
+        bool through_link;
+        bool root_only;
+        mode_t expect;
+    } cases[] = {
+        {"a new name", 0, false, false, 0644},
+        {"private", 0600, false, false, 0600},
+        {"private through a link", 0600, true, false, 0600},
+        {"for its group", 0640, false, false, 0640},
+        {"for everyone", 0666, false, false, 0666},
+        {"read-only, written by root", 0444, false, true, 0444},
+    };
+    for (const auto& c : cases) {
+        if (c.root_only && ::geteuid() != 0) continue;
+        fs::remove_all("SAVES");
+        fs::remove_all("elsewhere");
+        fs::create_directories("SAVES");
+        fs::create_directories("elsewhere");
+        const std::string file = c.through_link ? "elsewhere/linked" : "SAVES/kvtest.brm";
+        if (c.old_mode) {
+            write(file, "old");
+            ::chmod(file.c_str(), c.old_mode);
+            if (c.through_link) fs::create_symlink(fs::absolute(file), "SAVES/kvtest.brm");
+        }
+        SafeFileWriter writer;
+        EXPECT_TRUE(writer.open("saves\\kvtest.brm") && writer.write("new", 3) && writer.commit()) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 07777, c.expect) << c.name << std::oct << " mode " << (info.st_mode & 07777);
+        EXPECT_EQ(read(file), "new") << c.name;
+        EXPECT_EQ(fs::is_symlink("SAVES/kvtest.brm"), c.through_link) << c.name;
+    }
+    ::umask(mask);
+}
+
+// Written by root through a link, another user's private file stays that user's and private.
+TEST_F(FilesTest, ReplacedByRootAnotherUsersFileStaysTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may write another user's private file";
+    fs::create_directories("elsewhere");
+    write("elsewhere/theirs.brm", "theirs");
+    ASSERT_EQ(::chown("elsewhere/theirs.brm", kOrdinaryUser, kOrdinaryGroup), 0);
+    ::chmod("elsewhere/theirs.brm", 0600);
+    fs::create_symlink(fs::absolute("elsewhere/theirs.brm"), "kvtest.brm");
+    SafeFileWriter writer;
+    ASSERT_TRUE(writer.open("kvtest.brm") && writer.write("new", 3) && writer.commit());
+    struct stat info {};
+    ASSERT_EQ(::stat("elsewhere/theirs.brm", &info), 0);
+    EXPECT_EQ(info.st_uid, kOrdinaryUser);
+    EXPECT_EQ(info.st_gid, kOrdinaryGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(read("elsewhere/theirs.brm"), "new");
+}
+
+// As an ordinary user: a file the user may not write is kept byte for byte and the refusal told
+// once ("Permission denied"): directly, through a link, or when it became read-only between the
+// open and the rename. A file of another owner that the user may write is replaced: the new file
+// is the user's own, with the old group where the user belongs to it, and the old bits. A folder the
+// user may not make is told with its own reason, not as a missing one.
+TEST_F(FilesTest, AsAUserWhatTheUserMayNotWriteIsKeptAndTold) {
+    const bool root = ::geteuid() == 0;
+    // Reachable by the user: the scratch folder is passed through, "user" is the user's own.
+    ::chmod(root_.c_str(), 0711);
+    fs::create_directories("user/locked");
+    if (root) {
+        ASSERT_EQ(::chown("user", kOrdinaryUser, kOrdinaryGroup), 0);
+        ASSERT_EQ(::chown("user/locked", kOrdinaryUser, kOrdinaryGroup), 0);
+    }
+    ::chmod("user/locked", 0555);
+    const auto made = [&](const char* name, const char* bytes, mode_t mode, uid_t owner, gid_t group) {
+        write(name, bytes);
+        if (root) ::chown(name, owner, group);
+        ::chmod(name, mode);
+    };
+    const uid_t user = root ? kOrdinaryUser : ::geteuid();
+    const gid_t group = root ? kOrdinaryGroup : ::getegid();
+    made("user/read-only.brm", "kept", 0444, user, group);
+    made("user/target.brm", "kept too", 0444, user, group);
+    fs::create_symlink("target.brm", "user/link.brm");
+    made("user/late.brm", "late", 0644, user, group);
+    made("user/shared.brm", "shared", 0666, 0, 0);
+    const gid_t other_group = root ? kOrdinaryUsersOtherGroup : group;  // a user's own groups are unknown
+    made("user/group.brm", "group", 0660, 0, other_group);
+
+    const std::string said = as_ordinary_user([&]() -> std::string {
+        std::string wrong;
+        const auto expect = [&wrong](bool held, const std::string& what) {
+            if (!held) wrong += what + "; ";
+        };
+        CapturedFileReports reports;
+        const auto stat_of = [](const char* name) {
+            struct stat info {};
+            ::stat(name, &info);
+            return info;
+        };
+        for (const char* name : {"user\\READ-ONLY.brm", "user\\LINK.brm"}) {
+            SafeFileWriter writer;
+            expect(!writer.open(name), std::string("opened ") + name);
+        }
+        {
+            SafeFileWriter writer;
+            expect(writer.open("user\\late.brm") && writer.write("new", 3), "late.brm not opened");
+            ::chmod("user/late.brm", 0444);
+            expect(!writer.commit(), "late.brm replaced");
+        }
+        const std::vector<std::string> told = {
+            "kolvanta: could not write user/read-only.brm: Permission denied",
+            "kolvanta: could not write user/link.brm: Permission denied",
+            "kolvanta: could not write user/late.brm: Permission denied"};
+        expect(
+            reports.lines() == told, "told: " + [&] {
+                std::string all;
+                for (const auto& line : reports.lines()) all += line + " | ";
+                return all;
+            }());
+        for (const auto& report : reports.reports())
+            expect(report.failure == FileFailure::Write && report.error_number == EACCES, "not EACCES");
+        expect(
+            read("user/read-only.brm") == "kept" && (stat_of("user/read-only.brm").st_mode & 07777) == 0444,
+            "read-only.brm changed");
+        expect(read("user/target.brm") == "kept too" && fs::is_symlink("user/link.brm"), "link.brm changed");
+        expect(read("user/late.brm") == "late", "late.brm changed");
+
+        for (const char* name : {"user/shared.brm", "user/group.brm"}) {
+            const mode_t mode = stat_of(name).st_mode & 07777;
+            SafeFileWriter writer;
+            expect(writer.open(name) && writer.write("new", 3) && writer.commit(),
+                   std::string("kept ") + name);
+            const struct stat info = stat_of(name);
+            expect(read(name) == "new", std::string("not written: ") + name);
+            expect((info.st_mode & 07777) == mode, std::string("mode lost: ") + name);
+            expect(info.st_uid == ::geteuid(), std::string("not the user's: ") + name);
+            expect(std::string(name) != "user/group.brm" || info.st_gid == other_group, "group lost");
+        }
+
+        // A folder that cannot be made is told with its own reason.
+        reports.lines().clear();
+        {
+            SafeFileWriter writer;
+            expect(!writer.open("user\\locked\\sub\\kvtest.dat1", false, "user\\locked\\sub\\"),
+                   "folder made");
+        }
+        expect(!file_create_numbered("user\\locked\\sub\\", "kvtest", ".wav", 1), "numbered folder made");
+        expect(reports.lines() ==
+                   std::vector<std::string>{
+                       "kolvanta: could not write user/locked/sub/kvtest.dat1: Permission denied",
+                       "kolvanta: could not write user/locked/sub/kvtest1.wav: Permission denied"},
+               "folder told: " + (reports.lines().empty() ? std::string() : reports.lines()[0]));
+        for (const auto& entry : fs::recursive_directory_iterator("user"))
+            expect(entry.path().string().find(".tmp") == std::string::npos, "left " + entry.path().string());
+        return wrong;
+    });
+    EXPECT_EQ(said, "");
+    ::chmod("user/locked", 0755);
 }
 
 // The temporary beside the file fits the folder's limit on a name, whatever the target's length:
@@ -514,46 +828,6 @@ TEST(FileReportLine, FitsTheWidthByCuttingThePathsBeginning) {
     };
     for (const auto& c : cases) {
         const std::string line = file_report_line(report, c.width);
-        EXPECT_EQ(line, c.line) << c.width;
-        EXPECT_LE(line.size(), c.width);
-    }
-}
-
-// A report's short form fits the menu's log panel: the file's own name (never its folders) and
-// why; a long name gives up its beginning first, down to 10 characters, then the line its end.
-TEST(FileReportLogLine, NamesTheFileAndWhyWithinTheWidth) {
-    const std::string long_name = "FOTOS/A/B/a_very_long_picture_name_01.bmp";
-    struct Case {
-        FileReport report;
-        size_t width;
-        const char* line;
-    } cases[] = {
-        {{"could not write ", "ESTADOS/sub/deeper/kvtest.dat1", ": No space left on device",
-          "No se pudo grabar ", ": disco lleno"},
-         48,
-         "No se pudo grabar kvtest.dat1: disco lleno"},
-        {{"could not write ", "ESTADOS\\kvtest.dat1", ": x", "No se pudo grabar ", ": disco lleno"},
-         40,
-         "No se pudo grabar ...st.dat1: disco llen"},
-        {{"could not write ", long_name, ": Read-only file system", "No se pudo grabar ", ": solo lectura"},
-         200,
-         "No se pudo grabar a_very_long_picture_name_01.bmp: solo lectura"},
-        {{"could not write ", long_name, ": Read-only file system", "No se pudo grabar ", ": solo lectura"},
-         48,
-         "No se pudo grabar ...e_name_01.bmp: solo lectura"},
-        {{"could not write ", long_name, ": Read-only file system", "No se pudo grabar ", ": solo lectura"},
-         30,
-         "No se pudo grabar ..._01.bmp: "},
-        {{"backup RAM file refused, kept as ", "RECORDS/kvtest.brm.bad", "", "RAM rechazada, copia ", ""},
-         48,
-         "RAM rechazada, copia kvtest.brm.bad"},
-        // Without a short form the log shows the line itself, cut as on standard error.
-        {{"could not keep ", "RECORDS/kvtest.brm", ": Permission denied"},
-         48,
-         "kolvanta: could not keep ...m: Permission denied"},
-    };
-    for (const auto& c : cases) {
-        const std::string line = file_report_log_line(c.report, c.width);
         EXPECT_EQ(line, c.line) << c.width;
         EXPECT_LE(line.size(), c.width);
     }

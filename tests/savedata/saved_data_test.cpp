@@ -14,6 +14,7 @@
 #include "board/board.h"
 #include "common/app_state.h"
 #include "common/input_tables.h"
+#include "frontend/file_log.h"
 #include "savedata/backup_ram.h"
 #include "savedata/frontend_links.h"
 #include "savedata/osd.h"
@@ -383,7 +384,7 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
                                               ", kept as RECORDS/kvtest.brm.bad")
                 << c.name;
             EXPECT_EQ(
-                reports.log_forms()[0],
+                reports.log_forms(file_report_log_line)[0],
                 std::string(refused ? "RAM rechazada" : "RAM cargada con fallas") + ", copia kvtest.brm.bad")
                 << c.name;
         } else {
@@ -398,14 +399,15 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
     }
 }
 
-// A second refusal keeps a second copy; a copy that cannot be made keeps the file from being
-// written over until one can. That is told once at load and once on leaving.
+// A second refusal of other bytes keeps a second copy; a copy that cannot be made keeps the file
+// from being written over until one can. That is told once at load and once on leaving.
 TEST_F(BackupRamFileTest, ARefusedFileIsNeverWrittenOverUncopied) {
     const auto records = dir_ / "RECORDS";
     const auto brm = records / "kvtest.brm";
     std::filesystem::create_directories(records);
-    const std::vector<uint8_t> damaged = pack_bytes({0x55, 0x00}, backup_ram_mask);
     for (const char* kept : {"kvtest.brm.bad", "kvtest.brm.bad2"}) {
+        const std::vector<uint8_t> damaged =
+            pack_bytes({uint8_t(std::string(kept).back() == '2' ? 0x66 : 0x55), 0x00}, backup_ram_mask);
         std::ofstream(brm, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
         sram_load_file();
@@ -431,7 +433,7 @@ TEST_F(BackupRamFileTest, ARefusedFileIsNeverWrittenOverUncopied) {
     ASSERT_EQ(reports.lines().size(), 2u);
     EXPECT_EQ(reports.lines()[1],
               "kolvanta: could not write RECORDS/kvtest.brm: its old file could not be kept first");
-    EXPECT_EQ(reports.log_forms(),
+    EXPECT_EQ(reports.log_forms(file_report_log_line),
               (std::vector<std::string>{"No se pudo grabar kvtest.brm.bad3: muy grande",
                                         "No se pudo grabar kvtest.brm: viejo sin copia"}));
     // With room again, the next leave keeps the copy first, then writes.
@@ -455,7 +457,87 @@ TEST_F(BackupRamFileTest, ARefusedFileIsNeverWrittenOverUncopied) {
     EXPECT_EQ(read_bytes(records / "kvtest.brm.bad4"), loaded);
     EXPECT_EQ(reports.lines().back(),
               "kolvanta: backup RAM file damaged but loaded, kept as RECORDS/kvtest.brm.bad4");
-    EXPECT_EQ(reports.log_forms().back(), "RAM cargada con fallas, copia kvtest.brm.bad4");
+    EXPECT_EQ(reports.log_forms(file_report_log_line).back(),
+              "RAM cargada con fallas, copia kvtest.brm.bad4");
+}
+
+// A refused file that the leave does not replace (the game was killed before leaving, or the
+// file may not be written) is kept once: the starts after the first name the copy already there.
+// A file far longer than any packing is moved aside whole instead of copied, and the save goes on.
+TEST_F(BackupRamFileTest, ARefusedFileIsKeptOnceWhateverItsSize) {
+    const auto records = dir_ / "RECORDS";
+    const auto brm = records / "kvtest.brm";
+    std::filesystem::create_directories(records);
+    std::vector<uint8_t> refused(30000, 0x31);
+    refused.insert(refused.end(), {0x00, 0x00});
+    refused = pack_bytes(refused, backup_ram_mask);
+    std::ofstream(brm, std::ios::binary)
+        .write(reinterpret_cast<const char*>(refused.data()), std::streamsize(refused.size()));
+    CapturedFileReports reports;
+    for (int start = 0; start < 3; ++start) sram_load_file();  // no leave in between
+    EXPECT_EQ(read_bytes(records / "kvtest.brm.bad"), refused);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(records), std::filesystem::directory_iterator()),
+        2);
+    EXPECT_EQ(reports.lines(),
+              (std::vector<std::string>{
+                  "kolvanta: backup RAM file refused, kept as RECORDS/kvtest.brm.bad",
+                  "kolvanta: backup RAM file refused, already kept as RECORDS/kvtest.brm.bad",
+                  "kolvanta: backup RAM file refused, already kept as RECORDS/kvtest.brm.bad"}));
+    EXPECT_EQ(reports.log_forms(file_report_log_line).back(), "RAM rechazada, ya en copia kvtest.brm.bad");
+
+    // 2 GB (sparse) with a damaged start: moved aside, not copied; the leave writes a new file.
+    std::filesystem::remove_all(records);
+    std::filesystem::create_directories(records);
+    std::ofstream(brm, std::ios::binary)
+        .write(reinterpret_cast<const char*>(refused.data()), std::streamsize(refused.size()));
+    const uintmax_t huge = uintmax_t(2) << 30;
+    std::filesystem::resize_file(brm, huge);
+    reports.lines().clear();
+    reports.reports().clear();
+    sram_load_file();
+    EXPECT_EQ(reports.lines(),
+              std::vector<std::string>{"kolvanta: backup RAM file refused, moved to RECORDS/kvtest.brm.bad"});
+    EXPECT_EQ(reports.log_forms(file_report_log_line).back(), "RAM rechazada, movida a kvtest.brm.bad");
+    EXPECT_EQ(std::filesystem::file_size(records / "kvtest.brm.bad"), huge);
+    EXPECT_FALSE(std::filesystem::exists(brm));
+    std::memset(backup_ram, 0, sizeof backup_ram);
+    sram_save_file();
+    EXPECT_EQ(std::filesystem::file_size(brm), 516u);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(records), std::filesystem::directory_iterator()),
+        2);
+}
+
+// A set name so long that "<file>.bad" passes the folder's limit on a name: the refused file is
+// still kept, under a name that fits beside it (its stem cut), and the backup RAM is saved.
+TEST_F(BackupRamFileTest, ALongSetNameKeepsItsRefusedFileAndSaves) {
+    const auto records = dir_ / "RECORDS";
+    std::filesystem::create_directories(records);
+    const size_t limit = size_t(::pathconf(records.c_str(), _PC_NAME_MAX));
+    const std::vector<uint8_t> damaged = pack_bytes({0x55, 0x00}, backup_ram_mask);
+    for (const size_t length : {limit - 7, limit - 6, limit - 5, limit - 4}) {  // 248 to 251 on 255
+        std::filesystem::remove_all(records);
+        std::filesystem::create_directories(records);
+        const std::string set(length, 'k');
+        std::strcpy(game_name, set.c_str());
+        const auto brm = records / (set + ".brm");
+        std::ofstream(brm, std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+        CapturedFileReports reports;
+        std::memset(backup_ram, 0, sizeof backup_ram);
+        sram_load_file();
+        bytes_of(backup_ram)[0] = 0x77;
+        sram_save_file();
+        const std::string kept = set.substr(0, limit - 8) + ".brm.bad";
+        EXPECT_EQ(read_bytes(records / kept), damaged) << length;
+        ASSERT_EQ(reports.lines().size(), 1u) << length;
+        EXPECT_EQ(reports.lines()[0], "kolvanta: backup RAM file refused, kept as RECORDS/" + kept) << length;
+        const std::vector<uint8_t> written = read_bytes(brm);
+        std::memset(backup_ram, 0, sizeof backup_ram);
+        EXPECT_TRUE(sram_load_bytes(written.data(), written.size())) << length;
+        EXPECT_EQ(bytes_of(backup_ram)[0], 0x77) << length;
+    }
 }
 
 TEST_F(BackupRamFileTest, MissingFileClearsTheRamAndBadNamesWriteNothing) {

@@ -10,9 +10,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <grp.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -180,16 +184,26 @@ inline bool still_held(NameHolder kind, const std::filesystem::path& name,
     return false;
 }
 
+// A report as the file layer made it, kept after the report's own texts are gone.
+struct CapturedReport {
+    std::string before, path, after, log_before, log_after;
+    FileFailure failure = FileFailure::None;
+    int error_number = 0;
+    FileReport view() const { return {before, path, after, failure, error_number, log_before, log_after}; }
+};
+
 // Collects the file layer's reports while it lives, in place of any hook: their whole lines and
-// their short forms for the menu's log (uncut).
+// the reports themselves.
 class CapturedFileReports {
    public:
     CapturedFileReports() : old_hook_(file_report_hook) {
         lines().clear();
-        log_forms().clear();
+        reports().clear();
         file_report_hook = [](const FileReport& report) {
             lines().push_back(file_report_line(report, std::string::npos));
-            log_forms().push_back(file_report_log_line(report, std::string::npos));
+            reports().push_back({std::string(report.before), std::string(report.path),
+                                 std::string(report.after), std::string(report.log_before),
+                                 std::string(report.log_after), report.failure, report.error_number});
         };
     }
     ~CapturedFileReports() { file_report_hook = old_hook_; }
@@ -200,11 +214,62 @@ class CapturedFileReports {
         static std::vector<std::string> captured;
         return captured;
     }
-    static std::vector<std::string>& log_forms() {
-        static std::vector<std::string> captured;
+    static std::vector<CapturedReport>& reports() {
+        static std::vector<CapturedReport> captured;
         return captured;
+    }
+    // The reports' short forms for the menu's log (uncut), as `word` (the menu's wording,
+    // file_report_log_line) gives them.
+    template <typename Word>
+    static std::vector<std::string> log_forms(Word word) {
+        std::vector<std::string> forms;
+        for (const auto& report : reports()) forms.push_back(word(report.view(), std::string::npos));
+        return forms;
     }
 
    private:
     FileReportHook old_hook_;
 };
+
+// The uid and gid of an ordinary user ("nobody" on Debian) that the tests become when they run as
+// root: a read-only file is writable for root, and a user cannot give a file away. The user is
+// also a member of a second group ("users"), which a file it makes does not get unless given.
+constexpr uid_t kOrdinaryUser = 65534;
+constexpr gid_t kOrdinaryGroup = 65534;
+constexpr gid_t kOrdinaryUsersOtherGroup = 100;
+
+// Runs `body` as an ordinary user and returns what it returns ("" when all went as expected, else
+// what did not). Run by root, it runs in a child process that becomes kOrdinaryUser first (so the
+// test process keeps its rights); the files it needs must be reachable by that user. Run by a
+// user, it runs here.
+inline std::string as_ordinary_user(const std::function<std::string()>& body) {
+    if (::geteuid() != 0) return body();
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return "no pipe";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return "no child process";
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        std::string said;
+        const gid_t groups[] = {kOrdinaryGroup, kOrdinaryUsersOtherGroup};
+        if (::setgroups(2, groups) != 0 || ::setgid(kOrdinaryGroup) != 0 || ::setuid(kOrdinaryUser) != 0)
+            said = "could not become an ordinary user";
+        else said = body();
+        const ssize_t put = ::write(pipe_ends[1], said.data(), said.size());
+        ::_exit(put == ssize_t(said.size()) ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    std::string said;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        said.append(chunk, size_t(got));
+    }
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (the child process did not end well)";
+    return said;
+}
