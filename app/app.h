@@ -47,8 +47,9 @@ void app_user_close();
 bool app_decode_icon(const uint8_t* image, size_t bytes, int* width, int* height,
                      std::vector<uint32_t>* pixels);
 
-// The start-up calls that stand for the original's static initialisers, in their order, after
-// the menu's calls into the machine (menu_machine, frontend/menu.h) are installed.
+// The set-up made once at start, before anything else runs: installs the menu's calls into the
+// machine (menu_machine, frontend/menu.h) and the file layer's report hook, then sets the Z80
+// frame length, the display's start values and the joystick mask tables, in that order.
 void app_static_init();
 
 // The BIOS loader the start-up step calls (the board's bios_load; tests may replace it).

@@ -67,10 +67,7 @@ void pace_frame() {
 
 // Escape (unload) and Tab (keep the set behind the menu).
 void leave_to_menu(bool keep_loaded) {
-    if (sound_flags & SOUND_FLAG_RECORDING) {
-        wav_fix_header();
-        sound_flags &= ~SOUND_FLAG_RECORDING;
-    }
+    if (sound_flags & SOUND_FLAG_RECORDING) wav_fix_header();  // finishes it and clears the flag
     key_state[keep_loaded ? kKeyTab : kKeyEscape] = 0;
     // Presses made in play are no double click for the menu's game list.
     mouse_state.double_click = 0;

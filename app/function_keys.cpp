@@ -156,7 +156,6 @@ void key_recording() {
         if (!made) return;
         if (!wav_start_recording(made->file, made->host_path.c_str())) {
             file_discard_numbered(*made);
-            sound_flags &= ~SOUND_FLAG_RECORDING;
             return;
         }
         wav_file_number = made->number;

@@ -64,7 +64,7 @@ void menu_draw_screen(int32_t intro_count) {
     }
     ui_copy_background();
     if (intro_count == 0) {
-        log_draw(kLogX, kLogY);
+        log_draw();
         menu_draw_game_list(menu_state.list_top, 20, 16);
         menu_draw_scrollbar(game_total(), picture + 15 * kMenuWidth + 194);
         menu_options_run();
@@ -214,11 +214,12 @@ void menu_draw_scrollbar(uint32_t count, uint16_t* dest) {
     arrow_box(274, down_pressed, false);
 }
 
-void log_draw(int x, int y) {
+void log_draw() {
     uint16_t* picture = ui_menu_picture();
     if (!picture) return;
     for (int line = 0; line < 9; ++line) {
-        ui_draw_text(message_log.log_lines[line], picture, x, y + 15 * line, ui_white(), 0, 2, 0, kLogRight);
+        ui_draw_text(message_log.log_lines[line], picture, kLogX, kLogY + 15 * line, ui_white(), 0, 2, 0,
+                     kLogRight);
     }
 }
 

@@ -37,8 +37,8 @@ void menu_draw_scrollbar(uint32_t count, uint16_t* dest);
 constexpr int kLogX = 240, kLogY = 326;
 constexpr int kLogRight = 626;
 constexpr int kLogColumns = (kLogRight - kLogX) / 8;
-// The nine lines of the event log from (x, y), each cut at the panel's inner edge.
-void log_draw(int x, int y);
+// Draws the event log's nine lines there, 15 pixels apart.
+void log_draw();
 // The preview picture held at work-buffer offset 0xC0000 -> (14,324) of the menu picture.
 void preview_blit();
 // The options panel (one call per menu frame after the opening animation).

@@ -131,7 +131,7 @@ bool sram_load_bytes(const uint8_t* file, size_t length, bool* exact) {
     // the final run of zeros left out (the rest of the RAM is zero either way).
     if (exact) {
         *exact = walked->packed_used == length && !walked->run_cut &&
-                 (walked->produced == kRamBytes || walked->final_run_left_out);
+                 (walked->produced == kRamBytes || walked->may_end_without_final_run);
     }
     return true;
 }

@@ -31,9 +31,10 @@ struct ZrunPrefix {
     size_t produced;     // output bytes described (the rest of `out` is zero)
     size_t packed_used;  // packed bytes walked
     bool run_cut;        // the last run reached past the output's end
-    // The walk ended where a packing without its final run ends: after a literal or after a
-    // full run of 255 (the packer ends with a shorter run only as its final one).
-    bool final_run_left_out;
+    // The walk ended where a packing may end when its final run of zeros is left out: after a
+    // literal or after a full run of 255 (a shorter run the packer writes only before a literal
+    // or as its final run). Says nothing of whether a run was left out.
+    bool may_end_without_final_run;
 };
 std::optional<ZrunPrefix> zrun_unpack_prefix(const uint8_t* packed, size_t packed_length, uint8_t* out,
                                              size_t out_limit, const PackMask mask);

@@ -54,7 +54,7 @@ std::optional<ZrunPrefix> walk(const uint8_t* packed, size_t packed_length, uint
         if (b != 0) {
             if (produced == out_limit) return std::nullopt;
             out[produced++] = b;
-            walked.final_run_left_out = true;
+            walked.may_end_without_final_run = true;
             continue;
         }
         if (i == packed_length) return std::nullopt;  // a 0x00 without its count
@@ -69,7 +69,7 @@ std::optional<ZrunPrefix> walk(const uint8_t* packed, size_t packed_length, uint
         }
         produced += run;  // the output was cleared beforehand
         // The packer writes a shorter run only before a literal or as its final run.
-        walked.final_run_left_out = run == 255;
+        walked.may_end_without_final_run = run == 255;
     }
     return walked;
 }

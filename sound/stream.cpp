@@ -84,8 +84,8 @@ void interpolate_plain(const uint8_t* source, uint8_t* out, uint32_t frames) {
   }
 }
 
-// Vector form: 16 source bytes per step (a step of 8 bytes in the original
-// layout, twice over), then the plain routine for the tail, whose next frame may
+// Vector form: 16 source bytes per step, each frame followed by its mean with the
+// next (32 bytes out), then the plain routine for the tail, whose next frame may
 // be the repeated last one.
 template <int kWidth, int kChannels>
 void interpolate_vector(const uint8_t* source, uint8_t* out, uint32_t frames) {

@@ -238,9 +238,9 @@ TEST_F(MenuScreenTest, LogLinesDrawnAndScrolled) {
     EXPECT_STREQ(message_log.log_lines[0], "B1");
     EXPECT_STREQ(message_log.log_lines[8], "B9");
     EXPECT_EQ(message_log.log_hold_frames, 2);
-    log_draw(240, 326);
-    for (int line = 0; line < 9; ++line) EXPECT_EQ(pixel(240, 326 + 15 * line), kWhite565) << line;
-    EXPECT_EQ(pixel(240, 326 + 15 * 9), 0);
+    log_draw();
+    for (int line = 0; line < 9; ++line) EXPECT_EQ(pixel(kLogX, kLogY + 15 * line), kWhite565) << line;
+    EXPECT_EQ(pixel(kLogX, kLogY + 15 * 9), 0);
     std::string long_line(120, 'B');
     log_add(long_line.c_str());
     EXPECT_EQ(std::strlen(message_log.log_lines[8]), 79u);
@@ -253,7 +253,9 @@ TEST_F(MenuScreenTest, LongLogLinesStayInsideTheEventsPanel) {
     log_addf("Cargand %s...", "Bakatono's Mahjong Kyoku");
     log_add("kolvanta: could not write /tmp/x/FOTOS/A/B/kvtest3.bmp: Read-only file system");
     for (int k = 0; k < kMenuPixels; ++k) picture()[k] = 0x1111;
-    log_draw(kLogX, kLogY);
+    log_draw();
+    EXPECT_EQ(kLogX, 240);
+    EXPECT_EQ(kLogY, 326);
     EXPECT_EQ(kLogColumns, 48);
     int outside = 0, inside = 0;
     for (int row = 0; row < kMenuHeight; ++row)
@@ -265,8 +267,14 @@ TEST_F(MenuScreenTest, LongLogLinesStayInsideTheEventsPanel) {
         }
     EXPECT_EQ(outside, 0);
     EXPECT_GT(inside, 0);
-    // The first line's 48th character is drawn; the shadow of its ink stops at the edge.
+    // The first line's 48th character is drawn, and the shadow of its ink reaches the two
+    // columns left before the edge, where it stops.
     EXPECT_EQ(pixel(kLogX + 47 * 8, kLogY), kWhite565);
+    int shadow_before_edge = 0;
+    for (int row = kLogY; row < kLogY + 8; ++row)
+        for (int column = kLogX + kLogColumns * 8; column < kLogRight; ++column)
+            shadow_before_edge += pixel(column, row) == 0;
+    EXPECT_GT(shadow_before_edge, 0);
 }
 
 // Writes a width x height 24-bit BMP of one colour.
