@@ -1,6 +1,7 @@
-// Fixtures for files that misbehave, without root: a FIFO a reader must not wait on, a file-size
-// limit that makes writing fail as a full disk does, a read-only folder, the objects other than
-// a regular file that can hold a file's name, and the reports the file layer makes.
+// Fixtures for files that misbehave: a FIFO a reader must not wait on, a file-size limit that
+// makes writing fail as a full disk does, a read-only folder, the objects other than a regular
+// file that can hold a file's name, the reports the file layer makes, and an ordinary user to
+// run as where root's rights would hide a refusal.
 #pragma once
 
 #include <fcntl.h>
