@@ -16,12 +16,12 @@ TEST(FileFailureReason, EveryErrorWithWordsOfItsOwn) {
         int error_number;
         const char* reason;
     } cases[] = {
-        {EROFS, "solo lectura"},   {ENOSPC, "disco lleno"},    {EDQUOT, "cuota llena"},
-        {EFBIG, "muy grande"},     {EACCES, "sin permiso"},    {EPERM, "sin permiso"},
-        {ENOTDIR, "no es carpeta"}, {EISDIR, "es carpeta"},     {ENOENT, "no existe"},
-        {EEXIST, "ya existe"},     {EIO, "error de disco"},    {ENAMETOOLONG, "nombre largo"},
+        {EROFS, "solo lectura"},     {ENOSPC, "disco lleno"},     {EDQUOT, "cuota llena"},
+        {EFBIG, "muy grande"},       {EACCES, "sin permiso"},     {EPERM, "sin permiso"},
+        {ENOTDIR, "no es carpeta"},  {EISDIR, "es carpeta"},      {ENOENT, "no existe"},
+        {EEXIST, "ya existe"},       {EIO, "error de disco"},     {ENAMETOOLONG, "nombre largo"},
         {EMFILE, "muchos archivos"}, {ENFILE, "muchos archivos"}, {EBUSY, "en uso"},
-        {ETXTBSY, "en uso"},       {ENXIO, "no es archivo"},   {ELOOP, std::strerror(ELOOP)},
+        {ETXTBSY, "en uso"},         {ENXIO, "no es archivo"},    {ELOOP, std::strerror(ELOOP)},
     };
     for (const auto& c : cases) EXPECT_EQ(file_failure_reason(c.error_number), c.reason) << c.error_number;
 }
@@ -40,14 +40,18 @@ TEST(FileReportLogLine, NamesTheFileAndWhyWithinTheWidth) {
         {{"could not write ", "ESTADOS/sub/deeper/kvtest.dat1", ": No space left on device", write, ENOSPC},
          48,
          "No se pudo grabar kvtest.dat1: disco lleno"},
-        {{"could not write ", "ESTADOS\\kvtest.dat1", ": x", write, ENOSPC}, 40, "No se pudo grabar ...st.dat1: disco llen"},
+        {{"could not write ", "ESTADOS\\kvtest.dat1", ": x", write, ENOSPC},
+         40,
+         "No se pudo grabar ...st.dat1: disco llen"},
         {{"could not write ", long_name, ": Read-only file system", write, EROFS},
          200,
          "No se pudo grabar a_very_long_picture_name_01.bmp: solo lectura"},
         {{"could not write ", long_name, ": Read-only file system", write, EROFS},
          48,
          "No se pudo grabar ...e_name_01.bmp: solo lectura"},
-        {{"could not write ", long_name, ": Read-only file system", write, EROFS}, 30, "No se pudo grabar ..._01.bmp: "},
+        {{"could not write ", long_name, ": Read-only file system", write, EROFS},
+         30,
+         "No se pudo grabar ..._01.bmp: "},
         {{"could not write ", "SAVES/kvtest.brm", ": not a regular file", write, ENXIO},
          48,
          "No se pudo grabar kvtest.brm: no es archivo"},

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/app.h"
 #include "app/frame_driver.h"
 #include "app/function_keys.h"
@@ -41,7 +43,7 @@ std::vector<uint8_t> read_bytes(const fs::path& path) {
 }
 
 void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -230,6 +232,63 @@ TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(blocker), {}),
                   "a file where a folder is asked for")
             << c.name;
+        TearDown();
+    }
+}
+
+// A player's read-only saves, as an ordinary user (for root every file is writable): the state
+// slot (F11, Enter), the backup RAM on leaving and "kolvant.ini" on the menu's exit each keep the
+// file byte for byte, say nothing saved over the game, and tell the refusal once, in the log too.
+TEST_F(FilesInPlay, AReadOnlySaveIsKeptByEveryWriter) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void()> act;
+    } cases[] = {
+        {"save state (F11, Enter)", "ESTADOS/kvtest.dat1",
+         [this] {
+             key_state[0x7A] = 1;
+             run_->run_frame_keeping_keys();
+             run_->run_frame_keeping_keys();
+             key_state[0x0D] = 1;
+             run_->run_frame_keeping_keys();
+         }},
+        {"backup RAM (Escape)", "RECORDS/kvtest.brm", [this] { run_->stop(); }},
+        {"kolvant.ini (menu exit)", "kolvant.ini", [] { ini_write_all(); }},
+    };
+    for (const auto& c : cases) {
+        start();
+        for (int k = 0; k < 3; ++k) run_->run_frame();
+        const std::vector<uint8_t> saved = {'p', 'l', 'a', 'y', 'e', 'r'};
+        write_bytes(c.file, saved);
+        ::chmod(c.file, 0444);
+        // The user's own folders, so only the file's mode stands in the way.
+        for (const char* folder : {".", "ESTADOS", "RECORDS"}) {
+            fs::create_directories(folder);
+            if (::geteuid() == 0) { ASSERT_EQ(::chown(folder, kOrdinaryUser, kOrdinaryGroup), 0); }
+        }
+        if (::geteuid() == 0) { ASSERT_EQ(::chown(c.file, kOrdinaryUser, kOrdinaryGroup), 0); }
+        log_clear();
+        osd_message[0] = 0;
+        osd_message_frames = 0;
+        const std::string name = fs::path(c.file).filename().string();
+        const std::string said = as_ordinary_user([&]() -> std::string {
+            testing::internal::CaptureStderr();
+            c.act();
+            const std::string told = testing::internal::GetCapturedStderr();
+            std::string wrong;
+            if (told != "kolvanta: could not write " + std::string(c.file) + ": Permission denied\n")
+                wrong += "told: " + told + "; ";
+            if (log_lines() != std::vector<std::string>{"No se pudo grabar " + name + ": sin permiso"})
+                wrong += "log: " + (log_lines().empty() ? std::string() : log_lines().back()) + "; ";
+            if (osd_message[0] != 0) wrong += std::string("shown: ") + osd_message + "; ";
+            return wrong;
+        });
+        EXPECT_EQ(said, "") << c.name;
+        EXPECT_EQ(read_bytes(c.file), saved) << c.name;
+        struct stat info {};
+        EXPECT_EQ(::stat(c.file, &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 07777, 0444u) << c.name;
         TearDown();
     }
 }
