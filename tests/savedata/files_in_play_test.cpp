@@ -66,6 +66,14 @@ size_t count_of(const std::string& text, const std::string& line) {
 
 class FilesInPlay : public StartedMachine {
    protected:
+    // F11, then Enter in the slot menu: slot 1 saved as a player saves it.
+    void save_state_by_keys() {
+        key_state[0x7A] = 1;
+        run_->run_frame_keeping_keys();
+        run_->run_frame_keeping_keys();
+        key_state[0x0D] = 1;
+        run_->run_frame_keeping_keys();
+    }
     void TearDown() override {
         std::strcpy(path_settings.state_path, "ESTADOS\\");
         std::strcpy(path_settings.record_path, "RECORDS\\");
@@ -188,13 +196,7 @@ TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
         const char* log;  // the menu log's short form
     } cases[] = {
         {"save state (F11, Enter)", [] { std::strcpy(path_settings.state_path, "blocker\\ESTADOS\\"); },
-         [this] {
-             key_state[0x7A] = 1;
-             run_->run_frame_keeping_keys();
-             run_->run_frame_keeping_keys();
-             key_state[0x0D] = 1;
-             run_->run_frame_keeping_keys();
-         },
+         [this] { save_state_by_keys(); },
          "kolvanta: could not write blocker/ESTADOS/kvtest.dat1: Not a directory",
          "No se pudo grabar kvtest.dat1: no es carpeta"},
         {"screenshot (F9)", [] { std::strcpy(path_settings.photo_path, "blocker\\sub\\FOTOS\\"); },
@@ -245,14 +247,7 @@ TEST_F(FilesInPlay, AReadOnlySaveIsKeptByEveryWriter) {
         const char* file;
         std::function<void()> act;
     } cases[] = {
-        {"save state (F11, Enter)", "ESTADOS/kvtest.dat1",
-         [this] {
-             key_state[0x7A] = 1;
-             run_->run_frame_keeping_keys();
-             run_->run_frame_keeping_keys();
-             key_state[0x0D] = 1;
-             run_->run_frame_keeping_keys();
-         }},
+        {"save state (F11, Enter)", "ESTADOS/kvtest.dat1", [this] { save_state_by_keys(); }},
         {"backup RAM (Escape)", "RECORDS/kvtest.brm", [this] { run_->stop(); }},
         {"kolvant.ini (menu exit)", "kolvant.ini", [] { ini_write_all(); }},
     };
