@@ -162,6 +162,9 @@ TEST(ZeroRun, UnpackTakesOnlyWholePackings) {
     }
 }
 
+// Each case runs in a scratch folder of its own with the arcade's file names, the set "kvtest"
+// and the backup RAM zeroed as game start leaves it; the folders, the set name, the system and
+// the RAM are put back afterwards.
 class BackupRamFileTest : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -170,16 +173,30 @@ class BackupRamFileTest : public ::testing::Test {
         std::filesystem::create_directories(dir_);
         old_cwd_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
+        kept_paths_ = path_settings;
+        std::memcpy(kept_name_, game_name, sizeof kept_name_);
+        kept_system_ = input_ports.system_type;
+        std::memcpy(kept_ram_.data(), backup_ram, sizeof backup_ram);
         std::strcpy(path_settings.record_path, "RECORDS");  // no backslash: one is appended
         std::strcpy(game_name, "kvtest");
         input_ports.system_type = 0x80;
+        std::memset(backup_ram, 0, sizeof backup_ram);
     }
     void TearDown() override {
         std::filesystem::current_path(old_cwd_);
         std::filesystem::remove_all(dir_);
-        input_ports.system_type = 0x80;
+        path_settings = kept_paths_;
+        std::memcpy(game_name, kept_name_, sizeof kept_name_);
+        input_ports.system_type = kept_system_;
+        std::memcpy(backup_ram, kept_ram_.data(), sizeof backup_ram);
     }
     std::filesystem::path dir_, old_cwd_;
+
+   private:
+    PathSettings kept_paths_{};
+    char kept_name_[sizeof game_name] = {};
+    uint8_t kept_system_ = 0;
+    std::vector<uint8_t> kept_ram_ = std::vector<uint8_t>(sizeof backup_ram);
 };
 
 TEST_F(BackupRamFileTest, SavedFileLoadsBackAndUsesTheSystemsName) {
@@ -593,9 +610,14 @@ class ScreenshotTest : public BackupRamFileTest {
         BackupRamFileTest::SetUp();
         std::strcpy(path_settings.photo_path, "FOTOS\\");
         std::strcpy(game_name, "mslug");
+        std::memcpy(kept_shifts_, colour_shifts, sizeof kept_shifts_);
         colour_shifts[0] = 12;  // 565
         colour_shifts[1] = 7;
         colour_shifts[2] = 1;
+    }
+    void TearDown() override {
+        std::memcpy(colour_shifts, kept_shifts_, sizeof kept_shifts_);
+        BackupRamFileTest::TearDown();
     }
     std::vector<uint8_t> read(const std::string& name) {
         std::ifstream in(dir_ / "FOTOS" / name, std::ios::binary);
@@ -606,6 +628,9 @@ class ScreenshotTest : public BackupRamFileTest {
         std::memcpy(&v, &b[at], 4);
         return v;
     }
+
+   private:
+    int32_t kept_shifts_[3] = {};
 };
 
 TEST_F(ScreenshotTest, SixteenBitScreenGivesA24BitFileBottomUp) {
