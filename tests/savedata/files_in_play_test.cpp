@@ -62,16 +62,9 @@ size_t count_of(const std::string& text, const std::string& line) {
     return count;
 }
 
-class FilesInPlay : public StartedMachine {
-   protected:
-    void TearDown() override {
-        std::strcpy(path_settings.state_path, "ESTADOS\\");
-        std::strcpy(path_settings.record_path, "RECORDS\\");
-        std::strcpy(path_settings.photo_path, "FOTOS\\");
-        std::strcpy(path_settings.sound_path, "SONIDOS\\");
-        StartedMachine::TearDown();
-    }
-};
+// StartedMachine puts the folder settings back after each case (TearDown, also between the rows
+// of a case that starts the machine again).
+using FilesInPlay = StartedMachine;
 
 // A good file with a stray byte at its end, and one cut inside a run: after the game and Escape,
 // the file's own bytes are still on disk beside the newly written one. The full line goes to
