@@ -1,6 +1,7 @@
 // Zero-run packing, backup-RAM files and on-screen drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -350,10 +351,18 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
     while ((good[mid_pair - 1] ^ backup_ram_mask[(mid_pair - 1) & 3]) != 0) ++mid_pair;
     const std::vector<uint8_t> cut_in_a_run(good.begin(), good.begin() + ptrdiff_t(mid_pair));
     const std::vector<uint8_t> cut_after_a_literal(good.begin(), good.begin() + ptrdiff_t(mid_pair - 1));
+    // The longest packing of 64 KB, every zero its own pair (131,072 bytes), and one byte more: the
+    // reader takes the file's first 131,073 bytes, so it sees that byte and keeps the file.
+    std::vector<uint8_t> zeros_one_by_one;
+    for (int i = 0; i < 0x10000; ++i) zeros_one_by_one.insert(zeros_one_by_one.end(), {0x00, 0x01});
+    auto zeros_one_by_one_and_more = zeros_one_by_one;
+    zeros_one_by_one_and_more.push_back(0x07);
+    zeros_one_by_one = pack_bytes(zeros_one_by_one, backup_ram_mask);
+    zeros_one_by_one_and_more = pack_bytes(zeros_one_by_one_and_more, backup_ram_mask);
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
-        const char* loads;  // "all", "start" (a zero tail) or "no"
+        const char* loads;  // "all", "start" (a zero tail), "literals", "zeros" or "no"
         bool kept;
     };
     const Case cases[] = {
@@ -364,6 +373,8 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
         {"cut after a literal", cut_after_a_literal, "start", false},
         {"literals only, longer than any packing", std::vector<uint8_t>(100000, 0x31), "literals", true},
         {"empty", {}, "no", true},
+        {"every zero its own pair", zeros_one_by_one, "zeros", false},
+        {"every zero its own pair, one byte more", zeros_one_by_one_and_more, "zeros", true},
     };
     const auto records = dir_ / "RECORDS";
     const auto brm = records / "kvtest.brm";
@@ -374,15 +385,18 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
         std::ofstream(brm, std::ios::binary)
             .write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
         CapturedFileReports reports;
-        std::memset(backup_ram, 0, sizeof backup_ram);  // as game start leaves it
+        const std::string loads = c.loads;
+        // As game start leaves it; where the file holds only zeros, other bytes show it loaded.
+        std::memset(backup_ram, loads == "zeros" ? 0x5A : 0, sizeof backup_ram);
         sram_load_file();
         const uint8_t* ram = bytes_of(backup_ram);
-        const std::string loads = c.loads;
         if (loads == "all") {
             EXPECT_EQ(0, std::memcmp(ram, scores.data(), scores.size())) << c.name;
         } else if (loads == "start") {
             EXPECT_EQ(ram[0], scores[0]) << c.name;
             EXPECT_EQ(ram[0xFFFF], 0) << c.name;  // the zero tail (the scores hold 0x30 there)
+        } else if (loads == "zeros") {
+            EXPECT_EQ(std::count(ram, ram + 0x10000, 0), 0x10000) << c.name;
         } else if (loads == "literals") {
             EXPECT_EQ(ram[0], 0x31 ^ backup_ram_mask[0]) << c.name;
             EXPECT_EQ(ram[0xFFFF], 0x31 ^ backup_ram_mask[3]) << c.name;
