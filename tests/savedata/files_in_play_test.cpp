@@ -169,14 +169,16 @@ TEST_F(FilesInPlay, AnUncopiedBackupRamFileIsToldOnceAtLoadAndOnceOnLeaving) {
 }
 
 // Every kind of file the program writes, into a folder that cannot be: one line on standard
-// error and in the log, no message over the game, the old file untouched.
+// error and in the log, no message over the game, the old file untouched. The log's line is the
+// program's own (the hook start-up installs), cut to the 48 columns of the events panel.
 TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
+    const std::string long_set(40, 'z');
     struct Case {
         const char* name;
         std::function<void()> prepare;  // folder settings, with the machine started
         std::function<void()> act;
-        const char* line;
-        const char* log;  // the menu log's short form
+        std::string line;
+        std::string log;  // the menu log's short form
     } cases[] = {
         {"save state (F11, Enter)", [] { std::strcpy(path_settings.state_path, "blocker\\ESTADOS\\"); },
          [this] {
@@ -194,6 +196,14 @@ TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
         {"recording ('7')", [] { std::strcpy(path_settings.sound_path, "blocker\\SONIDOS\\"); },
          [this] { press(0x37); }, "kolvanta: could not write blocker/SONIDOS/kvtest1.wav: Not a directory",
          "No se pudo grabar kvtest1.wav: no es carpeta"},
+        {"recording of a set with a long name",
+         [&long_set] {
+             std::strcpy(path_settings.sound_path, "blocker\\SONIDOS\\");
+             std::snprintf(game_name, sizeof game_name, "%s", long_set.c_str());
+         },
+         [this] { press(0x37); },
+         "kolvanta: could not write blocker/SONIDOS/" + long_set + "1.wav: Not a directory",
+         "No se pudo grabar ...zzzzzzz1.wav: no es carpeta"},
         {"backup RAM (Escape)", [] { std::strcpy(path_settings.record_path, "blocker\\RECORDS\\"); },
          [this] { run_->stop(); }, "kolvanta: could not write blocker/RECORDS/kvtest.brm: Not a directory",
          "No se pudo grabar kvtest.brm: no es carpeta"},
@@ -215,7 +225,7 @@ TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
         testing::internal::CaptureStderr();
         c.act();
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said, std::string(c.line) + "\n") << c.name;
+        EXPECT_EQ(said, c.line + "\n") << c.name;
         EXPECT_EQ(log_lines(), std::vector<std::string>{c.log}) << c.name;
         EXPECT_STREQ(osd_message, "") << c.name;
         EXPECT_EQ(sound_flags & SOUND_FLAG_RECORDING, 0u) << c.name;
