@@ -460,7 +460,9 @@ TEST_F(ConfigTest, LongFoldersKeepTheirSeparator) {
         char name[300];
         EXPECT_EQ(std::string(sram_file_name(name, sizeof name)), record_folder + "kvbusy.brm");
         EXPECT_EQ(std::string(path_settings.state_path), state_folder);
-        // The backup RAM really lands in the folder, not beside it.
+        // The backup RAM really lands in the folder, not beside it (checked to be inside the
+        // test's folder before it is written).
+        ASSERT_TRUE(folder_test::lands_inside(path_settings.record_path, directory_));
         sram_save_file();
         const std::string host_folder = std::string(c.kept, 'r');
         EXPECT_TRUE(std::filesystem::is_regular_file(host_folder + "/kvbusy.brm"));
