@@ -2,6 +2,7 @@
 // names, stored and deflated members, damaged members, truncated archives) and plain files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -97,7 +98,8 @@ TEST_F(RomLoading, ChunkStreamsReadMembersInStepAndFindMixedCaseNames) {
 
 // A zip's directory is read once and remembered; look-ups find what minizip's own look-up
 // finds (the first match in directory order), and an archive rewritten under the same name is
-// never read as another member, even when its size and time are unchanged.
+// never read as another member, even when its size and time are unchanged; one whose time
+// alone changed is read again.
 TEST_F(RomLoading, RememberedDirectoryFollowsTheArchive) {
     const auto one = pattern(4000, 5), two = pattern(4000, 6), three = pattern(4000, 7);
     write_zip("d.zip", {{"Dup.rom", one, ZipMember::stored},
@@ -139,6 +141,16 @@ TEST_F(RomLoading, RememberedDirectoryFollowsTheArchive) {
     EXPECT_TRUE(std::equal(added.begin(), added.end(), whole.begin()));
     ASSERT_EQ(rom_file_read_whole("dup.rom", whole.data(), 6000), 6000u);
     EXPECT_TRUE(whole == longer);
+
+    // Rewritten at the same size with the same names, whose members now have other sizes: only
+    // the time tells the archive changed, and the sizes come from the new directory.
+    const auto replaced_bytes = fs::file_size("s.zip");
+    write_zip("s.zip", {{"Dup.rom", pattern(4000, 10), ZipMember::stored},
+                        {"New.rom", pattern(5000, 11), ZipMember::stored}});
+    ASSERT_EQ(fs::file_size("s.zip"), replaced_bytes);
+    fs::last_write_time("s.zip", written + std::chrono::hours(1));
+    EXPECT_EQ(rom_file_size("dup.rom"), 4000u);
+    EXPECT_EQ(rom_file_size("new.rom"), 5000u);
 }
 
 TEST_F(RomLoading, PlainFileChunksUseTheOffset) {

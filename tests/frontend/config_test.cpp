@@ -399,7 +399,9 @@ TEST_F(ConfigTest, EmptiedFolderReadsBackInItsPlace) {
 // Every folder line is read through the folder rule, in its own place: a lone "\" or "/" (or
 // separators only) is the current directory, a folder without its final separator gets one (at
 // 99 characters in place of the last), an absolute folder stays as stored. Written again, the
-// line is what the setting holds (".\" for the current directory) and reads back the same.
+// line is what the setting holds (".\" for the current directory) and reads back the same. The
+// writer takes the rule too: a setting no reading has mended (as typed, or as a field holds it) is
+// written as the rule makes it.
 TEST_F(ConfigTest, EveryFolderLineFollowsTheFolderRule) {
     for (const auto& row : folder_test::folder_cases("/kv/abs")) {
         for (int k = 0; k < 7; ++k) {
@@ -422,6 +424,14 @@ TEST_F(ConfigTest, EveryFolderLineFollowsTheFolderRule) {
             reset_frontend_settings();
             ASSERT_EQ(ini_read(), 1);
             EXPECT_EQ(std::string(path_settings.*kFolderSettings[k].field), held);
+
+            reset_frontend_settings();
+            char(&setting)[100] = path_settings.*kFolderSettings[k].field;
+            std::snprintf(setting, sizeof setting, "%s", row.given.c_str());
+            ini_write_all();
+            const auto unread = read_lines(kIniFileName);
+            ASSERT_GT(unread.size(), 8u);
+            EXPECT_EQ(unread[1 + k], row.held.empty() ? ".\\" : row.held) << "a setting never read";
         }
     }
 }
@@ -450,7 +460,9 @@ TEST_F(ConfigTest, LongFoldersKeepTheirSeparator) {
         char name[300];
         EXPECT_EQ(std::string(sram_file_name(name, sizeof name)), record_folder + "kvbusy.brm");
         EXPECT_EQ(std::string(path_settings.state_path), state_folder);
-        // The backup RAM really lands in the folder, not beside it.
+        // The backup RAM really lands in the folder, not beside it (checked to be inside the
+        // test's folder before it is written).
+        ASSERT_TRUE(folder_test::lands_inside(path_settings.record_path, directory_));
         sram_save_file();
         const std::string host_folder = std::string(c.kept, 'r');
         EXPECT_TRUE(std::filesystem::is_regular_file(host_folder + "/kvbusy.brm"));

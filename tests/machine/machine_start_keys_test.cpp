@@ -395,13 +395,16 @@ TEST_F(StartedMachine, PreviewKeyWritesTheSmallPictureInEightBitColourOnly) {
 }
 
 // Empty folder settings are the current directory for every writer: states, backup RAM,
-// screenshots, preview pictures and recordings land beside the program, never at the root.
+// screenshots, preview pictures and recordings land beside the program, never at the root
+// (checked through the folder rule before any writer runs).
 TEST_F(StartedMachine, EmptyFoldersWriteIntoTheCurrentDirectory) {
     start();
-    for (char* folder : {path_settings.state_path, path_settings.record_path, path_settings.photo_path,
-                         path_settings.image_path, path_settings.sound_path})
-        folder[0] = 0;
     const fs::path here = work_dir_;
+    for (auto* folder : {&path_settings.state_path, &path_settings.record_path, &path_settings.photo_path,
+                         &path_settings.image_path, &path_settings.sound_path}) {
+        (*folder)[0] = 0;
+        ASSERT_TRUE(folder_test::lands_inside(*folder, here));
+    }
     const char* names[] = {"kvtest.dat1", "kvtest.brm", "kvtest1.bmp", "kvtest2.bmp", "kvtest1.wav"};
     for (const char* name : names) ASSERT_FALSE(fs::exists(fs::path("/") / name)) << name;
     for (int i = 0; i < 3; ++i) run_->run_frame();
@@ -445,7 +448,9 @@ std::set<std::string> entries_of(const fs::path& folder) {
 // each row, all seven folder lines hold the row's folder, and the state, the backup RAM, the
 // screenshot, the menu's photo, the preview picture and the recording land in the row's host
 // folder (the current directory for a lone "\" or "/"), the state loads back from there, and
-// nothing at all is written into the filesystem's root.
+// nothing at all is written into the filesystem's root. Where the folders point is checked as
+// soon as they are read, and a row that points outside the test's folder ends the case there,
+// before any writer runs.
 TEST_F(StartedMachine, EveryWriterFollowsTheFolderRule) {
     start();
     const std::set<std::string> root_before = entries_of("/");
@@ -459,6 +464,11 @@ TEST_F(StartedMachine, EveryWriterFollowsTheFolderRule) {
         for (int k = 0; k < 7; ++k) text += row.given + "\n";
         std::ofstream(here / "kolvant.ini", std::ios::trunc) << text;
         ASSERT_EQ(ini_read(), 1);
+        for (const auto* folder :
+             {&path_settings.rom_path, &path_settings.rom_path2, &path_settings.image_path,
+              &path_settings.photo_path, &path_settings.state_path, &path_settings.record_path,
+              &path_settings.sound_path})
+            ASSERT_TRUE(folder_test::lands_inside(*folder, here));
         for (int i = 0; i < 2; ++i) run_->run_frame();
 
         state_save(1);

@@ -64,6 +64,8 @@ size_t count_of(const std::string& text, const std::string& line) {
     return count;
 }
 
+// StartedMachine puts the folder settings back after each case (TearDown, also between the rows
+// of a case that starts the machine again).
 class FilesInPlay : public StartedMachine {
    protected:
     // F11, then Enter in the slot menu: slot 1 saved as a player saves it.
@@ -73,13 +75,6 @@ class FilesInPlay : public StartedMachine {
         run_->run_frame_keeping_keys();
         key_state[0x0D] = 1;
         run_->run_frame_keeping_keys();
-    }
-    void TearDown() override {
-        std::strcpy(path_settings.state_path, "ESTADOS\\");
-        std::strcpy(path_settings.record_path, "RECORDS\\");
-        std::strcpy(path_settings.photo_path, "FOTOS\\");
-        std::strcpy(path_settings.sound_path, "SONIDOS\\");
-        StartedMachine::TearDown();
     }
 };
 
@@ -186,14 +181,16 @@ TEST_F(FilesInPlay, AnUncopiedBackupRamFileIsToldOnceAtLoadAndOnceOnLeaving) {
 }
 
 // Every kind of file the program writes, into a folder that cannot be: one line on standard
-// error and in the log, no message over the game, the old file untouched.
+// error and in the log, no message over the game, the old file untouched. The log's line is the
+// program's own (the hook start-up installs), cut to the 48 columns of the events panel.
 TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
+    const std::string long_set(40, 'z');
     struct Case {
         const char* name;
         std::function<void()> prepare;  // folder settings, with the machine started
         std::function<void()> act;
-        const char* line;
-        const char* log;  // the menu log's short form
+        std::string line;
+        std::string log;  // the menu log's short form
     } cases[] = {
         {"save state (F11, Enter)", [] { std::strcpy(path_settings.state_path, "blocker\\ESTADOS\\"); },
          [this] { save_state_by_keys(); },
@@ -205,6 +202,14 @@ TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
         {"recording ('7')", [] { std::strcpy(path_settings.sound_path, "blocker\\SONIDOS\\"); },
          [this] { press(0x37); }, "kolvanta: could not write blocker/SONIDOS/kvtest1.wav: Not a directory",
          "No se pudo grabar kvtest1.wav: no es carpeta"},
+        {"recording of a set with a long name",
+         [&long_set] {
+             std::strcpy(path_settings.sound_path, "blocker\\SONIDOS\\");
+             std::snprintf(game_name, sizeof game_name, "%s", long_set.c_str());
+         },
+         [this] { press(0x37); },
+         "kolvanta: could not write blocker/SONIDOS/" + long_set + "1.wav: Not a directory",
+         "No se pudo grabar ...zzzzzzz1.wav: no es carpeta"},
         {"backup RAM (Escape)", [] { std::strcpy(path_settings.record_path, "blocker\\RECORDS\\"); },
          [this] { run_->stop(); }, "kolvanta: could not write blocker/RECORDS/kvtest.brm: Not a directory",
          "No se pudo grabar kvtest.brm: no es carpeta"},
@@ -226,7 +231,7 @@ TEST_F(FilesInPlay, WriteFailuresAreToldOffScreen) {
         testing::internal::CaptureStderr();
         c.act();
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said, std::string(c.line) + "\n") << c.name;
+        EXPECT_EQ(said, c.line + "\n") << c.name;
         EXPECT_EQ(log_lines(), std::vector<std::string>{c.log}) << c.name;
         EXPECT_STREQ(osd_message, "") << c.name;
         EXPECT_EQ(sound_flags & SOUND_FLAG_RECORDING, 0u) << c.name;

@@ -1,6 +1,7 @@
 // Zero-run packing, backup-RAM files and on-screen drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -163,6 +164,9 @@ TEST(ZeroRun, UnpackTakesOnlyWholePackings) {
     }
 }
 
+// Each case runs in a scratch folder of its own with the arcade's file names, the set "kvtest"
+// and the backup RAM zeroed as game start leaves it; the folders, the set name, the system and
+// the RAM are put back afterwards.
 class BackupRamFileTest : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -171,16 +175,30 @@ class BackupRamFileTest : public ::testing::Test {
         std::filesystem::create_directories(dir_);
         old_cwd_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
+        kept_paths_ = path_settings;
+        std::memcpy(kept_name_, game_name, sizeof kept_name_);
+        kept_system_ = input_ports.system_type;
+        std::memcpy(kept_ram_.data(), backup_ram, sizeof backup_ram);
         std::strcpy(path_settings.record_path, "RECORDS");  // no backslash: one is appended
         std::strcpy(game_name, "kvtest");
         input_ports.system_type = 0x80;
+        std::memset(backup_ram, 0, sizeof backup_ram);
     }
     void TearDown() override {
         std::filesystem::current_path(old_cwd_);
         std::filesystem::remove_all(dir_);
-        input_ports.system_type = 0x80;
+        path_settings = kept_paths_;
+        std::memcpy(game_name, kept_name_, sizeof kept_name_);
+        input_ports.system_type = kept_system_;
+        std::memcpy(backup_ram, kept_ram_.data(), sizeof backup_ram);
     }
     std::filesystem::path dir_, old_cwd_;
+
+   private:
+    PathSettings kept_paths_{};
+    char kept_name_[sizeof game_name] = {};
+    uint8_t kept_system_ = 0;
+    std::vector<uint8_t> kept_ram_ = std::vector<uint8_t>(sizeof backup_ram);
 };
 
 TEST_F(BackupRamFileTest, SavedFileLoadsBackAndUsesTheSystemsName) {
@@ -334,10 +352,18 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
     while ((good[mid_pair - 1] ^ backup_ram_mask[(mid_pair - 1) & 3]) != 0) ++mid_pair;
     const std::vector<uint8_t> cut_in_a_run(good.begin(), good.begin() + ptrdiff_t(mid_pair));
     const std::vector<uint8_t> cut_after_a_literal(good.begin(), good.begin() + ptrdiff_t(mid_pair - 1));
+    // The longest packing of 64 KB, every zero its own pair (131,072 bytes), and one byte more: the
+    // reader takes the file's first 131,073 bytes, so it sees that byte and keeps the file.
+    std::vector<uint8_t> zeros_one_by_one;
+    for (int i = 0; i < 0x10000; ++i) zeros_one_by_one.insert(zeros_one_by_one.end(), {0x00, 0x01});
+    auto zeros_one_by_one_and_more = zeros_one_by_one;
+    zeros_one_by_one_and_more.push_back(0x07);
+    zeros_one_by_one = pack_bytes(zeros_one_by_one, backup_ram_mask);
+    zeros_one_by_one_and_more = pack_bytes(zeros_one_by_one_and_more, backup_ram_mask);
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
-        const char* loads;  // "all", "start" (a zero tail) or "no"
+        const char* loads;  // "all", "start" (a zero tail), "literals", "zeros" or "no"
         bool kept;
     };
     const Case cases[] = {
@@ -348,6 +374,8 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
         {"cut after a literal", cut_after_a_literal, "start", false},
         {"literals only, longer than any packing", std::vector<uint8_t>(100000, 0x31), "literals", true},
         {"empty", {}, "no", true},
+        {"every zero its own pair", zeros_one_by_one, "zeros", false},
+        {"every zero its own pair, one byte more", zeros_one_by_one_and_more, "zeros", true},
     };
     const auto records = dir_ / "RECORDS";
     const auto brm = records / "kvtest.brm";
@@ -358,15 +386,18 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
         std::ofstream(brm, std::ios::binary)
             .write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
         CapturedFileReports reports;
-        std::memset(backup_ram, 0, sizeof backup_ram);  // as game start leaves it
+        const std::string loads = c.loads;
+        // As game start leaves it; where the file holds only zeros, other bytes show it loaded.
+        std::memset(backup_ram, loads == "zeros" ? 0x5A : 0, sizeof backup_ram);
         sram_load_file();
         const uint8_t* ram = bytes_of(backup_ram);
-        const std::string loads = c.loads;
         if (loads == "all") {
             EXPECT_EQ(0, std::memcmp(ram, scores.data(), scores.size())) << c.name;
         } else if (loads == "start") {
             EXPECT_EQ(ram[0], scores[0]) << c.name;
             EXPECT_EQ(ram[0xFFFF], 0) << c.name;  // the zero tail (the scores hold 0x30 there)
+        } else if (loads == "zeros") {
+            EXPECT_EQ(std::count(ram, ram + 0x10000, 0), 0x10000) << c.name;
         } else if (loads == "literals") {
             EXPECT_EQ(ram[0], 0x31 ^ backup_ram_mask[0]) << c.name;
             EXPECT_EQ(ram[0xFFFF], 0x31 ^ backup_ram_mask[3]) << c.name;
@@ -675,9 +706,14 @@ class ScreenshotTest : public BackupRamFileTest {
         BackupRamFileTest::SetUp();
         std::strcpy(path_settings.photo_path, "FOTOS\\");
         std::strcpy(game_name, "mslug");
+        std::memcpy(kept_shifts_, colour_shifts, sizeof kept_shifts_);
         colour_shifts[0] = 12;  // 565
         colour_shifts[1] = 7;
         colour_shifts[2] = 1;
+    }
+    void TearDown() override {
+        std::memcpy(colour_shifts, kept_shifts_, sizeof kept_shifts_);
+        BackupRamFileTest::TearDown();
     }
     std::vector<uint8_t> read(const std::string& name) {
         std::ifstream in(dir_ / "FOTOS" / name, std::ios::binary);
@@ -688,6 +724,9 @@ class ScreenshotTest : public BackupRamFileTest {
         std::memcpy(&v, &b[at], 4);
         return v;
     }
+
+   private:
+    int32_t kept_shifts_[3] = {};
 };
 
 TEST_F(ScreenshotTest, SixteenBitScreenGivesA24BitFileBottomUp) {

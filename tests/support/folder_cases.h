@@ -4,9 +4,14 @@
 // of saved files) is checked against the same rows.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "common/folder_rule.h"
 
 namespace folder_test {
 
@@ -43,6 +48,32 @@ inline std::vector<FolderCase> folder_cases(const std::string& absolute) {
          absolute + "/ABS"},
         {"absolute, no final separator", absolute + "/FWD", absolute + "/FWD\\", absolute + "/FWD"},
     };
+}
+
+// Whether the host folder `folder` names (from the current directory, '\' read as '/') is
+// `scratch` or lies inside it. A drive-letter folder names nothing on this host: it sends no file
+// anywhere.
+inline bool host_folder_inside(std::string folder, const std::filesystem::path& scratch) {
+    namespace fs = std::filesystem;
+    if (folder.size() >= 2 && folder[1] == ':') return true;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const fs::path named = fs::path(folder).is_absolute() ? fs::path(folder) : fs::current_path() / folder;
+    const fs::path inside = fs::weakly_canonical(named).lexically_relative(fs::weakly_canonical(scratch));
+    return !inside.empty() && *inside.begin() != "..";
+}
+
+// Where a setting sends its files, checked before any writer runs: the setting as held and as
+// the folder rule makes it for a file name must both stay inside `scratch`. A case stops on a
+// failure here (ASSERT_TRUE), so that a broken rule can never make the writers after it put
+// files outside the test's folder, such as into the filesystem's root.
+inline ::testing::AssertionResult lands_inside(const char (&setting)[kFolderSettingChars + 1],
+                                               const std::filesystem::path& scratch) {
+    for (const std::string& folder : {std::string(setting), folder_with_separator(setting)}) {
+        if (!host_folder_inside(folder, scratch))
+            return ::testing::AssertionFailure() << "the setting \"" << setting << "\" sends files to \""
+                                                 << folder << "\", outside " << scratch;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace folder_test

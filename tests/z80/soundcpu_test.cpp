@@ -542,12 +542,11 @@ TEST_F(Link, SavedQueueMustBeOneTheProgramMakes) {
          s.last_timer_id = 3;
        },
        true},
-      {"an id half the id range ahead",
-       [](SchedState& s) {
-         s.last_timer_id = 0x80000010u;
-         s.queue[1].id = 0x10;
-       },
+      // Ids 11 and 12 queued: the first lies exactly half the id range behind the last id, the
+      // other one short of it; then both one short of it.
+      {"an id half the id range behind the last", [](SchedState& s) { s.last_timer_id = 0x8000000Bu; },
        false},
+      {"ids just inside half the id range", [](SchedState& s) { s.last_timer_id = 0x8000000Au; }, true},
   };
   for (const Case& c : cases) {
     SchedState changed = saved;
