@@ -126,6 +126,13 @@ class OptionsThroughTheMenuTest : public MenuFlowTest {
         dsound_ready = 0;
         MenuFlowTest::TearDown();
     }
+    // The menu as it stands after its intro, in its start state, no game running and no quit asked.
+    static void menu_past_its_intro() {
+        reset_menu_and_input();
+        menu_state.intro_count = 0;
+        quit_requested = 0;
+        emulation_running = 0;
+    }
     JoystickSource saved_source{};
 };
 
@@ -222,10 +229,7 @@ TEST_F(OptionsThroughTheMenuTest, ActionsTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_menu_and_input();
-        menu_state.intro_count = 0;
-        quit_requested = 0;
-        emulation_running = 0;
+        menu_past_its_intro();
         game_suspended = c.suspended;
         joystick_count = 1;
         joystick_ids[0] = 0;
@@ -251,10 +255,7 @@ TEST_F(OptionsThroughTheMenuTest, ActionsTable) {
 // A key taken on the keyboard page and held past the auto-repeat delay: its repeats, which the
 // window gets as key presses, are the capture's too; the next real press is a key again.
 TEST_F(OptionsThroughTheMenuTest, RepeatsOfACapturedKeyHeldDownAreNoKeys) {
-    reset_menu_and_input();
-    menu_state.intro_count = 0;
-    quit_requested = 0;
-    emulation_running = 0;
+    menu_past_its_intro();
     menu_state.options_page = kPageKeyboard;
     menu_state.slide_counter = 0;
     click(252, 52);  // PL1 ARRIBA waits for a key
@@ -280,10 +281,7 @@ TEST_F(OptionsThroughTheMenuTest, RepeatsOfACapturedKeyHeldDownAreNoKeys) {
 // repeats), and the key that ends the edit is one press again: Tab held there ends the edit and
 // its repeats do not resume the held game; the next press of Tab does.
 TEST_F(OptionsThroughTheMenuTest, KeysHeldInAFolderBeingEditedRepeatUntilTheEditEnds) {
-    reset_menu_and_input();
-    menu_state.intro_count = 0;
-    quit_requested = 0;
-    emulation_running = 0;
+    menu_past_its_intro();
     game_suspended = 1;
     std::strcpy(path_settings.rom_path, "ROMS\\");
     menu_state.options_page = kPageDirectories;
@@ -333,10 +331,7 @@ TEST_F(OptionsThroughTheMenuTest, EveryWayOutOfAFolderEditEndsTheRepeats) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_menu_and_input();
-        menu_state.intro_count = 0;
-        quit_requested = 0;
-        emulation_running = 0;
+        menu_past_its_intro();
         std::strcpy(path_settings.rom_path, "ROMS\\");
         std::strcpy(path_settings.rom_path2, "D:\\");
         menu_state.options_page = kPageDirectories;
