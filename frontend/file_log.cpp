@@ -32,7 +32,7 @@ std::string file_report_log_line(const FileReport& report, size_t width) {
     std::string after(report.log_after);
     if (report.failure != FileFailure::None) {
         before = report.failure == FileFailure::Keep ? "No se pudo copiar " : "No se pudo grabar ";
-        after = ": " + file_failure_reason(report.error_number);
+        if (after.empty()) after = ": " + file_failure_reason(report.error_number);
     } else if (before.empty() && after.empty()) {
         return file_report_line(report, width);
     }

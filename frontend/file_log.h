@@ -9,8 +9,9 @@
 #include "platform/files.h"
 
 // "No se pudo grabar <name>: <motivo>" for a write that failed, "No se pudo copiar <name>:
-// <motivo>" for a file that could not be read to keep it aside, a notice's own form, or (a
-// notice without one) the report's line. At most `width` characters: the file's name gives up
+// <motivo>" for a file that could not be read to keep it aside (a failure that carries its own
+// log ending ends with that instead of the reason), a notice's own form, or (a notice without
+// one) the report's line. At most `width` characters: the file's name gives up
 // its beginning first (shown as "...", down to 10 characters), then the line its end.
 std::string file_report_log_line(const FileReport& report, size_t width);
 

@@ -8,11 +8,23 @@
 #include <cstring>
 #include <set>
 #include <system_error>
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+const FileSystemCalls kSystemFileCalls = {
+    [](const char* dir) { return ::pathconf(dir, _PC_NAME_MAX); },
+    [](const char* from, const char* to) {
+        return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    },
+    [](const char* from, const char* to) { return ::link(from, to); },
+    [](int descriptor, void* buffer, size_t bytes) { return ::read(descriptor, buffer, bytes); },
+};
+FileSystemCalls file_system_calls = kSystemFileCalls;
 
 namespace {
 
@@ -140,30 +152,34 @@ DirectoryNames names_in(const fs::path& dir) {
 // nothing holds: claim(host path) takes the name without ever replacing an entry (an exclusive
 // create, a rename that refuses a taken name) and returns 0, EEXIST when the name is taken
 // (meanwhile, too: the next number is tried), or another error number, which ends the search.
-// A name held in another spelling is skipped as well. At most 100000 numbers. The number and
-// host path claimed, or nullopt with the failure reported.
+// A name held in another spelling is skipped as well. A name refused as too long is tried again
+// when shorten(number, refused name) gives that number a shorter one. At most kMostNumbers numbers. The
+// number and host path claimed, or nullopt with the failure reported.
 constexpr uint32_t kMostNumbers = 100000;
 struct ClaimedName {
     uint32_t number = 0;
     std::string host_path;
 };
-template <typename NameOf, typename Claim>
-std::optional<ClaimedName> claim_free_name(const fs::path& dir, uint32_t first, NameOf name_of, Claim claim) {
+template <typename NameOf, typename Claim, typename Shorten>
+std::optional<ClaimedName> claim_free_name(const fs::path& dir, uint32_t first, NameOf name_of, Claim claim,
+                                           Shorten shorten) {
     const DirectoryNames names = names_in(dir);
     std::string tried;
     int error_number = EEXIST;
-    for (uint32_t k = 0; k < kMostNumbers; ++k) {
+    for (uint32_t k = 0; k < kMostNumbers;) {
         const uint32_t number = first + k;
         const std::string name = name_of(number);
         tried = (dir / name).string();
-        if (names.held_in_another_spelling(name)) continue;
-        error_number = claim(tried);
+        error_number = names.held_in_another_spelling(name) ? EEXIST : claim(tried);
         if (error_number == 0) return ClaimedName{number, tried};
+        if (error_number == ENAMETOOLONG && shorten(number, name)) continue;
         if (error_number != EEXIST) break;
+        ++k;
     }
     file_report_failure(FileFailure::Write, tried, error_number);
     return std::nullopt;
 }
+constexpr auto kNoShorterName = [](uint32_t, const std::string&) { return false; };
 
 // A new file claimed as above by creating it exclusively: O_EXCL refuses a name that any entry
 // holds (a file, a folder, a FIFO, a link, even one naming nothing) and follows no link, so only
@@ -173,13 +189,18 @@ struct ClaimedFile {
     uint32_t number = 0;
     std::string host_path;
 };
-template <typename NameOf>
-ClaimedFile claim_new_file(const fs::path& dir, uint32_t first, NameOf name_of, mode_t permissions = 0666) {
+template <typename NameOf, typename Shorten>
+ClaimedFile claim_new_file(const fs::path& dir, uint32_t first, NameOf name_of, Shorten shorten,
+                           mode_t permissions = 0666) {
     int descriptor = -1;
-    const auto claimed = claim_free_name(dir, first, name_of, [&](const std::string& path) {
-        descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
-        return descriptor >= 0 ? 0 : errno;
-    });
+    const auto claimed = claim_free_name(
+        dir, first, name_of,
+        [&](const std::string& path) {
+            descriptor =
+                ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+            return descriptor >= 0 ? 0 : errno;
+        },
+        shorten);
     if (!claimed) return {};
     return {descriptor, claimed->number, claimed->host_path};
 }
@@ -195,46 +216,67 @@ int write_whole(int descriptor, const uint8_t* data, size_t bytes) {
     return 0;
 }
 
-// The longest name that host directory `dir` takes.
+// The longest name that host directory `dir` reports it takes. Some report more than they take
+// (vfat and exfat: 1,530 bytes, though no name over 255 characters): a name refused as too long is
+// then tried again shorter, as no Linux name is longer than NAME_MAX bytes.
 size_t name_limit(const fs::path& dir) {
-    const long limit = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    const long limit = file_system_calls.name_max(dir.empty() ? "." : dir.c_str());
     return limit > 0 ? size_t(limit) : size_t(NAME_MAX);
 }
 
 // The temporary for replacing `target`, in the target's directory: the target's name with
 // ".tmpXXXXXX" after it, or a short name of its own when that would pass the directory's limit
-// on a name's length (a long set name leaves no room for the suffix).
-std::string temporary_pattern(const fs::path& target) {
+// on a name's length (a long set name leaves no room for the suffix) or was refused as too long.
+constexpr std::string_view kShortTemporary = "kolvanta.tmpXXXXXX";
+std::string temporary_pattern(const fs::path& target, bool short_one) {
     const fs::path dir = target.parent_path();
     const std::string own = target.filename().string() + ".tmpXXXXXX";
-    return (dir / (own.size() <= name_limit(dir) ? own : std::string("kolvanta.tmpXXXXXX"))).string();
+    return (dir / (!short_one && own.size() <= name_limit(dir) ? own : std::string(kShortTemporary)))
+        .string();
 }
 
+// The numbers a kept copy takes: the first is name + suffix, the others name + suffix + number.
+constexpr uint32_t kFirstKept = 1, kLastKept = kFirstKept + kMostNumbers - 1;
+
 // The name of kept copy `number` of file `name`: name + suffix, then name + suffix + "2", "3",
-// ... Where that passes `limit`, the name's stem (before its last extension) gives up its end
-// to make room, so a copy of a long name still fits beside it.
+// ... Where that passes `limit`, the name's stem (before its last extension) gives up its end,
+// never part of a character, to make room, so a copy of a long name still fits beside it.
 std::string kept_name(const std::string& name, std::string_view suffix, uint32_t number, size_t limit) {
-    const std::string tail = std::string(suffix) + (number == 1 ? std::string() : std::to_string(number));
+    const std::string tail =
+        std::string(suffix) + (number == kFirstKept ? std::string() : std::to_string(number));
     if (name.size() + tail.size() <= limit) return name + tail;
     const size_t over = name.size() + tail.size() - limit;
     const size_t dot = name.rfind('.');
     const size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
     if (over >= stem) return name + tail;  // no room even so: the create tells it
-    return name.substr(0, stem - over) + name.substr(stem) + tail;
+    size_t cut = stem - over;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // UTF-8 continuation
+    if (cut == 0) return name + tail;
+    return name.substr(0, cut) + name.substr(stem) + tail;
 }
 
-// Which kept copy of `name` an entry of its folder is: the number whose kept_name() it is, or 0.
+// The limits a kept copy's name is cut to in a folder reporting `limit`: that one, and NAME_MAX
+// where the folder reports more than it takes.
+std::vector<size_t> kept_name_limits(size_t limit) {
+    if (limit > NAME_MAX) return {limit, size_t(NAME_MAX)};
+    return {limit};
+}
+
+// Which kept copy of `name` an entry of its folder is: the number whose kept_name() it is under
+// one of the folder's limits, or 0.
 uint32_t kept_number(const std::string& entry, const std::string& name, std::string_view suffix,
-                     size_t limit) {
+                     const std::vector<size_t>& limits) {
     size_t digits = entry.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(entry[digits - 1]))) --digits;
-    uint32_t number = 1;
+    uint32_t number = kFirstKept;
     if (digits < entry.size()) {
         if (entry.size() - digits > 6) return 0;
         number = uint32_t(std::stoul(entry.substr(digits)));
-        if (number < 2 || number >= kMostNumbers) return 0;
+        if (number <= kFirstKept || number > kLastKept) return 0;
     }
-    return kept_name(name, suffix, number, limit) == entry ? number : 0;
+    for (const size_t limit : limits)
+        if (kept_name(name, suffix, number, limit) == entry) return number;
+    return 0;
 }
 
 // Whether the descriptors' files hold the same bytes, both read from their start; at most
@@ -252,13 +294,12 @@ bool same_bytes(int a, int b, uint64_t bytes) {
     return true;
 }
 
-// Whether a plain open for writing of regular file `host` would be allowed (it opens nothing else
-// and changes nothing): 0, or the open's error number.
+// Whether a plain open for writing of regular file `host` would be allowed, asked without opening
+// it (a file watcher sees nothing): permission bits, access list, a read-only file system and an
+// immutable file answer as for the open, under this process's effective rights. 0, or the error
+// number the open would give.
 int writable(const fs::path& host) {
-    const int descriptor = ::open(host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return errno;
-    ::close(descriptor);
-    return 0;
+    return ::faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 // What stands at the name a writer is about to replace (links already followed): 0 with
@@ -274,21 +315,47 @@ int replaceable(const fs::path& target, bool& exists, struct stat& info) {
     return writable(target);
 }
 
-// Gives the new file of `descriptor` what the player set on the file it replaces: its owner and
-// group where this process may set them (a user cannot give a file away, but may set a group of
-// its own), then its permission bits. A new name gets the bits an ordinary new file gets.
-void take_owner_and_mode(int descriptor, bool replacing, const struct stat& old) {
-    if (!replacing) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(descriptor, 0666 & ~mask);
-        return;
+mode_t current_umask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Narrows the owning group's rights in access list `list` to those every other user has.
+void narrow_group_rights(acl_t list) {
+    acl_permset_t group = nullptr, others = nullptr;
+    acl_entry_t entry;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(list, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag;
+        acl_permset_t rights;
+        if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &rights) != 0) continue;
+        if (tag == ACL_GROUP_OBJ) group = rights;
+        if (tag == ACL_OTHER) others = rights;
     }
-    if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
-        ::fchown(descriptor, uid_t(-1), old.st_gid) != 0) {
-        // Neither may be set: the new file keeps this process's owner and group.
+    if (group == nullptr || others == nullptr) return;
+    for (const acl_perm_t right : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+        if (::acl_get_perm(others, right) != 1) ::acl_delete_perm(group, right);
+}
+
+// Gives the new file of `descriptor` what the player set on the regular file `old_path` (`old`
+// its status): its owner and group where this process may set them (a user cannot give a file
+// away, but may set a group it belongs to), its access list exactly (a list that is only the
+// permission bits removes any other, such as one a folder's default list gave), then the
+// permission bits `mode`. Where the old group cannot be set, the new file's group, another one,
+// gets only the rights every other user had: its members had no more. The bits come last: a
+// change of owner clears the set-id bits.
+void carry_access(int descriptor, const char* old_path, const struct stat& old, mode_t mode) {
+    const bool group_kept =
+        ::fchown(descriptor, old.st_uid, old.st_gid) == 0 || ::fchown(descriptor, uid_t(-1), old.st_gid) == 0;
+    bool listed = false;  // entries beyond the permission bits (whose group bits are then the mask)
+    if (acl_t list = ::acl_get_file(old_path, ACL_TYPE_ACCESS)) {  // none where unsupported
+        listed = ::acl_equiv_mode(list, nullptr) == 1;
+        if (!group_kept) narrow_group_rights(list);
+        ::acl_set_fd(descriptor, list);
+        ::acl_free(list);
     }
-    ::fchmod(descriptor, old.st_mode & 07777);
+    if (!group_kept && !listed) mode = (mode & ~mode_t(070)) | (mode & (mode << 3) & 070);
+    ::fchmod(descriptor, mode);
 }
 
 }  // namespace
@@ -448,27 +515,54 @@ std::optional<KeptFile> file_keep_copy(std::string_view path, std::string_view s
     }
     const fs::path dir = host->parent_path();
     const std::string name = host->filename().string();
-    const size_t limit = name_limit(dir);
+    const std::vector<size_t> limits = kept_name_limits(name_limit(dir));
+    size_t limit = limits.front();
     const auto name_of = [&](uint32_t number) { return kept_name(name, suffix, number, limit); };
+    // A kept name refused as too long, whatever limit the folder reported: cut shorter.
+    const auto shorten = [&](uint32_t number, const std::string& refused) {
+        limit = std::min(refused.size() - 1, size_t(NAME_MAX));
+        return name_of(number).size() < refused.size();
+    };
     const uint64_t bytes = uint64_t(info.st_size);
 
     if (bytes > largest_copy) {
         // Too large to copy: the file itself becomes the kept one, moved to the first free name
-        // (never over another entry). A link is not moved: what it names would stay in place.
+        // (never over another entry). A link is not moved (what it names would stay in place),
+        // nor a file this process may not write: a move would let the save replace it.
         struct stat held {};
         ::close(source);
         if (::lstat(host->c_str(), &held) != 0 || !S_ISREG(held.st_mode)) {
             file_report_failure(FileFailure::Keep, host->string(), EFBIG);
             return std::nullopt;
         }
-        const auto moved = claim_free_name(dir, 1, name_of, [&](const std::string& to) {
-            if (::renameat2(AT_FDCWD, host->c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-            if (errno != EINVAL) return errno;
-            // A file system without the no-replace rename: a second name, then the first one gone.
-            if (::link(host->c_str(), to.c_str()) != 0) return errno;
-            ::unlink(host->c_str());
-            return 0;
-        });
+        if (const int refused = writable(*host)) {
+            file_report_failure(FileFailure::Keep, host->string(), refused);
+            return std::nullopt;
+        }
+        const char* from = host->c_str();
+        const auto moved = claim_free_name(
+            dir, kFirstKept, name_of,
+            [&](const std::string& to) {
+                if (file_system_calls.rename_noreplace(from, to.c_str()) == 0) return 0;
+                if (errno != EINVAL && errno != ENOSYS) return errno;
+                // No no-replace rename on this file system: a second name, then the first one gone.
+                if (file_system_calls.link(from, to.c_str()) == 0) {
+                    ::unlink(from);
+                    return 0;
+                }
+                if (errno == EEXIST || errno == ENAMETOOLONG) return errno;
+                // Nor hard links: the free name is claimed by an exclusive create, then the file is
+                // renamed onto that empty file of its own.
+                const int claimed =
+                    ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                if (claimed < 0) return errno;
+                ::close(claimed);
+                if (::rename(from, to.c_str()) == 0) return 0;
+                const int error_number = errno;
+                ::unlink(to.c_str());
+                return error_number;
+            },
+            shorten);
         if (!moved) return std::nullopt;
         return KeptFile{moved->host_path, KeptFile::How::Moved};
     }
@@ -478,7 +572,7 @@ std::optional<KeptFile> file_keep_copy(std::string_view path, std::string_view s
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, error)) {
         const std::string entry_name = entry.path().filename().string();
-        const uint32_t number = kept_number(entry_name, name, suffix, limit);
+        const uint32_t number = kept_number(entry_name, name, suffix, limits);
         struct stat kept {};
         if (number == 0 || (found && found->first < number)) continue;
         if (::lstat(entry.path().c_str(), &kept) != 0 || !S_ISREG(kept.st_mode) ||
@@ -494,18 +588,18 @@ std::optional<KeptFile> file_keep_copy(std::string_view path, std::string_view s
         return KeptFile{found->second, KeptFile::How::AlreadyKept};
     }
 
-    // The copy never grants more than the file did, and stays its owner's to read and write.
-    const mode_t permissions = (info.st_mode & 0777) | 0600;
-    const ClaimedFile claimed = claim_new_file(dir, 1, name_of, permissions);
+    const ClaimedFile claimed = claim_new_file(dir, kFirstKept, name_of, shorten, 0600);
     if (claimed.descriptor < 0) {
         ::close(source);
         return std::nullopt;
     }
     const int copy = claimed.descriptor;
+    // The copy is its owner's to read and write, and otherwise gives no more than the file did.
+    carry_access(copy, host->c_str(), info, ((info.st_mode & 0777) | 0600) & ~current_umask());
     uint8_t chunk[65536];
     int error_number = 0;
     for (uint64_t copied = 0;;) {
-        const ssize_t got = ::read(source, chunk, sizeof chunk);
+        const ssize_t got = file_system_calls.read(source, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             if (got < 0) error_number = errno;
@@ -545,7 +639,7 @@ std::optional<NumberedFile> file_create_numbered(std::string_view folder, std::s
         file_report_failure(FileFailure::Write, shown_path(first_name), errno);
         return std::nullopt;
     }
-    const ClaimedFile claimed = claim_new_file(host->parent_path(), first, name_of);
+    const ClaimedFile claimed = claim_new_file(host->parent_path(), first, name_of, kNoShorterName);
     if (claimed.descriptor < 0) return std::nullopt;
     NumberedFile made;
     made.file = stream_of(claimed.descriptor, "wb");
@@ -611,6 +705,7 @@ bool SafeFileWriter::open(std::string_view path, bool text, std::string_view fol
     abandon();
     reported_ = false;
     failed_ = false;
+    access_from_.clear();
     target_ = named_ = shown_path(path);
     if (!folder.empty() && !dir_create(folder)) return fail(errno);
     auto host = path_resolve_for_create(path);
@@ -633,12 +728,17 @@ bool SafeFileWriter::open(std::string_view path, bool text, std::string_view fol
     }
     bool exists = false;
     if (const int error_number = replaceable(target_, exists, info)) return fail(error_number);
-    std::string pattern = temporary_pattern(target_);
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    // The target's own temporary name, or the short one where that is too long for the folder.
+    int descriptor = -1;
+    for (const bool short_one : {false, true}) {
+        const std::string pattern = temporary_pattern(target_, short_one);
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor >= 0) temporary_ = name.data();
+        if (descriptor >= 0 || errno != ENAMETOOLONG) break;
+    }
     if (descriptor < 0) return fail(errno);
-    temporary_ = name.data();
     file_ = fdopen(descriptor, text ? "w" : "wb");
     if (!file_) {
         const int error_number = errno;
@@ -675,7 +775,18 @@ bool SafeFileWriter::commit() {
         bool exists = false;
         struct stat old {};
         error_number = replaceable(target_, exists, old);
-        if (error_number == 0) take_owner_and_mode(::fileno(file_), exists, old);
+        if (error_number == 0) {
+            const int descriptor = ::fileno(file_);
+            struct stat from {};
+            if (exists) {
+                carry_access(descriptor, target_.c_str(), old, old.st_mode & 07777);
+            } else if (!access_from_.empty() && ::lstat(access_from_.c_str(), &from) == 0 &&
+                       S_ISREG(from.st_mode)) {
+                carry_access(descriptor, access_from_.c_str(), from, from.st_mode & 07777);
+            } else {
+                ::fchmod(descriptor, 0666 & ~current_umask());
+            }
+        }
     }
     if (std::fclose(file_) != 0 && error_number == 0) error_number = errno ? errno : EIO;
     file_ = nullptr;

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 // '\' to '/'; nullopt for a drive-letter path (it names nothing on this host).
 std::optional<std::string> path_from_windows(std::string_view path);
 
@@ -61,13 +63,18 @@ std::vector<std::string> dir_find(std::string_view dir, std::string_view pattern
 std::optional<std::vector<uint8_t>> file_read_all(std::string_view path, size_t max_bytes);
 
 // Keeps the bytes of the existing regular file `path` beside it, under path + suffix, or
-// path + suffix + "2", "3", ... when that is taken (nothing is ever written over). Where such a
-// name would pass the folder's limit on a name's length, the file's name gives up the end of its
-// stem (before its extension) to make room: "<cut stem>.brm.bad". The file itself is left as it
-// is, except when it is longer than `largest_copy` bytes: then it is moved to the kept name (a
-// file that large is never copied; a link of that size is not moved and counts as not kept).
+// path + suffix + "2", "3", ... up to "100000" when that is taken (nothing is ever written over).
+// Where such a name would pass the folder's limit on a name's length (the limit it reports, or
+// a shorter one where a name is refused as too long whatever was reported), the file's name gives
+// up the end of its stem (before its extension, on a character's boundary) to make room:
+// "<cut stem>.brm.bad". The file itself is left as it is, except when it is longer than
+// `largest_copy` bytes: then it is moved to the kept name (a file that large is never copied; a
+// link of that size, or a file this process may not write, is not moved and counts as not kept).
 // When a kept copy with the same bytes already stands under one of those names, no copy is made
-// and that copy is named. nullopt, with the failure reported, when the bytes could not be kept.
+// and the first such copy is named. A new copy takes the file's owner and group where this process
+// may set them and its access list, with the permission bits (file | 0600) & ~umask: its owner's
+// to read and write, otherwise no more than the file gave. nullopt, with the failure reported,
+// when the bytes could not be kept.
 struct KeptFile {
     enum class How { Copied, AlreadyKept, Moved };
     std::string host_path;
@@ -109,12 +116,14 @@ std::optional<uint32_t> file_write_numbered(std::string_view folder, std::string
 // is left alone and reported as "not a regular file". The name is looked at again just before
 // the rename. Failures are told under the name as given (a link's own name).
 //
-// A file is replaced only where a plain open for writing would be allowed: a file this process
-// may not write (read-only for its user, say) is kept as it is and the open's failure is told.
-// The new file takes the old one's permission bits, and its owner and group where this process
-// may set them (as root); otherwise the bits an ordinary new file gets. The temporary's name is
-// the target's with ".tmpXXXXXX" after it, or a short one of its own where that would be too
-// long for a name.
+// A file is replaced only where a plain open for writing would be allowed (asked without opening
+// it): a file this process may not write (read-only for its user, say) is kept as it is and the
+// refusal is told. The new file takes what the old one carries: its owner and group where this
+// process may set them (as root; a user may set a group it belongs to), its access list exactly
+// (none where it had none), its permission bits; where the old group cannot be set, no other
+// group gets its rights. A new name gets the bits an ordinary new file gets. The temporary's name
+// is the target's with ".tmpXXXXXX" after it, or a short one of its own where that is too long
+// for a name (by the folder's reported limit, or refused as too long whatever was reported).
 class SafeFileWriter {
    public:
     SafeFileWriter() = default;
@@ -125,6 +134,10 @@ class SafeFileWriter {
     // `folder`, when not empty, is the folder setting that `path` lies in: it is made first (every
     // missing level), and when that fails its own reason is the one told.
     bool open(std::string_view path, bool text = false, std::string_view folder = {});
+    // After open: when no file stands at the name at the commit (its old self was moved aside),
+    // the new file takes what the regular file at host path `host_path` carries, as it would from
+    // the file it replaces.
+    void take_access_from(std::string host_path) { access_from_ = std::move(host_path); }
     FILE* stream() const { return file_; }
     bool write(const void* data, size_t bytes);
     bool commit();   // close, check, rename; false leaves the old file untouched
@@ -139,7 +152,21 @@ class SafeFileWriter {
     std::filesystem::path named_;   // the name as given (a link's own), for reports
     std::filesystem::path target_;  // the file replaced (at the end of a link's chain)
     std::filesystem::path temporary_;
+    std::string access_from_;
 };
+
+// Test seam: the calls whose answers differ between file systems, so that tests on one file
+// system can stand for others (a name limit reported larger than the names taken, no no-replace
+// rename, no hard links, a file that grows while it is read). Each defaults to the system's call
+// and, like it, returns -1 with errno set on failure.
+struct FileSystemCalls {
+    long (*name_max)(const char* dir);                          // pathconf(dir, _PC_NAME_MAX)
+    int (*rename_noreplace)(const char* from, const char* to);  // renameat2(RENAME_NOREPLACE)
+    int (*link)(const char* from, const char* to);
+    ssize_t (*read)(int descriptor, void* buffer, size_t bytes);
+};
+extern FileSystemCalls file_system_calls;
+extern const FileSystemCalls kSystemFileCalls;
 
 // Reports of files that could not be written or were kept aside: one line
 // "kolvanta: <before><path><after>" on standard error and, when an upper layer installed
@@ -155,6 +182,8 @@ struct FileReport {
     FileFailure failure = FileFailure::None;
     int error_number = 0;  // why a failure happened; ENXIO: the name holds no regular file
     // A notice's short form for a log, "<log_before><file name><log_after>" (both empty: the line).
+    // A failure's log form is worded by the log's layer; its log_after, when given, says why in
+    // place of the error number's reason.
     std::string_view log_before = {}, log_after = {};
 };
 using FileReportHook = void (*)(const FileReport& report);

@@ -7,7 +7,7 @@
 // Nothing a player saved is lost: a file that is not one whole packing of the 64 KB is kept as
 // "<file>.bad" before the save on leaving the game can replace it: copied once (a copy of the
 // same bytes already there is not made again), or moved there when it is far longer than any
-// packing.
+// packing; the new file then takes what the moved one carried (owner, group, permissions).
 #include "savedata/backup_ram.h"
 
 #include <cstdio>
@@ -34,13 +34,13 @@ constexpr size_t kLongestWalk = 2 * kRamBytes;
 constexpr uint64_t kLargestKeptCopy = 1 << 20;
 
 // How the load took a file it keeps aside, then how its bytes were kept: the line on standard
-// error and the log's short form.
+// error and the log's short form (short enough that the kept file's name shows in the log).
 struct KeptWords {
     const char* line;
     const char* log;
 };
 constexpr KeptWords kRefused = {"backup RAM file refused, ", "RAM rechazada, "};
-constexpr KeptWords kDamagedButLoaded = {"backup RAM file damaged but loaded, ", "RAM cargada con fallas, "};
+constexpr KeptWords kDamagedButLoaded = {"backup RAM file damaged but loaded, ", "RAM con fallas, "};
 KeptWords kept_how(KeptFile::How how) {
     switch (how) {
         case KeptFile::How::Copied: break;
@@ -54,6 +54,9 @@ KeptWords kept_how(KeptFile::How how) {
 // replace it until a copy is made. What the load made of it goes with the report of that copy.
 std::string unkept_file;
 const KeptWords* unkept_why = &kRefused;
+// Where the file the last load kept aside was moved (host path), else empty: the next save
+// takes what that file carried.
+std::string moved_file;
 
 // Keeps the file's bytes aside (a copy, the copy of the same bytes already there, or for a very
 // long file the file itself moved) and says where; false when they could not be kept. That
@@ -64,6 +67,7 @@ bool keep_aside(const char* name, const KeptWords& why, bool failure_told) {
     const auto kept = file_keep_copy(name, ".bad", kLargestKeptCopy);
     quiet.reset();
     if (!kept) return false;
+    if (kept->how == KeptFile::How::Moved) moved_file = kept->host_path;
     const KeptWords how = kept_how(kept->how);
     const std::string line = std::string(why.line) + how.line, log = std::string(why.log) + how.log;
     file_report(FileReport{line, kept->host_path, "", FileFailure::None, 0, log, ""});
@@ -105,17 +109,20 @@ void sram_save_file() {
     char name[512];
     sram_file_name(name, sizeof name);
     if (!name[0]) return;
+    // Opened first: a file that may not be written is kept and told as such, whether or not a copy
+    // of it could be made.
+    SafeFileWriter writer;
+    if (!writer.open(name, false, path_settings.record_path)) return;
     if (!unkept_file.empty() && unkept_file == name) {
         if (!keep_aside(name, *unkept_why, true)) {
             file_report(FileReport{"could not write ", path_from_windows(name).value_or(name),
-                                   ": its old file could not be kept first", FileFailure::None, 0,
-                                   "No se pudo grabar ", ": viejo sin copia"});
+                                   ": its old file could not be kept first", FileFailure::Write, 0, "",
+                                   ": falta copia"});
             return;
         }
         unkept_file.clear();
     }
-    SafeFileWriter writer;
-    if (!writer.open(name, false, path_settings.record_path)) return;
+    if (!moved_file.empty()) writer.take_access_from(moved_file);
     if (!writer.write(packed.data(), n)) return;
     writer.commit();
 }
@@ -140,6 +147,7 @@ void sram_load_file() {
     char name[512];
     sram_file_name(name, sizeof name);
     unkept_file.clear();
+    moved_file.clear();
     if (!name[0] || !file_exists(name)) {
         // No file, or no regular file (nothing of it can be read or kept).
         std::memset(bytes_of(backup_ram), 0, kRamBytes);

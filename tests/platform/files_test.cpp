@@ -352,6 +352,23 @@ TEST_F(FilesTest, KeptCopiesAreMadeOnceUnderAFreeNameThatFits) {
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->host_path, "save.brm.bad3");
     EXPECT_EQ(kept->how, KeptFile::How::Copied);
+    // Nor is one that differs only after its first 64 KB (the bytes are compared in pieces).
+    std::string near(70000, 'n');
+    write("near.brm.bad", near);
+    near.back() = 'N';
+    write("near.brm", near);
+    kept = file_keep_copy("near.brm", ".bad", 1 << 20);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->host_path, "near.brm.bad2");
+    EXPECT_EQ(kept->how, KeptFile::How::Copied);
+    EXPECT_EQ(read("near.brm.bad2"), near);
+    // Of two copies of the same bytes, the first is named, whatever order the folder lists them in.
+    for (const char* copy : {"twice.brm.bad9", "twice.brm.bad3", "twice.brm.bad12"}) write(copy, "twice");
+    write("twice.brm", "twice");
+    kept = file_keep_copy("twice.brm", ".bad", kLargest);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->host_path, "twice.brm.bad3");
+    EXPECT_EQ(kept->how, KeptFile::How::AlreadyKept);
 
     // Long names: the copy fits beside the file, the extension kept, and is found again.
     const size_t limit = size_t(::pathconf(".", _PC_NAME_MAX));
@@ -374,6 +391,24 @@ TEST_F(FilesTest, KeptCopiesAreMadeOnceUnderAFreeNameThatFits) {
         EXPECT_EQ(kept->host_path.size(), std::min(name.size() + 5, limit)) << length;
         EXPECT_EQ(kept->host_path.substr(kept->host_path.size() - 9), ".brm.bad2") << length;
     }
+
+    // A name of multi-byte characters gives up whole characters: "<123 é>.brm.bad", valid UTF-8.
+    std::string accented;
+    for (int i = 0; i < 124; ++i) accented += "\xC3\xA9";
+    write(accented + ".brm", "accented");
+    kept = file_keep_copy(accented + ".brm", ".bad", kLargest);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->host_path, accented.substr(0, 246) + ".brm.bad");
+    kept = file_keep_copy(accented + ".brm", ".bad", kLargest);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->how, KeptFile::How::AlreadyKept);
+
+    // A file of exactly the largest size is copied; one byte more and it is moved.
+    write("bound.brm", std::string(kLargest, 'B'));
+    kept = file_keep_copy("bound.brm", ".bad", kLargest);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->how, KeptFile::How::Copied);
+    EXPECT_TRUE(fs::exists("bound.brm"));
 
     // Too long to copy: the file itself is moved to the kept name, never over another entry;
     // a link of that size is not moved.
@@ -411,21 +446,132 @@ TEST_F(FilesTest, KeptCopiesAreMadeOnceUnderAFreeNameThatFits) {
     EXPECT_EQ(reports.reports()[2].failure, FileFailure::Write);
 }
 
-// A kept copy never grants more than the file did, and stays its owner's to read and write.
+// A kept copy is its owner's to read and write and otherwise gives no more than the file did, nor
+// more than the umask lets a new file give.
 TEST_F(FilesTest, KeptCopiesTakeNoMoreThanTheFilesPermissions) {
     const mode_t mask = ::umask(022);
-    for (const mode_t mode : {0600, 0640, 0644, 0444, 0400}) {
-        write("save.brm", std::to_string(mode));
-        ::chmod("save.brm", mode);
+    struct Case {
+        mode_t mode, kept;
+    } cases[] = {{0600, 0600}, {0640, 0640}, {0644, 0644}, {0444, 0644},
+                 {0400, 0600}, {0666, 0644}, {0604, 0604}};
+    for (const auto& c : cases) {
+        write("save.brm", std::to_string(c.mode));
+        ::chmod("save.brm", c.mode);
         const auto kept = file_keep_copy("save.brm", ".bad", 1000);
-        ASSERT_TRUE(kept.has_value()) << std::oct << mode;
+        ASSERT_TRUE(kept.has_value()) << std::oct << c.mode;
         struct stat info {};
         ASSERT_EQ(::stat(kept->host_path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, (mode | 0600) & 0644) << std::oct << mode;
+        EXPECT_EQ(info.st_mode & 07777, c.kept) << std::oct << c.mode;
         fs::remove(kept->host_path);
         ::chmod("save.brm", 0644);
     }
     ::umask(mask);
+}
+
+// Kept copies are numbered from ".bad" to ".bad100000": with 99,999 standing, the last number is
+// taken, and a copy under it is found again; with all of them taken, a new copy is refused.
+TEST_F(FilesTest, KeptCopiesUseAndRecogniseOneRangeOfNumbers) {
+    fs::create_directory("many");
+    for (uint32_t number = 1; number < 100000; ++number) {
+        const std::string name = "many/save.brm.bad" + (number == 1 ? std::string() : std::to_string(number));
+        const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(descriptor, 0) << name;
+        ::close(descriptor);
+    }
+    write("many/save.brm", "the last one");
+    auto kept = file_keep_copy("many/save.brm", ".bad", 1000);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->host_path, "many/save.brm.bad100000");
+    EXPECT_EQ(kept->how, KeptFile::How::Copied);
+    kept = file_keep_copy("many/save.brm", ".bad", 1000);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->host_path, "many/save.brm.bad100000");
+    EXPECT_EQ(kept->how, KeptFile::How::AlreadyKept);
+    write("many/save.brm", "one more");
+    CapturedFileReports reports;
+    EXPECT_FALSE(file_keep_copy("many/save.brm", ".bad", 1000).has_value());
+    EXPECT_EQ(reports.lines(),
+              std::vector<std::string>{"kolvanta: could not write many/save.brm.bad100000: File exists"});
+    EXPECT_FALSE(fs::exists("many/save.brm.bad100001"));
+}
+
+// A file too long to copy is moved to the first free kept name and never over another entry,
+// whatever the file system lacks: with no no-replace rename it takes a second name and drops the
+// first, and with no hard links either it is renamed onto an empty file claimed for it. (The
+// seam answers as such file systems do.)
+TEST_F(FilesTest, AMoveTakesOnlyAFreeNameWhateverTheFileSystemLacks) {
+    struct Case {
+        const char* name;
+        bool noreplace_rename, hard_links;
+    } cases[] = {
+        {"this file system", true, true},
+        {"no no-replace rename", false, true},
+        {"no no-replace rename, no hard links", false, false},
+    };
+    const std::string large(1001, 'L');
+    for (const auto& c : cases) {
+        fs::remove_all("moves");
+        fs::create_directory("moves");
+        write("moves/large.brm", large);
+        write("moves/large.brm.bad", "older");
+        fs::create_symlink("elsewhere", "moves/LARGE.BRM.BAD2");  // held in another spelling
+        FileSystemCallsSeam seam(calls_of_a_file_system(false, c.noreplace_rename, c.hard_links));
+        CapturedFileReports reports;
+        const auto kept = file_keep_copy("moves/large.brm", ".bad", 1000);
+        ASSERT_TRUE(kept.has_value()) << c.name;
+        EXPECT_EQ(kept->host_path, "moves/large.brm.bad3") << c.name;
+        EXPECT_EQ(kept->how, KeptFile::How::Moved) << c.name;
+        EXPECT_EQ(read("moves/large.brm.bad3"), large) << c.name;
+        EXPECT_EQ(read("moves/large.brm.bad"), "older") << c.name;
+        EXPECT_TRUE(fs::is_symlink("moves/LARGE.BRM.BAD2")) << c.name;
+        EXPECT_FALSE(fs::exists("moves/large.brm")) << c.name;
+        EXPECT_TRUE(reports.lines().empty()) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator("moves"), fs::directory_iterator()), 3) << c.name;
+    }
+}
+
+// A copy stops, and leaves nothing, when its file grows past the largest size while being copied.
+TEST_F(FilesTest, ACopyStopsWhenItsFileGrowsPastTheLargestSize) {
+    write("growing.brm", std::string(1000, 'g'));
+    FileSystemCalls calls = kSystemFileCalls;
+    calls.read = [](int descriptor, void* buffer, size_t bytes) {
+        std::ofstream("growing.brm", std::ios::app) << 'G';  // another writer, meanwhile
+        return ::read(descriptor, buffer, bytes);
+    };
+    FileSystemCallsSeam seam(calls);
+    CapturedFileReports reports;
+    EXPECT_FALSE(file_keep_copy("growing.brm", ".bad", 1000).has_value());
+    EXPECT_EQ(reports.lines(),
+              std::vector<std::string>{"kolvanta: could not write growing.brm.bad: File too large"});
+    EXPECT_FALSE(fs::exists("growing.brm.bad"));
+}
+
+// A folder that reports a longer name limit than it takes (vfat, exfat: 1,530 bytes): the
+// temporary and a kept copy refused as too long are made again under the short or cut name. (The
+// seam reports the larger limit; this file system's refusal stands for theirs.)
+TEST_F(FilesTest, NamesFitAFolderThatReportsMoreThanItTakes) {
+    FileSystemCallsSeam seam(calls_of_a_file_system(true, true, true));
+    for (const size_t length : {245u, 246u, 251u, 255u}) {
+        const std::string stem(length - 4, 'v'), name = stem + ".brm";
+        write(name, "old");
+        SafeFileWriter writer;
+        EXPECT_TRUE(writer.open(name) && writer.write("new", 3) && writer.commit()) << length;
+        EXPECT_EQ(read(name), "new") << length;
+        CapturedFileReports reports;
+        for (const auto how : {KeptFile::How::Copied, KeptFile::How::AlreadyKept}) {
+            const auto kept = file_keep_copy(name, ".bad", 1000);
+            ASSERT_TRUE(kept.has_value()) << length;
+            EXPECT_EQ(kept->how, how) << length;
+            const std::string want = length + 4 <= 255 ? name + ".bad" : stem.substr(0, 247) + ".brm.bad";
+            EXPECT_EQ(kept->host_path, want) << length;
+            EXPECT_EQ(read(want), "new") << length;
+        }
+        EXPECT_TRUE(reports.lines().empty()) << length;
+        fs::remove(name);
+        fs::remove(length + 4 <= 255 ? name + ".bad" : stem.substr(0, 247) + ".brm.bad");
+    }
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(FilesTest, ReadAllIsBounded) {
@@ -557,7 +703,8 @@ TEST_F(FilesTest, WhatTookTheNameBeforeTheRenameIsLeftAlone) {
 
 // A replaced file keeps what its player set on it: the new file takes the old one's permission
 // bits, through a link too, even where they grant more than a new file would get; a new name
-// gets an ordinary new file's bits. Root may write a read-only file, and it stays read-only.
+// gets an ordinary new file's bits. Root may write a read-only file, and it stays read-only; a
+// set-user-id file written by root keeps that bit, which a change of owner clears.
 TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
     const mode_t mask = ::umask(022);
     struct Case {
@@ -573,9 +720,14 @@ TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
         {"for its group", 0640, false, false, 0640},
         {"for everyone", 0666, false, false, 0666},
         {"read-only, written by root", 0444, false, true, 0444},
+        {"set-user-id, written by root", 04644, false, true, 04644},
     };
+    std::string not_run;
     for (const auto& c : cases) {
-        if (c.root_only && ::geteuid() != 0) continue;
+        if (c.root_only && ::geteuid() != 0) {
+            not_run += std::string(not_run.empty() ? "" : ", ") + c.name;
+            continue;
+        }
         fs::remove_all("SAVES");
         fs::remove_all("elsewhere");
         fs::create_directories("SAVES");
@@ -595,9 +747,11 @@ TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
         EXPECT_EQ(fs::is_symlink("SAVES/kvtest.brm"), c.through_link) << c.name;
     }
     ::umask(mask);
+    if (!not_run.empty()) GTEST_SKIP() << "not run, they need root: " << not_run;
 }
 
-// Written by root through a link, another user's private file stays that user's and private.
+// Written by root through a link, another user's private file stays that user's and private; a
+// copy kept of it is that user's too.
 TEST_F(FilesTest, ReplacedByRootAnotherUsersFileStaysTheirs) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may write another user's private file";
     fs::create_directories("elsewhere");
@@ -605,21 +759,218 @@ TEST_F(FilesTest, ReplacedByRootAnotherUsersFileStaysTheirs) {
     ASSERT_EQ(::chown("elsewhere/theirs.brm", kOrdinaryUser, kOrdinaryGroup), 0);
     ::chmod("elsewhere/theirs.brm", 0600);
     fs::create_symlink(fs::absolute("elsewhere/theirs.brm"), "kvtest.brm");
+    const auto kept = file_keep_copy("kvtest.brm", ".bad", 1000);
+    ASSERT_TRUE(kept.has_value());
     SafeFileWriter writer;
     ASSERT_TRUE(writer.open("kvtest.brm") && writer.write("new", 3) && writer.commit());
-    struct stat info {};
-    ASSERT_EQ(::stat("elsewhere/theirs.brm", &info), 0);
-    EXPECT_EQ(info.st_uid, kOrdinaryUser);
-    EXPECT_EQ(info.st_gid, kOrdinaryGroup);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    for (const char* file : {"elsewhere/theirs.brm", "kvtest.brm.bad"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(file, &info), 0) << file;
+        EXPECT_EQ(info.st_uid, kOrdinaryUser) << file;
+        EXPECT_EQ(info.st_gid, kOrdinaryGroup) << file;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << file;
+    }
+    EXPECT_EQ(kept->host_path, "kvtest.brm.bad");
     EXPECT_EQ(read("elsewhere/theirs.brm"), "new");
+    EXPECT_EQ(read("kvtest.brm.bad"), "theirs");
+}
+
+// A replaced file takes its old self's access list exactly, and a kept copy takes it too: a
+// user's entry stays (the group bits, the list's mask, give the owning group nothing), and a file
+// without one gets none, even from its folder's default list.
+TEST_F(FilesTest, AReplacedFileAndAKeptCopyTakeTheAccessListExactly) {
+    const mode_t mask = ::umask(022);
+    fs::create_directory("listed");
+    if (!set_access_list("listed", "u::rwx,u:1234:rwx,g::r-x,m::rwx,o::r-x", ACL_TYPE_DEFAULT)) {
+        ::umask(mask);
+        GTEST_SKIP() << "this file system keeps no access lists";
+    }
+    struct Case {
+        const char* name;
+        const char* list;  // set on the old file; nullptr: none (the folder's default removed)
+        const char* replaced;
+        mode_t replaced_mode;
+        const char* kept;  // the copy: its owner's to read and write, the mask under the umask
+        mode_t kept_mode;
+    } cases[] = {
+        {"a user's entry", "u::rw-,u:1234:rw-,g::---,m::rw-,o::---", "u::rw-,u:1234:rw-,g::---,m::rw-,o::---",
+         0660, "u::rw-,u:1234:rw-,g::---,m::r--,o::---", 0640},
+        {"no list in a folder with a default one", nullptr, "u::rw-,g::---,o::---", 0600,
+         "u::rw-,g::---,o::---", 0600},
+        {"a group's entry, read-only", "u::r--,g::---,g:4321:r--,m::r--,o::---",
+         "u::r--,g::---,g:4321:r--,m::r--,o::---", 0440, "u::rw-,g::---,g:4321:r--,m::r--,o::---", 0640},
+    };
+    for (const auto& c : cases) {
+        fs::remove("listed/kvtest.brm");
+        fs::remove("listed/kvtest.brm.bad");
+        write("listed/kvtest.brm", "old");
+        ASSERT_TRUE(set_access_list("listed/kvtest.brm", c.list ? c.list : "u::rw-,g::---,o::---")) << c.name;
+        SafeFileWriter writer;
+        EXPECT_TRUE(writer.open("listed\\kvtest.brm") && writer.write("new", 3) && writer.commit()) << c.name;
+        EXPECT_EQ(access_list_of("listed/kvtest.brm"), c.replaced) << c.name;
+        const auto kept = file_keep_copy("listed\\kvtest.brm", ".bad", 1000);
+        ASSERT_TRUE(kept.has_value()) << c.name;
+        EXPECT_EQ(access_list_of(kept->host_path), c.kept) << c.name;
+        struct stat replaced {
+        }, copy{};
+        ASSERT_EQ(::stat("listed/kvtest.brm", &replaced), 0);
+        ASSERT_EQ(::stat(kept->host_path.c_str(), &copy), 0);
+        EXPECT_EQ(replaced.st_mode & 07777, c.replaced_mode) << c.name;
+        EXPECT_EQ(copy.st_mode & 07777, c.kept_mode) << c.name;
+    }
+    ::umask(mask);
+}
+
+// As an ordinary user, a replaced file and a kept copy are the user's own; they keep the old group
+// where the user belongs to it, and where it does not, the user's group gets only what every other
+// user had. Rows that need a file the user cannot make (another owner's, a group the user is not
+// in) run only when the tests run as root, which makes them for the user; otherwise they are
+// reported as not run.
+TEST_F(FilesTest, AsAUserAReplacedFileGivesNoGroupMoreThanItHad) {
+    const bool root = ::geteuid() == 0;
+    const std::vector<gid_t> own_groups =
+        root ? std::vector<gid_t>{kOrdinaryUsersOtherGroup} : other_groups_of_this_user();
+    const uid_t user = root ? kOrdinaryUser : ::geteuid();
+    const gid_t user_group = root ? kOrdinaryGroup : ::getegid();
+    constexpr gid_t kNotTheUsers = 0;  // root's group: an ordinary user is not in it
+    enum class Group { Users, Another, NotTheUsers };
+    struct Case {
+        const char* name;
+        bool another_owner;
+        Group group;
+        mode_t mode;
+        const char* list;  // nullptr: none beyond the bits
+        mode_t replaced, kept;
+        bool group_kept;
+        const char* replaced_list;  // nullptr: none beyond the bits
+    } cases[] = {
+        {"another owner's, for everyone", true, Group::NotTheUsers, 0666, nullptr, 0666, 0644, false,
+         nullptr},
+        {"another owner's, a group the user belongs to", true, Group::Another, 0660, nullptr, 0660, 0640,
+         true, nullptr},
+        {"the user's own, another group it belongs to", false, Group::Another, 0660, nullptr, 0660, 0640,
+         true, nullptr},
+        {"the user's own, a group it is not in", false, Group::NotTheUsers, 0660, nullptr, 0600, 0600, false,
+         nullptr},
+        {"the user's own, a group it is not in, read by it", false, Group::NotTheUsers, 0640, nullptr, 0600,
+         0600, false, nullptr},
+        {"the user's own, a group it is not in, everyone reads", false, Group::NotTheUsers, 0644, nullptr,
+         0644, 0644, false, nullptr},
+        {"the user's own, a group it is not in, with a user's entry", false, Group::NotTheUsers, 0660,
+         "u::rw-,u:1234:rw-,g::rw-,m::rw-,o::---", 0660, 0640, false,
+         "u::rw-,u:1234:rw-,g::---,m::rw-,o::---"},
+    };
+    ::chmod(root_.c_str(), 0711);
+    fs::create_directory("user");
+    if (root) { ASSERT_EQ(::chown("user", kOrdinaryUser, kOrdinaryGroup), 0); }
+    std::string not_run;
+    const mode_t mask = ::umask(022);
+    for (const auto& c : cases) {
+        const bool makeable = root || (!c.another_owner && c.group == Group::Another && !own_groups.empty());
+        if (!makeable) {
+            not_run += std::string(not_run.empty() ? "" : "; ") + c.name;
+            continue;
+        }
+        const gid_t group = c.group == Group::Another       ? own_groups.front()
+                            : c.group == Group::NotTheUsers ? kNotTheUsers
+                                                            : user_group;
+        const std::string file = "user/kvtest.brm";
+        fs::remove(file);
+        fs::remove(file + ".bad");
+        write(file, "old");
+        ASSERT_EQ(::chown(file.c_str(), c.another_owner ? 0 : user, group), 0) << c.name;
+        ::chmod(file.c_str(), c.mode);
+        if (c.list && !set_access_list(file, c.list)) {
+            not_run += std::string(not_run.empty() ? "" : "; ") + c.name + " (no access lists here)";
+            continue;
+        }
+        const std::string said = as_ordinary_user([&]() -> std::string {
+            std::string wrong;
+            const auto kept = file_keep_copy(file, ".bad", 1000);
+            SafeFileWriter writer;
+            if (!kept) return "no copy kept";
+            if (!(writer.open(file) && writer.write("new", 3) && writer.commit())) return "not replaced";
+            for (const auto& [name, mode] :
+                 {std::pair{file, c.replaced}, std::pair{kept->host_path, c.kept}}) {
+                struct stat info {};
+                if (::stat(name.c_str(), &info) != 0) return "gone: " + name;
+                const gid_t expect_group = c.group_kept ? group : ::getegid();
+                if (info.st_uid != ::geteuid()) wrong += name + " not the user's; ";
+                if (info.st_gid != expect_group)
+                    wrong += name + " group " + std::to_string(info.st_gid) + "; ";
+                if ((info.st_mode & 07777) != mode) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, " mode %o, not %o; ", info.st_mode & 07777, mode);
+                    wrong += name + text;
+                }
+            }
+            const std::string list = access_list_of(file);
+            if (c.replaced_list && list != c.replaced_list) wrong += "list " + list + "; ";
+            return wrong;
+        });
+        EXPECT_EQ(said, "") << c.name;
+    }
+    ::umask(mask);
+    if (!not_run.empty()) GTEST_SKIP() << "not run, the user cannot make their files: " << not_run;
+}
+
+// The check before a replace asks what a plain open for writing would answer without opening the
+// file: a file watcher sees no open and no write of it. It answers as the open would for an
+// immutable file (root only) and for a user whom the file's access list refuses.
+TEST_F(FilesTest, TheWriteCheckOpensNothingAndAnswersAsAnOpen) {
+    write("watched.brm", "old");
+    {
+        FileWatch watch("watched.brm");
+        ASSERT_TRUE(watch.watching());
+        SafeFileWriter writer;
+        EXPECT_TRUE(writer.open("watched.brm") && writer.write("new", 3) && writer.commit());
+        EXPECT_EQ(watch.seen(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(read("watched.brm"), "new");
+
+    std::string not_run;
+    write("fixed.brm", "fixed");
+    if (::geteuid() == 0 && set_immutable("fixed.brm", true)) {
+        CapturedFileReports reports;
+        SafeFileWriter writer;
+        EXPECT_FALSE(writer.open("fixed.brm"));
+        set_immutable("fixed.brm", false);
+        EXPECT_EQ(reports.lines(),
+                  std::vector<std::string>{"kolvanta: could not write fixed.brm: Operation not permitted"});
+        EXPECT_EQ(read("fixed.brm"), "fixed");
+    } else {
+        not_run = "an immutable file (needs root and a file system that has the flag)";
+    }
+
+    ::chmod(root_.c_str(), 0711);
+    fs::create_directory("user");
+    ::chmod("user", 0777);
+    write("user/refused.brm", "refused");
+    ::chmod("user/refused.brm", 0666);
+    const std::string list = "u::rw-,u:" + std::to_string(::geteuid() == 0 ? kOrdinaryUser : ::geteuid()) +
+                             ":r--,g::rw-,m::rw-,o::rw-";
+    if (set_access_list("user/refused.brm", list.c_str())) {
+        const std::string said = as_ordinary_user([&]() -> std::string {
+            CapturedFileReports reports;
+            SafeFileWriter writer;
+            if (writer.open("user/refused.brm")) return "opened";
+            if (reports.lines() !=
+                std::vector<std::string>{"kolvanta: could not write user/refused.brm: Permission denied"})
+                return "not told";
+            return "";
+        });
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(read("user/refused.brm"), "refused");
+    } else {
+        not_run += std::string(not_run.empty() ? "" : "; ") + "an access list (none on this file system)";
+    }
+    if (!not_run.empty()) GTEST_SKIP() << "not run: " << not_run;
 }
 
 // As an ordinary user: a file the user may not write is kept byte for byte and the refusal told
 // once ("Permission denied"): directly, through a link, or when it became read-only between the
-// open and the rename. A file of another owner that the user may write is replaced: the new file
-// is the user's own, with the old group where the user belongs to it, and the old bits. A folder the
-// user may not make is told with its own reason, not as a missing one.
+// open and the rename. A folder the user may not make is told with its own reason, not as a
+// missing one.
 TEST_F(FilesTest, AsAUserWhatTheUserMayNotWriteIsKeptAndTold) {
     const bool root = ::geteuid() == 0;
     // Reachable by the user: the scratch folder is passed through, "user" is the user's own.
@@ -641,9 +992,6 @@ TEST_F(FilesTest, AsAUserWhatTheUserMayNotWriteIsKeptAndTold) {
     made("user/target.brm", "kept too", 0444, user, group);
     fs::create_symlink("target.brm", "user/link.brm");
     made("user/late.brm", "late", 0644, user, group);
-    made("user/shared.brm", "shared", 0666, 0, 0);
-    const gid_t other_group = root ? kOrdinaryUsersOtherGroup : group;  // a user's own groups are unknown
-    made("user/group.brm", "group", 0660, 0, other_group);
 
     const std::string said = as_ordinary_user([&]() -> std::string {
         std::string wrong;
@@ -683,18 +1031,6 @@ TEST_F(FilesTest, AsAUserWhatTheUserMayNotWriteIsKeptAndTold) {
             "read-only.brm changed");
         expect(read("user/target.brm") == "kept too" && fs::is_symlink("user/link.brm"), "link.brm changed");
         expect(read("user/late.brm") == "late", "late.brm changed");
-
-        for (const char* name : {"user/shared.brm", "user/group.brm"}) {
-            const mode_t mode = stat_of(name).st_mode & 07777;
-            SafeFileWriter writer;
-            expect(writer.open(name) && writer.write("new", 3) && writer.commit(),
-                   std::string("kept ") + name);
-            const struct stat info = stat_of(name);
-            expect(read(name) == "new", std::string("not written: ") + name);
-            expect((info.st_mode & 07777) == mode, std::string("mode lost: ") + name);
-            expect(info.st_uid == ::geteuid(), std::string("not the user's: ") + name);
-            expect(std::string(name) != "user/group.brm" || info.st_gid == other_group, "group lost");
-        }
 
         // A folder that cannot be made is told with its own reason.
         reports.lines().clear();

@@ -102,7 +102,7 @@ TEST_F(FilesInPlay, ABackupRamFileNotTakenExactlySurvivesTheGame) {
     } cases[] = {
         {"one stray byte", stray,
          "kolvanta: backup RAM file damaged but loaded, kept as RECORDS/kvtest.brm.bad",
-         "RAM cargada con fallas, copia kvtest.brm.bad"},
+         "RAM con fallas, copia kvtest.brm.bad"},
         {"cut inside a run", cut_in_a_run,
          "kolvanta: backup RAM file refused, kept as RECORDS/kvtest.brm.bad",
          "RAM rechazada, copia kvtest.brm.bad"},
@@ -174,7 +174,7 @@ TEST_F(FilesInPlay, AnUncopiedBackupRamFileIsToldOnceAtLoadAndOnceOnLeaving) {
               "kolvanta: could not write RECORDS/kvtest.brm.bad: File too large\n"
               "kolvanta: could not write RECORDS/kvtest.brm: its old file could not be kept first\n");
     EXPECT_EQ(log_lines(), (std::vector<std::string>{"No se pudo grabar kvtest.brm.bad: muy grande",
-                                                     "No se pudo grabar kvtest.brm: viejo sin copia"}));
+                                                     "No se pudo grabar kvtest.brm: falta copia"}));
     const fs::path records = fs::path(work_dir_) / "RECORDS";
     EXPECT_EQ(read_bytes(records / "kvtest.brm"), refused);
     EXPECT_FALSE(fs::exists(records / "kvtest.brm.bad"));
@@ -498,25 +498,32 @@ TEST_F(FilesInPlay, NumberedFilesSkipNamesHeldByAnything) {
 // A set name of up to 250 characters leaves room for each file's own name, and the temporary
 // that a replace writes first fits beside it too.
 TEST_F(FilesInPlay, LongSetNamesSaveEveryFile) {
-    for (const size_t length : {240u, 246u, 250u}) {
-        start();
-        for (int k = 0; k < 3; ++k) run_->run_frame();
-        const std::string set(length, 'k');
-        std::snprintf(game_name, sizeof game_name, "%s", set.c_str());
-        testing::internal::CaptureStderr();
-        state_save(1);
-        EXPECT_STREQ(osd_message, "STATE SALVADO.") << length;
-        press(0x78);
-        EXPECT_EQ(std::string(osd_message), "SALVAR FOTO " + std::string(25, 'K')) << length;
-        sram_save_file();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << length;
-        EXPECT_GT(read_bytes("ESTADOS/" + set + ".dat1").size(), sizeof kSaveStateMagic) << length;
-        EXPECT_EQ(read_bytes("FOTOS/" + set + "1.bmp").size(),
-                  54u + size_t(display.width) * display.height * 3)
-            << length;
-        EXPECT_GE(read_bytes("RECORDS/" + set + ".brm").size(), 516u) << length;
-        TearDown();
-    }
+    // Also where the folder reports a longer name limit than it takes (vfat, exfat: the seam
+    // reports theirs, this file system's refusal of longer names stands for theirs).
+    for (const bool reports_larger : {false, true})
+        for (const size_t length : {240u, 241u, 242u, 246u, 250u}) {
+            std::optional<FileSystemCallsSeam> seam;
+            if (reports_larger) seam.emplace(calls_of_a_file_system(true, true, true));
+            start();
+            for (int k = 0; k < 3; ++k) run_->run_frame();
+            const std::string set(length, 'k');
+            std::snprintf(game_name, sizeof game_name, "%s", set.c_str());
+            testing::internal::CaptureStderr();
+            state_save(1);
+            EXPECT_STREQ(osd_message, "STATE SALVADO.") << length;
+            press(0x78);
+            EXPECT_EQ(std::string(osd_message), "SALVAR FOTO " + std::string(25, 'K')) << length;
+            sram_save_file();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << length;
+            EXPECT_GT(read_bytes("ESTADOS/" + set + ".dat1").size(), sizeof kSaveStateMagic) << length;
+            EXPECT_EQ(read_bytes("FOTOS/" + set + "1.bmp").size(),
+                      54u + size_t(display.width) * display.height * 3)
+                << length;
+            EXPECT_GE(read_bytes("RECORDS/" + set + ".brm").size(), 516u) << length;
+            for (const auto& entry : fs::recursive_directory_iterator("."))
+                EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+            TearDown();
+        }
 }
 
 }  // namespace

@@ -414,9 +414,8 @@ TEST_F(BackupRamFileTest, FilesNotTakenExactlyAreKeptBeforeTheSave) {
                                               (refused ? "refused" : "damaged but loaded") +
                                               ", kept as RECORDS/kvtest.brm.bad")
                 << c.name;
-            EXPECT_EQ(
-                reports.log_forms(file_report_log_line)[0],
-                std::string(refused ? "RAM rechazada" : "RAM cargada con fallas") + ", copia kvtest.brm.bad")
+            EXPECT_EQ(reports.log_forms(file_report_log_line)[0],
+                      std::string(refused ? "RAM rechazada" : "RAM con fallas") + ", copia kvtest.brm.bad")
                 << c.name;
         } else {
             EXPECT_TRUE(reports.lines().empty()) << c.name;
@@ -466,7 +465,7 @@ TEST_F(BackupRamFileTest, ARefusedFileIsNeverWrittenOverUncopied) {
               "kolvanta: could not write RECORDS/kvtest.brm: its old file could not be kept first");
     EXPECT_EQ(reports.log_forms(file_report_log_line),
               (std::vector<std::string>{"No se pudo grabar kvtest.brm.bad3: muy grande",
-                                        "No se pudo grabar kvtest.brm: viejo sin copia"}));
+                                        "No se pudo grabar kvtest.brm: falta copia"}));
     // With room again, the next leave keeps the copy first, then writes.
     sram_save_file();
     EXPECT_EQ(read_bytes(records / "kvtest.brm.bad3"), refused);
@@ -488,8 +487,7 @@ TEST_F(BackupRamFileTest, ARefusedFileIsNeverWrittenOverUncopied) {
     EXPECT_EQ(read_bytes(records / "kvtest.brm.bad4"), loaded);
     EXPECT_EQ(reports.lines().back(),
               "kolvanta: backup RAM file damaged but loaded, kept as RECORDS/kvtest.brm.bad4");
-    EXPECT_EQ(reports.log_forms(file_report_log_line).back(),
-              "RAM cargada con fallas, copia kvtest.brm.bad4");
+    EXPECT_EQ(reports.log_forms(file_report_log_line).back(), "RAM con fallas, copia kvtest.brm.bad4");
 }
 
 // A refused file that the leave does not replace (the game was killed before leaving, or the
@@ -517,58 +515,214 @@ TEST_F(BackupRamFileTest, ARefusedFileIsKeptOnceWhateverItsSize) {
                   "kolvanta: backup RAM file refused, already kept as RECORDS/kvtest.brm.bad"}));
     EXPECT_EQ(reports.log_forms(file_report_log_line).back(), "RAM rechazada, ya en copia kvtest.brm.bad");
 
-    // 2 GB (sparse) with a damaged start: moved aside, not copied; the leave writes a new file.
-    std::filesystem::remove_all(records);
+    // 2 GB (sparse) with a damaged start: moved aside, not copied; the leave writes a new file. So
+    // too on a file system with neither a no-replace rename nor hard links (the seam answers as
+    // one does).
+    for (const bool lacking : {false, true}) {
+        std::optional<FileSystemCallsSeam> seam;
+        if (lacking) seam.emplace(calls_of_a_file_system(false, false, false));
+        std::filesystem::remove_all(records);
+        std::filesystem::create_directories(records);
+        std::ofstream(brm, std::ios::binary)
+            .write(reinterpret_cast<const char*>(refused.data()), std::streamsize(refused.size()));
+        const uintmax_t huge = uintmax_t(2) << 30;
+        std::filesystem::resize_file(brm, huge);
+        reports.lines().clear();
+        reports.reports().clear();
+        sram_load_file();
+        EXPECT_EQ(
+            reports.lines(),
+            std::vector<std::string>{"kolvanta: backup RAM file refused, moved to RECORDS/kvtest.brm.bad"})
+            << lacking;
+        EXPECT_EQ(reports.log_forms(file_report_log_line).back(), "RAM rechazada, movida a kvtest.brm.bad");
+        EXPECT_EQ(std::filesystem::file_size(records / "kvtest.brm.bad"), huge) << lacking;
+        EXPECT_FALSE(std::filesystem::exists(brm)) << lacking;
+        std::memset(backup_ram, 0, sizeof backup_ram);
+        sram_save_file();
+        EXPECT_EQ(std::filesystem::file_size(brm), 516u) << lacking;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(records),
+                                std::filesystem::directory_iterator()),
+                  2)
+            << lacking;
+        EXPECT_EQ(reports.lines().size(), 1u) << lacking;
+    }
+}
+
+// In the menu's log, every form of a kept file's report shows the kept file's whole name within
+// the events panel's 48 columns.
+TEST_F(BackupRamFileTest, EveryKeptFormShowsTheCopysNameInTheLog) {
+    constexpr size_t kEventsPanelColumns = 48;
+    const auto records = dir_ / "RECORDS";
+    const auto brm = records / "kvtest.brm";
+    const std::vector<uint8_t> refused = pack_bytes({0x00, 0x00}, backup_ram_mask);  // a run of 0
+    std::vector<uint8_t> damaged = pack(std::vector<uint8_t>(0x10000, 0x21), backup_ram_mask);
+    damaged.push_back(0x07);
+    struct Case {
+        std::vector<uint8_t> file;
+        uintmax_t size;  // grown to this (sparse), or 0
+        const char* log;
+    } cases[] = {
+        {refused, 0, "RAM rechazada, copia kvtest.brm.bad"},
+        {refused, 0, "RAM rechazada, ya en copia kvtest.brm.bad"},
+        {damaged, 0, "RAM con fallas, copia kvtest.brm.bad2"},
+        {damaged, 0, "RAM con fallas, ya en copia kvtest.brm.bad2"},
+        {refused, uintmax_t(3) << 20, "RAM rechazada, movida a kvtest.brm.bad3"},
+    };
     std::filesystem::create_directories(records);
-    std::ofstream(brm, std::ios::binary)
-        .write(reinterpret_cast<const char*>(refused.data()), std::streamsize(refused.size()));
-    const uintmax_t huge = uintmax_t(2) << 30;
-    std::filesystem::resize_file(brm, huge);
-    reports.lines().clear();
-    reports.reports().clear();
-    sram_load_file();
-    EXPECT_EQ(reports.lines(),
-              std::vector<std::string>{"kolvanta: backup RAM file refused, moved to RECORDS/kvtest.brm.bad"});
-    EXPECT_EQ(reports.log_forms(file_report_log_line).back(), "RAM rechazada, movida a kvtest.brm.bad");
-    EXPECT_EQ(std::filesystem::file_size(records / "kvtest.brm.bad"), huge);
-    EXPECT_FALSE(std::filesystem::exists(brm));
-    std::memset(backup_ram, 0, sizeof backup_ram);
-    sram_save_file();
-    EXPECT_EQ(std::filesystem::file_size(brm), 516u);
-    EXPECT_EQ(
-        std::distance(std::filesystem::directory_iterator(records), std::filesystem::directory_iterator()),
-        2);
+    for (const auto& c : cases) {
+        std::ofstream(brm, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
+        if (c.size) std::filesystem::resize_file(brm, c.size);
+        CapturedFileReports reports;
+        sram_load_file();
+        ASSERT_EQ(reports.reports().size(), 1u) << c.log;
+        EXPECT_EQ(file_report_log_line(reports.reports()[0].view(), kEventsPanelColumns), c.log);
+    }
+}
+
+// A refused file far longer than any packing is moved aside only where this program may write
+// it (a move would let the leave replace it): as an ordinary user, the user's own read-only file
+// and another owner's file stay as they are, not kept, and the leave keeps them and says why.
+// Moved, the new file takes what the moved one carried: its owner and group where they can be
+// set, its permission bits and its access list.
+TEST_F(BackupRamFileTest, AVeryLargeRefusedFileIsMovedOnlyWhereItMayBeWritten) {
+    const bool root = ::geteuid() == 0;
+    const auto records = dir_ / "RECORDS";
+    const auto brm = records / "kvtest.brm";
+    const uintmax_t large = uintmax_t(2) << 20;
+    struct Case {
+        const char* name;
+        bool as_root;    // else as an ordinary user
+        bool users_own;  // else another owner's (root's; for root, the ordinary user's)
+        mode_t mode;
+        const char* list;  // an access list set on it, or nullptr
+        bool moved;
+    } cases[] = {
+        {"the user's own, read-only", false, true, 0444, nullptr, false},
+        {"another owner's, for everyone to read", false, false, 0644, nullptr, false},
+        {"the user's own, private", false, true, 0600, nullptr, true},
+        {"another user's, private, written by root", true, false, 0600, nullptr, true},
+        {"another user's, with a user's entry, written by root", true, false, 0600,
+         "u::rw-,u:1234:rw-,g::---,m::rw-,o::---", true},
+    };
+    std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+    std::string not_run;
+    for (const auto& c : cases) {
+        if (c.as_root && !root) {
+            not_run += std::string(not_run.empty() ? "" : "; ") + c.name;
+            continue;
+        }
+        std::filesystem::remove_all(records);
+        std::filesystem::create_directories(records);
+        const std::vector<uint8_t> refused = pack_bytes({0x00, 0x00}, backup_ram_mask);  // a run of 0
+        std::ofstream(brm, std::ios::binary)
+            .write(reinterpret_cast<const char*>(refused.data()), std::streamsize(refused.size()));
+        std::filesystem::resize_file(brm, large);
+        const uid_t user = root ? kOrdinaryUser : ::geteuid();
+        const gid_t group = root ? kOrdinaryGroup : ::getegid();
+        if (root) {
+            // The user's folder; the file the user's, root's (another owner's for the user) or, for
+            // root, the user's (another user's).
+            ASSERT_EQ(::chown(records.c_str(), kOrdinaryUser, kOrdinaryGroup), 0);
+            const bool users = c.as_root || c.users_own;
+            ASSERT_EQ(::chown(brm.c_str(), users ? user : 0, users ? group : 0), 0);
+        } else if (!c.users_own) {
+            not_run += std::string(not_run.empty() ? "" : "; ") + c.name;
+            continue;
+        }
+        ::chmod(brm.c_str(), c.mode);
+        if (c.list && !set_access_list(brm, c.list)) {
+            not_run += std::string(not_run.empty() ? "" : "; ") + c.name + " (no access lists here)";
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(brm.c_str(), &before), 0);
+        const std::string list_before = access_list_of(brm);
+        const auto leave = [&]() -> std::string {
+            CapturedFileReports reports;
+            testing::internal::CaptureStderr();
+            sram_load_file();
+            bytes_of(backup_ram)[0] = 0x77;
+            sram_save_file();
+            const std::string told = testing::internal::GetCapturedStderr();
+            const std::string expected =
+                c.moved ? "kolvanta: backup RAM file refused, moved to RECORDS/kvtest.brm.bad\n"
+                        : "kolvanta: could not keep RECORDS/kvtest.brm: Permission denied\n"
+                          "kolvanta: could not write RECORDS/kvtest.brm: Permission denied\n";
+            return told == expected ? "" : "told: " + told;
+        };
+        const std::string said = c.as_root ? leave() : as_ordinary_user(leave);
+        EXPECT_EQ(said, "") << c.name;
+        struct stat after {};
+        ASSERT_EQ(::stat(brm.c_str(), &after), 0) << c.name;
+        if (!c.moved) {
+            EXPECT_EQ(after.st_size, off_t(large)) << c.name;
+            EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(records / "kvtest.brm.bad")) << c.name;
+        } else {
+            EXPECT_EQ(std::filesystem::file_size(records / "kvtest.brm.bad"), large) << c.name;
+            const std::vector<uint8_t> written = read_bytes(brm);
+            EXPECT_TRUE(sram_load_bytes(written.data(), written.size())) << c.name;
+            EXPECT_EQ(bytes_of(backup_ram)[0], 0x77) << c.name;
+            EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+            EXPECT_EQ(after.st_gid, before.st_gid) << c.name;
+            EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << c.name;
+            EXPECT_EQ(access_list_of(brm), list_before) << c.name;
+        }
+    }
+    if (!not_run.empty()) GTEST_SKIP() << "not run, they need root: " << not_run;
 }
 
 // A set name so long that "<file>.bad" passes the folder's limit on a name: the refused file is
 // still kept, under a name that fits beside it (its stem cut), and the backup RAM is saved.
+// So too where the folder reports a longer limit than it takes (vfat, exfat: the seam reports
+// theirs, this file system's refusal of longer names stands for theirs), and for a name of
+// multi-byte characters, which gives up whole characters.
 TEST_F(BackupRamFileTest, ALongSetNameKeepsItsRefusedFileAndSaves) {
     const auto records = dir_ / "RECORDS";
     std::filesystem::create_directories(records);
     const size_t limit = size_t(::pathconf(records.c_str(), _PC_NAME_MAX));
+    ASSERT_EQ(limit, 255u);
     const std::vector<uint8_t> damaged = pack_bytes({0x55, 0x00}, backup_ram_mask);
-    for (const size_t length : {limit - 7, limit - 6, limit - 5, limit - 4}) {  // 248 to 251 on 255
-        std::filesystem::remove_all(records);
-        std::filesystem::create_directories(records);
-        const std::string set(length, 'k');
-        std::strcpy(game_name, set.c_str());
-        const auto brm = records / (set + ".brm");
-        std::ofstream(brm, std::ios::binary)
-            .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
-        CapturedFileReports reports;
-        std::memset(backup_ram, 0, sizeof backup_ram);
-        sram_load_file();
-        bytes_of(backup_ram)[0] = 0x77;
-        sram_save_file();
-        const std::string kept = set.substr(0, limit - 8) + ".brm.bad";
-        EXPECT_EQ(read_bytes(records / kept), damaged) << length;
-        ASSERT_EQ(reports.lines().size(), 1u) << length;
-        EXPECT_EQ(reports.lines()[0], "kolvanta: backup RAM file refused, kept as RECORDS/" + kept) << length;
-        const std::vector<uint8_t> written = read_bytes(brm);
-        std::memset(backup_ram, 0, sizeof backup_ram);
-        EXPECT_TRUE(sram_load_bytes(written.data(), written.size())) << length;
-        EXPECT_EQ(bytes_of(backup_ram)[0], 0x77) << length;
-    }
+    std::string accented;
+    for (int i = 0; i < 124; ++i) accented += "\xC3\xA9";
+    struct Case {
+        std::string set, kept;
+    } cases[] = {
+        {std::string(242, 'k'), std::string(242, 'k') + ".brm.bad"},
+        {std::string(248, 'k'), std::string(247, 'k') + ".brm.bad"},
+        {std::string(249, 'k'), std::string(247, 'k') + ".brm.bad"},
+        {std::string(250, 'k'), std::string(247, 'k') + ".brm.bad"},
+        {std::string(251, 'k'), std::string(247, 'k') + ".brm.bad"},
+        {accented, accented.substr(0, 246) + ".brm.bad"},
+    };
+    for (const bool reports_larger : {false, true})
+        for (const auto& c : cases) {
+            std::optional<FileSystemCallsSeam> seam;
+            if (reports_larger) seam.emplace(calls_of_a_file_system(true, true, true));
+            const size_t length = c.set.size();
+            std::filesystem::remove_all(records);
+            std::filesystem::create_directories(records);
+            const std::string& set = c.set;
+            std::strcpy(game_name, set.c_str());
+            const auto brm = records / (set + ".brm");
+            std::ofstream(brm, std::ios::binary)
+                .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+            CapturedFileReports reports;
+            std::memset(backup_ram, 0, sizeof backup_ram);
+            sram_load_file();
+            bytes_of(backup_ram)[0] = 0x77;
+            sram_save_file();
+            const std::string& kept = c.kept;
+            EXPECT_EQ(read_bytes(records / kept), damaged) << length;
+            ASSERT_EQ(reports.lines().size(), 1u) << length;
+            EXPECT_EQ(reports.lines()[0], "kolvanta: backup RAM file refused, kept as RECORDS/" + kept)
+                << length;
+            const std::vector<uint8_t> written = read_bytes(brm);
+            std::memset(backup_ram, 0, sizeof backup_ram);
+            EXPECT_TRUE(sram_load_bytes(written.data(), written.size())) << length;
+            EXPECT_EQ(bytes_of(backup_ram)[0], 0x77) << length;
+        }
 }
 
 TEST_F(BackupRamFileTest, MissingFileClearsTheRamAndBadNamesWriteNothing) {

@@ -1,10 +1,16 @@
 // Fixtures for files that misbehave: a FIFO a reader must not wait on, a file-size limit that
 // makes writing fail as a full disk does, a read-only folder, the objects other than a regular
-// file that can hold a file's name, the reports the file layer makes, and an ordinary user to
-// run as where root's rights would hide a refusal.
+// file that can hold a file's name, the reports the file layer makes, an ordinary user to run as
+// where root's rights would hide a refusal, access lists, a file watcher, and the file layer's
+// calls answering as other file systems do.
 #pragma once
 
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/acl.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -21,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -273,4 +280,117 @@ inline std::string as_ordinary_user(const std::function<std::string()>& body) {
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (the child process did not end well)";
     return said;
+}
+
+// The user's groups besides its own (what getgroups gives, the effective group left out).
+inline std::vector<gid_t> other_groups_of_this_user() {
+    std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+    std::vector<gid_t> others;
+    for (const gid_t group : groups)
+        if (group != ::getegid()) others.push_back(group);
+    return others;
+}
+
+// Sets the access list `text` (short form: "u::rw-,u:1234:rw-,g::---,m::rw-,o::---") on `path`,
+// its own list or (ACL_TYPE_DEFAULT) a folder's default one; false where the file system takes
+// none.
+inline bool set_access_list(const std::filesystem::path& path, const char* text,
+                            acl_type_t type = ACL_TYPE_ACCESS) {
+    acl_t list = ::acl_from_text(text);
+    if (list == nullptr) return false;
+    const bool set = ::acl_set_file(path.c_str(), type, list) == 0;
+    ::acl_free(list);
+    return set;
+}
+
+// The access list of `path` in short form with numeric ids, its entries in the system's order
+// ("u::rw-,g::r--,o::---" for a file with none beyond its permission bits); "" when unreadable.
+inline std::string access_list_of(const std::filesystem::path& path) {
+    acl_t list = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (list == nullptr) return "";
+    char* text = ::acl_to_any_text(list, nullptr, ',', TEXT_ABBREVIATE | TEXT_NUMERIC_IDS);
+    std::string out = text ? text : "";
+    ::acl_free(text);
+    ::acl_free(list);
+    return out;
+}
+
+// Sets or clears the immutable flag of `path` (root only, on file systems that have it); false
+// when that could not be done.
+inline bool set_immutable(const std::filesystem::path& path, bool on) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(descriptor);
+    return done;
+}
+
+// A file watcher on one file while it lives: the opens, writes and closes after writing it sees.
+class FileWatch {
+   public:
+    explicit FileWatch(const std::filesystem::path& path)
+        : descriptor_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (descriptor_ >= 0)
+            ::inotify_add_watch(descriptor_, path.c_str(), IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE);
+    }
+    ~FileWatch() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+    bool watching() const { return descriptor_ >= 0; }
+    // What was seen since the last call, as "open", "modify" and "close-write".
+    std::vector<std::string> seen() {
+        std::vector<std::string> events;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(descriptor_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN) events.push_back("open");
+                if (event->mask & IN_MODIFY) events.push_back("modify");
+                if (event->mask & IN_CLOSE_WRITE) events.push_back("close-write");
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return events;
+    }
+
+   private:
+    int descriptor_;
+};
+
+// While it lives, the file layer's calls answer as `calls` (another file system's) do.
+class FileSystemCallsSeam {
+   public:
+    explicit FileSystemCallsSeam(const FileSystemCalls& calls) { file_system_calls = calls; }
+    ~FileSystemCallsSeam() { file_system_calls = kSystemFileCalls; }
+    FileSystemCallsSeam(const FileSystemCallsSeam&) = delete;
+    FileSystemCallsSeam& operator=(const FileSystemCallsSeam&) = delete;
+};
+
+// The answers of file systems the tests cannot mount. vfat and exfat report a name limit of
+// 1,530 bytes (255 characters of up to 6 bytes) but refuse names over 255 characters: the host's
+// own refusal of names over 255 bytes stands for theirs. Some file systems have no no-replace
+// rename (it fails with EINVAL), and vfat has no hard links (EPERM).
+inline FileSystemCalls calls_of_a_file_system(bool reports_larger_limit, bool has_noreplace_rename,
+                                              bool has_hard_links) {
+    FileSystemCalls calls = kSystemFileCalls;
+    if (reports_larger_limit) calls.name_max = [](const char*) -> long { return 1530; };
+    if (!has_noreplace_rename)
+        calls.rename_noreplace = [](const char*, const char*) {
+            errno = EINVAL;
+            return -1;
+        };
+    if (!has_hard_links)
+        calls.link = [](const char*, const char*) {
+            errno = EPERM;
+            return -1;
+        };
+    return calls;
 }
