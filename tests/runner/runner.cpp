@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -211,9 +212,20 @@ bool HeadlessRun::start() {
 
 void HeadlessRun::run_frame(const InputScript* script) {
     if (!started_) return;
-    std::memset(key_state, 0, sizeof key_state);
+    std::array<bool, 256> held{};
     if (script)
-        for (uint8_t k : script->keys_at(frames_ + 1)) key_state[k] = 1;
+        for (uint8_t k : script->keys_at(frames_ + 1)) held[k] = true;
+    // A key the script holds on from the last frame gets nothing: its byte stays as its press and
+    // the code that acted on it left it, so a key taken once is not taken again while held. Every
+    // other byte starts the frame clear (released keys, and bytes a caller set by hand).
+    for (size_t k = 0; k < held.size(); ++k)
+        if (!(held[k] && held_[k])) key_state[k] = 0;
+    // A key the script starts holding goes down through the window procedure's key-down message.
+    // It is handed to the procedure itself: a run after the first in a process has no window of
+    // its own in the message queue (the first one's stays registered there).
+    for (size_t k = 0; k < held.size(); ++k)
+        if (held[k] && !held_[k]) win_window_proc(main_window, kMsgKeyDown, k, key_lparam(0));
+    held_ = held;
     run_frame_keeping_keys();
 }
 
@@ -302,6 +314,7 @@ bool HeadlessRun::write_bmp(const std::string& path) const {
 void HeadlessRun::stop() {
     if (!started_ && no_game_loaded) return;
     std::memset(key_state, 0, sizeof key_state);
+    held_ = {};
     if (emulation_running) {
         emu_leave_game();  // as the window's closing does
     } else if (!no_game_loaded) {

@@ -2,6 +2,7 @@
 // starts it, runs frames with a scripted input, and reports frame hashes, pictures and sound.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,7 +50,10 @@ class HeadlessRun {
 
     // Start-up, set loading and game start. False with `error()` set when something failed.
     bool start();
-    // Runs one frame (frame numbers count from 1) with the script's keys held.
+    // Runs one frame (frame numbers count from 1) with the script's keys held. A key goes down
+    // on the first frame the script holds it, as a key press in the window does, stays down
+    // without being pressed again while the script holds it (so a function key acts once), and
+    // goes up on the first frame the script no longer holds it.
     void run_frame(const InputScript* script = nullptr);
     // Runs one frame with key_state as the caller left it (keys are consumed as the program does).
     void run_frame_keeping_keys();
@@ -69,6 +73,7 @@ class HeadlessRun {
     RunnerOptions options_;
     std::string error_;
     uint32_t frames_ = 0;
+    std::array<bool, 256> held_{};  // the keys the script held in the last frame run
     bool started_ = false;
     std::FILE* wav_ = nullptr;
     std::string old_cwd_;

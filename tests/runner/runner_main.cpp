@@ -124,6 +124,10 @@ void print_usage(std::FILE* to) {
     }
     std::fprintf(to, "Keys in --input: %s, or a virtual-key number such as 0x27.\n",
                  input_script_key_names().c_str());
+    std::fputs(
+        "A key held over several frames acts once, as a held key does (it goes down on the first frame\n"
+        "and up after the last); to press it again, leave a frame between.\n",
+        to);
 }
 
 // Applies the arguments to `line`. False, with the reason and the usage text on standard error,
