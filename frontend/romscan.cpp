@@ -9,6 +9,7 @@
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "savedata/frontend_links.h"
 
 #include <algorithm>
@@ -155,8 +156,19 @@ void romscan_scan_dirs() {
     std::vector<RomCacheLine> cache;
     const std::string folders[3] = {folder_with_separator(path_settings.rom_path),
                                     folder_with_separator(path_settings.rom_path2), std::string()};
+    // A set whose zip name is too long for a record is not listed; the scan says so once per
+    // name, even when a folder is scanned twice (a ROM folder that is the current directory).
+    std::vector<std::string> told_too_long;
     for (const std::string& folder : folders) {
         for (const std::string& name : dir_find(folder, "*.zip")) {
+            if (name.size() > kZipNameMax) {
+                if (romscan_set_id((folder + name).c_str()) != 0 &&
+                    std::find(told_too_long.begin(), told_too_long.end(), name) == told_too_long.end()) {
+                    told_too_long.push_back(name);
+                    report_line("%s: name longer than %zu characters, not listed", name.c_str(), kZipNameMax);
+                }
+                continue;
+            }
             if (!cacheable_zip_name(name)) continue;
             const uint32_t id = romscan_set_id((folder + name).c_str());
             if (id == 0) continue;

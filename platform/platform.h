@@ -267,8 +267,8 @@ intptr_t message_dispatch(const PlatformMessage& message);
 intptr_t window_default_procedure(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void message_queue_reset();  // empties the queue and forgets the window (tests)
 int message_box_show(WindowHandle owner, const char* text, const char* caption);
-// One line "kolvanta: <text>" on standard error: what the program could not find or open when
-// it has to end, for whoever started it (a message box may never be seen).
+// One line "kolvanta: <text>" on standard error, for whoever started the program: what it could
+// not find or open when it has to end (a message box may never be seen), or a set it leaves out.
 void report_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- processor identification --------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/scratch_pattern.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,8 +29,8 @@ struct Child {
 class ExecutableTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kolvanta_exe_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = scratch_pattern("kolvanta_exe_");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override { fs::remove_all(dir_); }

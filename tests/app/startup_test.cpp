@@ -366,8 +366,8 @@ TEST_F(StartupTest, ShutdownEndsTheRecordingStopsTheChipThenReleasesTheDevice) {
     // A game held behind the menu: its chip and stream live, a recording runs.
     ASSERT_EQ(ym2610_start(&ym2610_interface), 0);
     ASSERT_NE(stream_slots[0].sample_buffer, nullptr);
-    char path[] = "/tmp/kolvanta_shutdown_wav_XXXXXX";
-    int descriptor = mkstemp(path);
+    std::string path = scratch_pattern("kolvanta_shutdown_wav_");
+    int descriptor = mkstemp(path.data());
     ASSERT_GE(descriptor, 0);
     std::FILE* file = fdopen(descriptor, "w+b");
     ASSERT_NE(file, nullptr);
@@ -380,12 +380,12 @@ TEST_F(StartupTest, ShutdownEndsTheRecordingStopsTheChipThenReleasesTheDevice) {
     EXPECT_EQ(dsound_device, nullptr);
     EXPECT_TRUE(backend.audio_buffers.empty());
     // The recording's lengths were written: RIFF size 36, data size 0.
-    std::FILE* written = std::fopen(path, "rb");
+    std::FILE* written = std::fopen(path.c_str(), "rb");
     ASSERT_NE(written, nullptr);
     uint8_t header[44] = {};
     EXPECT_EQ(std::fread(header, 1, sizeof header, written), sizeof header);
     std::fclose(written);
-    std::remove(path);
+    std::remove(path.c_str());
     EXPECT_EQ(header[4] | header[5] << 8 | header[6] << 16 | header[7] << 24, 36);
     EXPECT_EQ(header[40] | header[41] << 8 | header[42] << 16 | header[43] << 24, 0);
 }

@@ -293,8 +293,8 @@ class PreviewTest : public MenuScreenTest {
    protected:
     void SetUp() override {
         MenuScreenTest::SetUp();
-        char pattern[] = "/tmp/kolvanta-preview-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = scratch_pattern("kolvanta-preview-");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         directory = pattern;
         ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
         ASSERT_EQ(chdir(directory.c_str()), 0);

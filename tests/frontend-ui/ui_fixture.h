@@ -15,6 +15,7 @@
 #include "frontend/ui.h"
 #include "platform/headless_platform.h"
 #include "savedata/frontend_links.h"
+#include "tests/support/scratch_pattern.h"
 #include "video/display.h"
 #include "video/video.h"
 
@@ -160,8 +161,8 @@ class UiTest : public ::testing::Test {
 
     // Runs the test in an empty directory of its own (files the pages write land there).
     void enter_scratch_directory() {
-        char pattern[] = "/tmp/kolvanta-ui-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = scratch_pattern("kolvanta-ui-");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         scratch = pattern;
         ASSERT_NE(getcwd(previous_directory, sizeof previous_directory), nullptr);
         ASSERT_EQ(chdir(scratch.c_str()), 0);

@@ -455,6 +455,51 @@ TEST_F(GameListTest, ScanAndExitWriteTheSameLines) {
               exited.end());
 }
 
+// A set whose zip name is longer than the 70 characters a record holds is not listed, and the
+// scan says so on standard error once per name, even when its folder is scanned twice (a ROM
+// folder that is the current directory). Names left out for another reason, and long-named zips
+// that hold no set, are not told.
+TEST_F(GameListTest, ScanTellsOfSetsWhoseZipNameIsTooLong) {
+    namespace fs = std::filesystem;
+    const std::string name70 = std::string(66, 'n') + ".zip";
+    const std::string name71 = std::string(67, 'm') + ".zip";
+    const std::string told71 = "kolvanta: " + name71 + ": name longer than 70 characters, not listed\n";
+    struct Case {
+        const char* name;
+        const char* rom_path;
+        std::string zip;
+        bool holds_set, listed;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"70 characters", "ROMS\\", name70, true, true, ""},
+        {"71 characters", "ROMS\\", name71, true, false, told71},
+        {"71 characters, folder scanned twice", "", name71, true, false, told71},
+        {"71 characters, no set inside", "ROMS\\", name71, false, false, ""},
+        {"a comma in the name", "ROMS\\", "a,b.zip", true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::strcpy(path_settings.rom_path, c.rom_path);
+        const fs::path folder = *c.rom_path ? fs::path("ROMS") : fs::path(".");
+        fs::create_directories(folder);
+        write_zip((folder / c.zip).string(),
+                  {c.holds_set ? ZipMember{"ms-p1.rom", program_with_id(28)} : ZipMember{"ms-c1.rom", {1}}});
+
+        testing::internal::CaptureStderr();
+        romscan_rescan();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told);
+
+        const auto lines = read_lines(kIniFileName);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "28," + c.zip), c.listed ? 1 : 0);
+        EXPECT_EQ(game_list[game_list_find(28)].found, c.listed ? 1u : 0u);
+        EXPECT_EQ(menu_state.game_list_found, c.listed ? 1u : 0u);
+
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        reset_frontend_settings();
+    }
+}
+
 TEST_F(GameListTest, RescanWithNothingFound) {
     romscan_rescan();
     ASSERT_EQ(message_log.log_count, 3);

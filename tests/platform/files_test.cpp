@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tests/support/file_fixtures.h"
+#include "tests/support/scratch_pattern.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,8 @@ class FilesTest : public ::testing::Test {
    protected:
     void SetUp() override {
         old_dir_ = fs::current_path();
-        char pattern[] = "/tmp/kolvanta_files_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = scratch_pattern("kolvanta_files_");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
         fs::current_path(root_);
         fs::create_directories("Roms/Sub");

@@ -10,6 +10,7 @@
 #include "platform/headless_platform.h"
 #include "resources/resources.h"
 #include "sound/sound_device.h"
+#include "tests/support/scratch_pattern.h"
 #include "video/display.h"
 #include "video/video.h"
 
@@ -25,8 +26,8 @@ class ShellFixture : public ::testing::Test {
         // test runs in its own empty directory.
         if (scratch_dir_.empty()) {
             previous_dir_ = std::filesystem::current_path();
-            char pattern[] = "/tmp/kolvanta_shell_XXXXXX";
-            ASSERT_NE(mkdtemp(pattern), nullptr);
+            std::string pattern = scratch_pattern("kolvanta_shell_");
+            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
             scratch_dir_ = pattern;
             std::filesystem::current_path(scratch_dir_);
         }
