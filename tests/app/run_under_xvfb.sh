@@ -3,7 +3,7 @@
 # its window opens, asks it to quit and checks that it ends cleanly.
 set -eu
 exe="$1"
-work=$(mktemp -d /tmp/kolvanta_xvfb_XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kolvanta_xvfb_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 python3 - <<'PY'
