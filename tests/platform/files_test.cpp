@@ -536,7 +536,8 @@ TEST_F(FilesTest, ACopyStopsWhenItsFileGrowsPastTheLargestSize) {
     write("growing.brm", std::string(1000, 'g'));
     FileSystemCalls calls = kSystemFileCalls;
     calls.read = [](int descriptor, void* buffer, size_t bytes) {
-        std::ofstream("growing.brm", std::ios::app) << 'G';  // another writer, meanwhile
+        // Another writer, meanwhile: one byte past the largest size.
+        if (fs::file_size("growing.brm") == 1000) std::ofstream("growing.brm", std::ios::app) << 'G';
         return ::read(descriptor, buffer, bytes);
     };
     FileSystemCallsSeam seam(calls);
