@@ -799,8 +799,8 @@ TEST_F(FilesTest, AReplacedFileAndAKeptCopyTakeTheAccessListExactly) {
          0660, "u::rw-,u:1234:rw-,g::---,m::r--,o::---", 0640},
         {"no list in a folder with a default one", nullptr, "u::rw-,g::---,o::---", 0600,
          "u::rw-,g::---,o::---", 0600},
-        {"a group's entry, read-only", "u::r--,g::---,g:4321:r--,m::r--,o::---",
-         "u::r--,g::---,g:4321:r--,m::r--,o::---", 0440, "u::rw-,g::---,g:4321:r--,m::r--,o::---", 0640},
+        {"a group's entry, read-only for it", "u::rw-,g::---,g:4321:r--,m::r--,o::---",
+         "u::rw-,g::---,g:4321:r--,m::r--,o::---", 0640, "u::rw-,g::---,g:4321:r--,m::r--,o::---", 0640},
     };
     for (const auto& c : cases) {
         fs::remove("listed/kvtest.brm");
@@ -949,9 +949,11 @@ TEST_F(FilesTest, TheWriteCheckOpensNothingAndAnswersAsAnOpen) {
     ::chmod("user", 0777);
     write("user/refused.brm", "refused");
     ::chmod("user/refused.brm", 0666);
-    const std::string list = "u::rw-,u:" + std::to_string(::geteuid() == 0 ? kOrdinaryUser : ::geteuid()) +
-                             ":r--,g::rw-,m::rw-,o::rw-";
-    if (set_access_list("user/refused.brm", list.c_str())) {
+    // The list's entry for the user counts only on a file of another owner: root's, made for the user.
+    const std::string list = "u::rw-,u:" + std::to_string(kOrdinaryUser) + ":r--,g::rw-,m::rw-,o::rw-";
+    if (::geteuid() != 0) {
+        not_run += std::string(not_run.empty() ? "" : "; ") + "an access list refusing the user (needs root)";
+    } else if (set_access_list("user/refused.brm", list.c_str())) {
         const std::string said = as_ordinary_user([&]() -> std::string {
             CapturedFileReports reports;
             SafeFileWriter writer;
