@@ -724,10 +724,10 @@ TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
         {"read-only, written by root", 0444, false, true, 0444},
         {"set-user-id, written by root", 04644, false, true, 04644},
     };
-    std::string not_run;
+    NotRun not_run;
     for (const auto& c : cases) {
         if (c.root_only && ::geteuid() != 0) {
-            not_run += std::string(not_run.empty() ? "" : ", ") + c.name;
+            not_run.add(c.name);
             continue;
         }
         fs::remove_all("SAVES");
@@ -749,7 +749,7 @@ TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
         EXPECT_EQ(fs::is_symlink("SAVES/kvtest.brm"), c.through_link) << c.name;
     }
     ::umask(mask);
-    if (!not_run.empty()) GTEST_SKIP() << "not run, they need root: " << not_run;
+    if (not_run.any()) GTEST_SKIP() << "not run, they need root: " << not_run.list();
 }
 
 // Written by root through a link, another user's private file stays that user's and private; a
@@ -865,12 +865,12 @@ TEST_F(FilesTest, AsAUserAReplacedFileGivesNoGroupMoreThanItHad) {
     ::chmod(root_.c_str(), 0711);
     fs::create_directory("user");
     if (root) { ASSERT_EQ(::chown("user", kOrdinaryUser, kOrdinaryGroup), 0); }
-    std::string not_run;
+    NotRun not_run;
     const mode_t mask = ::umask(022);
     for (const auto& c : cases) {
         const bool makeable = root || (!c.another_owner && c.group == Group::Another && !own_groups.empty());
         if (!makeable) {
-            not_run += std::string(not_run.empty() ? "" : "; ") + c.name;
+            not_run.add(c.name);
             continue;
         }
         const gid_t group = c.group == Group::Another       ? own_groups.front()
@@ -883,7 +883,7 @@ TEST_F(FilesTest, AsAUserAReplacedFileGivesNoGroupMoreThanItHad) {
         ASSERT_EQ(::chown(file.c_str(), c.another_owner ? 0 : user, group), 0) << c.name;
         ::chmod(file.c_str(), c.mode);
         if (c.list && !set_access_list(file, c.list)) {
-            not_run += std::string(not_run.empty() ? "" : "; ") + c.name + " (no access lists here)";
+            not_run.add(std::string(c.name) + " (no access lists here)");
             continue;
         }
         const std::string said = as_ordinary_user([&]() -> std::string {
@@ -913,7 +913,7 @@ TEST_F(FilesTest, AsAUserAReplacedFileGivesNoGroupMoreThanItHad) {
         EXPECT_EQ(said, "") << c.name;
     }
     ::umask(mask);
-    if (!not_run.empty()) GTEST_SKIP() << "not run, the user cannot make their files: " << not_run;
+    if (not_run.any()) GTEST_SKIP() << "not run, the user cannot make their files: " << not_run.list();
 }
 
 // The check before a replace asks what a plain open for writing would answer without opening the
@@ -930,7 +930,7 @@ TEST_F(FilesTest, TheWriteCheckOpensNothingAndAnswersAsAnOpen) {
     }
     EXPECT_EQ(read("watched.brm"), "new");
 
-    std::string not_run;
+    NotRun not_run;
     write("fixed.brm", "fixed");
     if (::geteuid() == 0 && set_immutable("fixed.brm", true)) {
         CapturedFileReports reports;
@@ -941,7 +941,7 @@ TEST_F(FilesTest, TheWriteCheckOpensNothingAndAnswersAsAnOpen) {
                   std::vector<std::string>{"kolvanta: could not write fixed.brm: Operation not permitted"});
         EXPECT_EQ(read("fixed.brm"), "fixed");
     } else {
-        not_run = "an immutable file (needs root and a file system that has the flag)";
+        not_run.add("an immutable file (needs root and a file system that has the flag)");
     }
 
     ::chmod(root_.c_str(), 0711);
@@ -952,7 +952,7 @@ TEST_F(FilesTest, TheWriteCheckOpensNothingAndAnswersAsAnOpen) {
     // The list's entry for the user counts only on a file of another owner: root's, made for the user.
     const std::string list = "u::rw-,u:" + std::to_string(kOrdinaryUser) + ":r--,g::rw-,m::rw-,o::rw-";
     if (::geteuid() != 0) {
-        not_run += std::string(not_run.empty() ? "" : "; ") + "an access list refusing the user (needs root)";
+        not_run.add("an access list refusing the user (needs root)");
     } else if (set_access_list("user/refused.brm", list.c_str())) {
         const std::string said = as_ordinary_user([&]() -> std::string {
             CapturedFileReports reports;
@@ -966,9 +966,9 @@ TEST_F(FilesTest, TheWriteCheckOpensNothingAndAnswersAsAnOpen) {
         EXPECT_EQ(said, "");
         EXPECT_EQ(read("user/refused.brm"), "refused");
     } else {
-        not_run += std::string(not_run.empty() ? "" : "; ") + "an access list (none on this file system)";
+        not_run.add("an access list (none on this file system)");
     }
-    if (!not_run.empty()) GTEST_SKIP() << "not run: " << not_run;
+    if (not_run.any()) GTEST_SKIP() << "not run: " << not_run.list();
 }
 
 // As an ordinary user: a file the user may not write is kept byte for byte and the refusal told

@@ -606,10 +606,10 @@ TEST_F(BackupRamFileTest, AVeryLargeRefusedFileIsMovedOnlyWhereItMayBeWritten) {
          "u::rw-,u:1234:rw-,g::---,m::rw-,o::---", true},
     };
     std::filesystem::permissions(dir_, std::filesystem::perms(0755));
-    std::string not_run;
+    NotRun not_run;
     for (const auto& c : cases) {
         if (c.as_root && !root) {
-            not_run += std::string(not_run.empty() ? "" : "; ") + c.name;
+            not_run.add(c.name);
             continue;
         }
         std::filesystem::remove_all(records);
@@ -627,12 +627,12 @@ TEST_F(BackupRamFileTest, AVeryLargeRefusedFileIsMovedOnlyWhereItMayBeWritten) {
             const bool users = c.as_root || c.users_own;
             ASSERT_EQ(::chown(brm.c_str(), users ? user : 0, users ? group : 0), 0);
         } else if (!c.users_own) {
-            not_run += std::string(not_run.empty() ? "" : "; ") + c.name;
+            not_run.add(c.name);
             continue;
         }
         ::chmod(brm.c_str(), c.mode);
         if (c.list && !set_access_list(brm, c.list)) {
-            not_run += std::string(not_run.empty() ? "" : "; ") + c.name + " (no access lists here)";
+            not_run.add(std::string(c.name) + " (no access lists here)");
             continue;
         }
         struct stat before {};
@@ -670,7 +670,7 @@ TEST_F(BackupRamFileTest, AVeryLargeRefusedFileIsMovedOnlyWhereItMayBeWritten) {
             EXPECT_EQ(access_list_of(brm), list_before) << c.name;
         }
     }
-    if (!not_run.empty()) GTEST_SKIP() << "not run, they need root: " << not_run;
+    if (not_run.any()) GTEST_SKIP() << "not run, they need root: " << not_run.list();
 }
 
 // A set name so long that "<file>.bad" passes the folder's limit on a name: the refused file is

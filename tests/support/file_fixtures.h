@@ -292,6 +292,18 @@ inline std::vector<gid_t> other_groups_of_this_user() {
     return others;
 }
 
+// The rows of a test that could not run as this user (or on this file system), said together in
+// the skip the test reports at its end.
+class NotRun {
+   public:
+    void add(const std::string& what) { list_ += (list_.empty() ? "" : "; ") + what; }
+    bool any() const { return !list_.empty(); }
+    const std::string& list() const { return list_; }
+
+   private:
+    std::string list_;
+};
+
 // Sets the access list `text` (short form: "u::rw-,u:1234:rw-,g::---,m::rw-,o::---") on `path`,
 // its own list or (ACL_TYPE_DEFAULT) a folder's default one; false where the file system takes
 // none.
